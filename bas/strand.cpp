@@ -1,0 +1,63 @@
+#include "bas/strand.h"
+
+#include <boost/asio/post.hpp>
+
+#include "bas/callback.h"
+
+asio_strand_t::asio_strand_t() : svc_(asio_svc_get()), strand_(svc_->svc()) {
+    svc_->inc_strand();
+}
+
+asio_strand_t::~asio_strand_t() {
+    svc_->dec_strand();
+}
+
+void asio_strand_t::post(callback_m* done) {
+    // The queued copy holds its own reference on the block until it has run.
+    bas::callback<void()> wrapper(done);
+    boost::asio::post(strand_, [wrapper] { wrapper.i_call(); });
+}
+
+void asio_strand_t::set_threads_count(int n) {
+    asio_svc_get()->run(n);
+}
+
+void asio_strand_t::stop_service() {
+    asio_svc_stop_service(-1);
+}
+
+bool stop_service_within(int limit_ms) {
+    return asio_svc_stop_service(limit_ms);
+}
+
+namespace {
+
+template <class T>
+struct _bio_binder_strand_ {
+    static void post(void* obj, callback_m* done) { static_cast<T*>(obj)->post(done); }
+    static void set_threads_count(int n) { T::set_threads_count(n); }
+    static void stop_service() { T::stop_service(); }
+};
+
+class_record_t<strand_vtbl_t> g_strand_record;
+
+}  // namespace
+
+vtbl_m* fill_strand_tables() {
+    vtbl_header_init(g_strand_record.intf.hdr, strand_r::k_uid);
+    g_strand_record.intf.post = &_bio_binder_strand_<asio_strand_t>::post;
+    g_strand_record.intf.set_threads_count = &_bio_binder_strand_<asio_strand_t>::set_threads_count;
+    g_strand_record.intf.stop_service = &_bio_binder_strand_<asio_strand_t>::stop_service;
+    fill_object_table<asio_strand_t>(g_strand_record);
+    return &g_strand_record.intf.hdr;
+}
+
+void register_strand() {
+    // Filling the record twice would rewrite tables that clients already use.
+    static vtbl_m* first = fill_strand_tables();
+    class_registry_register(first);
+}
+
+namespace {
+const int g_strand_registered = _autorun_help_get_result_(&register_strand);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The strand object: runs callbacks posted to it one after another on the
+// process-wide event loop.
+
+#include <boost/asio/io_context_strand.hpp>
+
+#include "bas/asio_svc.h"
+#include "bas/bio_base.h"
+#include "bas/callback_m.h"
+
+class asio_strand_t : public bio_base_t<asio_strand_t> {
+public:
+    asio_strand_t();
+    ~asio_strand_t();
+
+    // Queues done; never runs it before returning.
+    void post(callback_m* done);
+    // Grows the process-wide loop to n worker threads (at most two).
+    static void set_threads_count(int n);
+    // Deletes the process-wide loop once no strand is alive.
+    static void stop_service();
+
+private:
+    asio_svc_t* svc_;  // the strand must give back its count to the loop it counted on
+    boost::asio::io_context::strand strand_;
+};
+
+// Fills the strand's class record and returns its first table.
+vtbl_m* fill_strand_tables();
+void register_strand();
+
+// Test support: the strand count must reach 0 within limit_ms, then the loop
+// is stopped and deleted. Returns false when strands are still alive.
+bool stop_service_within(int limit_ms);
