@@ -1,0 +1,133 @@
+#include "bas/times.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "bas/mem.h"
+
+namespace {
+
+// Eight hours ahead of UTC, without summer time.
+constexpr const char* k_zone = "Asia/Shanghai";
+// 2015-06-01 00:05:09 UTC, that is 08:05:09 in k_zone.
+constexpr uint64_t k_2015_06_01_080509 = 1433117109;
+
+void use_zone(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+}
+
+// The text, freed as receivers of time2string do.
+std::string text_of(uint64_t seconds) {
+    std::unique_ptr<char, void (*)(void*)> text(times_r::time2string(seconds), &mem_free);
+    return text ? std::string(text.get()) : std::string("(null)");
+}
+
+class TimesTest : public ::testing::Test {
+protected:
+    void SetUp() override { use_zone(k_zone); }
+};
+
+TEST_F(TimesTest, RecordChainsInterfaceThenObjectTable) {
+    const times_vtbl_t* intf = times_r::times_vtbl();
+    ASSERT_NE(intf, nullptr);
+    EXPECT_STREQ(intf->hdr.uid, "uid.impl.bas.times");
+    const object_vtbl_t* object = times_r::object_vtbl();
+    EXPECT_STREQ(object->hdr.uid, "uid.quenford.object");
+    EXPECT_EQ(intf->hdr.next, &object->hdr);
+    EXPECT_EQ(object->hdr.owner, &intf->hdr);
+}
+
+TEST_F(TimesTest, EpochIsPrintedInLocalTime) {
+    EXPECT_EQ(text_of(0), "1970-01-01 08:00:00");
+    const bas::time_info_t t = times_r::get_time_info(0);
+    EXPECT_EQ(t.year, 1970);
+    EXPECT_EQ(t.month, 1);
+    EXPECT_EQ(t.day, 1);
+    EXPECT_EQ(t.hour, 8);
+    EXPECT_EQ(t.minute, 0);
+    EXPECT_EQ(t.second, 0);
+}
+
+TEST_F(TimesTest, EverySeparatorFormReadsTheSameMoment) {
+    for (const char* text : {
+             "2015-06-01 08:05:09", "2015/06/01T08:05:09", "2015.6.1 8:5:9",
+             "2015-06-01 08:05:09.750",     // numbers after the sixth are ignored
+             "--2015--06--01  08::05::09",  // runs of separators split once
+         }) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(times_r::string2time(text), k_2015_06_01_080509);
+    }
+    EXPECT_EQ(text_of(k_2015_06_01_080509), "2015-06-01 08:05:09");
+}
+
+TEST_F(TimesTest, MissingAndOutOfRangeFieldsAreCarriedAsTheCalendarDoes) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"2015", "2014-12-31 00:00:00"},  // day 0 of January
+        {"2015-06", "2015-05-31 00:00:00"},
+        {"2015-13-01", "2016-01-01 00:00:00"},
+        {"2015-02-29 24:60:60", "2015-03-02 01:01:00"},
+        {"2015-06-01 08:05:09abc", "2015-06-01 08:05:09"},  // leading digits only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(text_of(times_r::string2time(c.text)), c.expected);
+    }
+}
+
+TEST_F(TimesTest, YearsBeyondFourDigitsArePrintedWhole) {
+    // Twenty characters and more: the text must grow, not overrun.
+    for (const char* text : {"12345-06-01 08:05:09", "999999-12-31 23:59:59"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(text_of(times_r::string2time(text)), text);
+    }
+}
+
+TEST_F(TimesTest, UnrepresentableAndGarbageInputStaysSafe) {
+    // Too far out for the calendar: an all-zero record and its text.
+    const uint64_t far = static_cast<uint64_t>(INT64_MAX);
+    const bas::time_info_t t = times_r::get_time_info(far);
+    EXPECT_EQ(t.year, 0);
+    EXPECT_EQ(t.month, 0);
+    EXPECT_EQ(t.second, 0);
+    EXPECT_EQ(text_of(far), "00-00-00 00:00:00");
+    // Numbers beyond int and texts without numbers convert without fault.
+    for (const char* text : {"99999999999999999999-99999999999-2147483647 2147483647:"
+                             "2147483647:2147483647",
+                             "", "garbage", "T/.:- ", "+7"}) {
+        SCOPED_TRACE(text);
+        text_of(times_r::string2time(text));
+    }
+    EXPECT_EQ(times_r::string2time(nullptr), times_r::string2time(""));
+}
+
+// Texts are always read as standard time (callers rely on it): in a zone
+// with summer time a summer text comes out one hour later than the clock on
+// the wall would say.
+TEST_F(TimesTest, SummerTextIsReadAsStandardTime) {
+    use_zone("Europe/Berlin");
+    // 2015-07-01 11:00:00 UTC: 12:00 standard time (UTC+1), 13:00 summer time.
+    EXPECT_EQ(times_r::string2time("2015-07-01 12:00:00"), 1435748400u);
+    EXPECT_EQ(text_of(1435748400), "2015-07-01 13:00:00");
+}
+
+TEST_F(TimesTest, CurrentTimeInSecondsAndMillisecondsAgree) {
+    const uint64_t before = static_cast<uint64_t>(std::time(nullptr));
+    const uint64_t seconds = times_r::get_local_time();
+    const uint64_t millis = times_r::get_sys_millseconds();
+    const uint64_t after = static_cast<uint64_t>(std::time(nullptr));
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+    EXPECT_GE(millis / 1000, before);
+    EXPECT_LE(millis / 1000, after);
+}
+
+}  // namespace
