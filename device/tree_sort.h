@@ -1,0 +1,22 @@
+#pragma once
+// Display order and search filter of the device tree. Within a level groups
+// come first, then online devices and channels, then offline devices, each
+// part by name; Chinese characters count by the initial of their reading.
+
+class device_t;
+
+// Reorders the children of node; true.
+bool sort_children(device_t* node);
+// Sorts the children of start and of every group and multi-channel device
+// below it; true.
+bool sort_tree(device_t* start);
+// True when sibling a goes before sibling b. Computes both keys afresh;
+// sort_children orders by the same rule with each key computed once.
+bool node_name_less(const device_t* a, const device_t* b);
+
+// Shows the children of node that match text (all of them for a null
+// text); false for a null node.
+bool filter_children(device_t* node, const char* text);
+// Shows what matches text below start, and every group and device above a
+// match; false when start has no children.
+bool filter_tree(device_t* start, const char* text);
