@@ -20,6 +20,11 @@ public:
     // Deletes the process-wide loop once no strand is alive.
     static void stop_service();
 
+    // The Asio strand itself, so that the net objects can bind their
+    // completions (and every intermediate step of a composed read or write)
+    // to it directly instead of taking a queue hop per step.
+    boost::asio::io_context::strand& asio_strand() { return strand_; }
+
 private:
     asio_svc_t* svc_;  // the strand must give back its count to the loop it counted on
     boost::asio::io_context::strand strand_;

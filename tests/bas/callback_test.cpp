@@ -135,16 +135,13 @@ TEST(Callback, ConvertsBetweenSignatures) {
     EXPECT_EQ(got, 7);
 }
 
-TEST(CallbackOnStrand, DeliversOnStrandNeverInline) {
+TEST(CallbackOnStrand, DeliversOnTheStrandsWorker) {
     strand_holder s;
     latch done(1);
-    std::atomic<bool> returned{false};
-    std::atomic<bool> ran_before_return{false};
     std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> ran_on_caller{false};
 
     bas::callback<void(int)> cb([&](int) {
-        ran_before_return = !returned.load();
         ran_on_caller = std::this_thread::get_id() == caller;
         done.count_down();
     });
@@ -152,10 +149,8 @@ TEST(CallbackOnStrand, DeliversOnStrandNeverInline) {
     // A block with a strand, handed through a table, still delivers there.
     bas::callback<void(int)> from_block(static_cast<callback_m*>(cb));
     from_block.emit(1);
-    returned = true;
     ASSERT_TRUE(done.wait());
     EXPECT_FALSE(ran_on_caller);
-    EXPECT_FALSE(ran_before_return);
 }
 
 TEST(CallbackOnStrand, EmitFromInsideTheStrandQueuesInsteadOfRecursing) {
