@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 #include "bas/mem.h"
 
@@ -18,6 +19,12 @@ constexpr int k_tm_year_base = 1900;
 // Year, month, day, hour, minute, second; later numbers are ignored.
 constexpr int k_text_fields = 6;
 constexpr const char* k_text_separators = "- :T./";
+
+// Guards the process's time-zone state between tzset and the conversions.
+std::mutex& zone_lock() {
+    static std::mutex lock;
+    return lock;
+}
 
 struct mem_deleter {
     void operator()(char* p) const { mem_free(p); }
@@ -64,6 +71,7 @@ uint64_t times_t::string2time(const char* text) {
             *fields[i] = clamp_to_int(static_cast<long long>(read_field(token)) - offsets[i]);
     }
     tm.tm_isdst = 0;
+    std::lock_guard<std::mutex> guard(zone_lock());
     return static_cast<uint64_t>(std::mktime(&tm));
 }
 
@@ -78,11 +86,18 @@ uint64_t times_t::get_sys_millseconds() {
 }
 
 time_info_t times_t::get_time_info(uint64_t seconds) {
-    // Follow changes of the zone, as localtime does; localtime_r need not.
-    tzset();
     const std::time_t value = static_cast<std::time_t>(seconds);
     std::tm tm{};
-    if (!localtime_r(&value, &tm) || tm.tm_year > INT32_MAX - k_tm_year_base) return {};
+    bool converted;
+    {
+        // Follow changes of the zone, as localtime does; localtime_r need
+        // not. tzset rewrites the zone globals that localtime_r and mktime
+        // read, so two logins building their texts at once take turns.
+        std::lock_guard<std::mutex> guard(zone_lock());
+        tzset();
+        converted = localtime_r(&value, &tm) != nullptr;
+    }
+    if (!converted || tm.tm_year > INT32_MAX - k_tm_year_base) return {};
     return {
         tm.tm_year + k_tm_year_base, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
