@@ -1,0 +1,17 @@
+#pragma once
+// OpenGL ES 2 renderer of planar YUV 4:2:0 pictures: the planes are copied,
+// uploaded as three luminance textures and converted to RGB in the fragment
+// shader. Process-wide state, one caller thread at a time; every call but
+// set_planes and free_planes needs the caller's GL context current.
+
+// Compiles and links the program, makes it current and creates the textures.
+void yuv_gl_init();
+void yuv_gl_set_viewport(int width, int height);
+// Copies the planes: the picture may go away right after. A non-positive size
+// or stride, or a missing plane, leaves no picture to display.
+void yuv_gl_set_planes(const void* y, const void* u, const void* v, int y_stride, int u_stride,
+                       int v_stride, int width, int height);
+// Draws the copied picture into the bound framebuffer, or prints
+// "YUV data unavailable." when there is none.
+void yuv_gl_display();
+void yuv_gl_free_planes();
