@@ -1,17 +1,18 @@
 # Every class registers its interface table from a static initialiser in its
 # own translation unit, and clients reach it only through the registry, never
-# by a symbol. A plain static archive would let the linker drop such units, so
-# modules are linked whole.
+# by a symbol. Modules are therefore shared libraries: all of a module's units
+# are loaded, and their initialisers run, whatever the client references, and
+# a module reached along two paths is still loaded once.
 function(qv_add_module name)
-  add_library(${name} STATIC ${ARGN})
+  add_library(${name} SHARED ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  # A module whose symbols a client never names must still be loaded.
+  target_link_options(${name} INTERFACE "LINKER:--no-as-needed")
 endfunction()
 
 # qv_link_modules(target PUBLIC|PRIVATE mod...)
 function(qv_link_modules target scope)
-  foreach(mod ${ARGN})
-    target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${mod}>")
-  endforeach()
+  target_link_libraries(${target} ${scope} ${ARGN})
 endfunction()
 
 # qv_add_test(name LABEL label SOURCES ... MODULES ...)
