@@ -19,10 +19,10 @@ int event_t::wait(int ms) {
 }
 
 void event_t::set() {
-    {
-        std::lock_guard<std::mutex> guard(m_);
-        signalled_ = true;
-    }
+    // Notified under the lock: a waiter on another thread may return and
+    // destroy the event (a stack waiter does) as soon as it sees the signal.
+    std::lock_guard<std::mutex> guard(m_);
+    signalled_ = true;
     cv_.notify_one();
 }
 
