@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "bas/auto_wrapper.h"
 #include "bas/strand.h"
 #include "support/wait.h"
 
@@ -220,6 +221,23 @@ TEST(CallbackBlock, StrandIsRetainedWhileStored) {
     EXPECT_FALSE(callback_m_get_strand(block));
     EXPECT_EQ(probe.retain(), 2);
     probe.release();
+    EXPECT_EQ(callback_m_release(block), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AutoWrapper, RetainsTheBlockWhileAnyCopyLives) {
+    callback_m* block = callback_m_create();
+    {
+        auto_wrapper_t<callback_m*> a(block);
+        auto_wrapper_t<callback_m*> b = a;
+        auto_wrapper_t<callback_m*> empty(nullptr);
+        empty = b;
+        EXPECT_EQ(block->count, 4);
+        EXPECT_EQ(static_cast<callback_m*>(empty), block);
+    }
     EXPECT_EQ(callback_m_release(block), 0);
 }
 

@@ -1,0 +1,111 @@
+#pragma once
+// The operation layer of the web-service object: builds each operation's
+// request on the caller's thread, hands it to the transport, and handles
+// its reply on the transport's strand, where it fills the caches and the
+// device tree and answers the caller exactly once.
+
+#include <atomic>
+#include <set>
+#include <string>
+
+#include "bas/bio_base.h"
+#include "bas/cxml.h"
+#include "bas/retained.h"
+#include "device/device_manager_ref.h"
+#include "device/device_ref.h"
+#include "server/msg_type.h"
+#include "server/server_impl.h"
+#include "server/websvc_records.h"
+#include "server/websvc_slots.h"
+
+class ServiceImpl : public bio_base_t<ServiceImpl> {
+public:
+    ServiceImpl();
+    ~ServiceImpl();
+
+    // One member per slot of the web-service table.
+#define QV_SERVICE_MEMBER(n, slot, member, ret, params, args) ret member params;
+    QV_WEBSVC_SLOTS(QV_SERVICE_MEMBER)
+#undef QV_SERVICE_MEMBER
+
+    // Reply handlers: called once by the transport, on its strand, with
+    // (0, reply text) or (transport code, null). Public so that the reply
+    // decoding can be driven without a network.
+    using handler_t = void (ServiceImpl::*)(unsigned int code, const char* text, callback_m* done);
+    void OnFault(int code, const char* text);
+    void OnBooleanResult(unsigned int code, const char* text, callback_m* done);
+    void OnLogout(unsigned int code, const char* text, callback_m* done);
+    void OnAuthenticate(unsigned int code, const char* text, callback_m* done);
+    void OnAuthenticateV2(unsigned int code, const char* text, callback_m* done);
+    void OnGetUserInfo(unsigned int code, const char* text, callback_m* done);
+    void OnGetTime(unsigned int code, const char* text, callback_m* done);
+    void OnGetGroupList(unsigned int code, const char* text, callback_m* done);
+    void OnGetDeviceList(unsigned int code, const char* text, callback_m* done);
+    void OnGetDeviceInfoByIDNew(const retained<device_r>& node, unsigned int code, const char* text,
+                                callback_m* done);
+
+    // Tree steps.
+    void SetGroupNode(int parent_id, int id, const char* name, const char* comment);
+    void PlaceDeviceInGroup(int group_id, int device_id);
+    void RemoveUnlistedDevices();
+    bool ApplyTransferConfigs();
+
+    // Caches.
+    void ClearTransferInfoList();
+    void ClearTransferConfigList();
+    void ClearVASInfoList();
+    void ClearAlarmList();
+    void ClearSysNotiList();
+    void ClearDeviceInfoNewList();
+    static void ClearAlarmHistoryTexts(_AlarmHistoryInfo& record);
+
+    ServerImpl* transport() const {
+        return server_;
+    }
+    transfer_config_list_t* TransferConfigList_() {
+        return &transfer_config_list_;
+    }
+
+    // Channel numbers are list positions in the tree: every position up to
+    // the number gets a node. Recorders have at most a few hundred channels,
+    // so a number outside this range is a corrupt entry and is skipped.
+    static constexpr int k_max_channel_number = 1024;
+    // The gather areas of a channel piece. A name longer than its area less
+    // one byte is cut; a number text that does not fit its area can only be
+    // out of range (or padded), so the piece is skipped.
+    static constexpr std::size_t k_channel_number_area = 5;
+    static constexpr std::size_t k_channel_name_area = 256;
+    // A device counts as online when it reported within this window of the
+    // server's time.
+    static constexpr int64_t k_online_window_seconds = 900;
+
+private:
+    websvc_reply_t i_bind(handler_t handler, callback_m* done);
+    // Encodes doc and queues it; the reply goes to handler with done.
+    void i_send(const char* op, CXml& doc, MSG_TYPE_ type, handler_t handler, callback_m* done);
+    // An operation without argument elements.
+    void i_send_plain(const char* op, handler_t handler, callback_m* done);
+    void i_fill_user_info(const CXml& at);
+    void i_load_device(const CXml& entry, int id, uint64_t server_seconds);
+    void i_load_channels(const device_r& device, int id, const char* channels, bool online);
+
+    ServerImpl* server_ = nullptr;  // one reference
+    _USER_INFO user_info_;
+    device_manager_r tree_;  // one reference
+    _QVVASUserInfo vas_user_info_;
+    transfer_info_list_t transfer_info_list_;
+    transfer_config_list_t transfer_config_list_;
+    alarm_list_t alarm_list_;
+    sys_noti_list_t sys_noti_list_;
+    vas_info_list_t vas_info_list_;
+    device_info_new_list_t device_info_new_list_;
+    char* server_time_ = nullptr;     // owned
+    char* server_version_ = nullptr;  // owned
+    std::atomic<bool> logged_in_{false};
+    int alarm_count_ = 0;
+    int sys_noti_count_ = 0;
+    std::string describe_;
+    CXml xml_;
+    std::set<int> grouped_device_ids_;
+    std::set<int> listed_device_ids_;
+};

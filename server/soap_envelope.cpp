@@ -1,0 +1,106 @@
+#include "server/soap_envelope.h"
+
+#include <string_view>
+
+#include "server/mem_text.h"
+#include "server/websvc_settings.h"
+
+namespace {
+
+constexpr const char* k_soap12_envelope = "http://www.w3.org/2003/05/soap-envelope";
+constexpr const char* k_schema_instance = "http://www.w3.org/2001/XMLSchema-instance";
+constexpr const char* k_schema = "http://www.w3.org/2001/XMLSchema";
+constexpr const char* k_soap11_encoding = "http://schemas.xmlsoap.org/soap/encoding/";
+
+// Marks of the server's exception text around the message a fault carries:
+// "...Exception: <message> at <server namespace>.<where>...".
+constexpr std::string_view k_exception_mark = "Exception:";
+constexpr std::string_view k_server_word = "Ostrevalmine";
+// The message starts right after the mark and ends before " at ".
+constexpr std::size_t k_message_gap = 4;
+
+}  // namespace
+
+const std::string& soap_namespace_of(MSG_TYPE_ type) {
+    if (type == MSG_TYPE_CLIENT || type == MSG_TYPE_MANAGE) return websvc_service_namespace();
+    return websvc_provider_namespace();
+}
+
+void BuildEnvelope(const char* op, CXml& doc, MSG_TYPE_ type) {
+    doc.new_root("soap:Envelope", "1.0", "utf-8", "");
+    doc.set_attribute("xmlns:soap", k_soap12_envelope);
+    doc.set_attribute("xmlns:xsi", k_schema_instance);
+    doc.set_attribute("xmlns:xsd", k_schema);
+    doc.set_attribute("xmlns:soapenc", k_soap11_encoding);
+    doc.new_child("soap:Body", nullptr);
+    doc.new_child(op, nullptr);
+    doc.set_attribute("xmlns", soap_namespace_of(type).c_str());
+}
+
+void soap_arg(CXml& doc, const char* name, const char* text) {
+    doc.new_child(name, text).get_parent();
+}
+
+void soap_arg_int(CXml& doc, const char* name, int value) {
+    doc.new_child(name, nullptr).set_int(value).get_parent();
+}
+
+int soap_walk_by_name(CXml& at, const char* op) {
+    at.get_root();
+    if (!at.first_child("soap:Body")) return 0;
+    const std::string name(op);
+    if (!at.first_child((name + "Response").c_str())) return 1;
+    if (!at.first_child((name + "Result").c_str())) return 2;
+    return 3;
+}
+
+bool soap_walk_by_position(CXml& at) {
+    at.get_root();
+    return at.valid() && at.first_child(nullptr) && at.first_child(nullptr) &&
+           at.first_child(nullptr);
+}
+
+bool soap_has(const CXml& at, const char* name) {
+    CXml child(at);
+    return child.first_child(name);
+}
+
+char* soap_text(const CXml& at, const char* name) {
+    CXml child(at);
+    return child.first_child(name) ? child.get_string() : nullptr;
+}
+
+int soap_int(const CXml& at, const char* name, int absent, int empty) {
+    CXml child(at);
+    return child.first_child(name) ? child.get_int(empty) : absent;
+}
+
+bool soap_boolean_result(CXml& xml, const char* reply) {
+    xml.decode(reply);
+    CXml at(xml);
+    if (!soap_walk_by_position(at)) return false;
+    const mem_text_t text(at.get_string());
+    return text && *text && std::string_view(text.get()) != "false";
+}
+
+std::string soap_fault_description(const char* reason) {
+    if (!reason || !*reason) return k_invalid_error_description;
+    const std::string_view text(reason);
+    const std::size_t p = text.rfind(k_exception_mark);
+    if (p == std::string_view::npos) return {};
+    const std::size_t q = text.find(k_server_word, p);
+    if (q == std::string_view::npos) return {};
+    const std::size_t start = p + k_exception_mark.size();
+    if (q < start + k_message_gap + 1) return k_invalid_error_description;
+    return std::string(text.substr(start, q - k_message_gap - start));
+}
+
+char* soap_fault_reason(CXml& xml, const char* reply) {
+    xml.decode(reply);
+    CXml at(xml);
+    at.get_root();
+    if (!at.valid() || !at.first_child(nullptr) || !at.first_child(nullptr) ||
+        !at.first_child("soap:Reason") || !at.first_child("soap:Text"))
+        return nullptr;
+    return at.get_string();
+}

@@ -1,0 +1,350 @@
+#pragma once
+// The simulated platform's server: connections, request checks, the request
+// log, scripted behaviour and control commands. The platform_peer program
+// runs it; benchmarks run it in their own process. It never uses the
+// client's code.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform_http.h"
+#include "platform_state.h"
+
+namespace platform {
+
+struct script_t {
+    std::string op;
+    std::string action;
+    std::string rest;
+};
+
+class peer_t {
+public:
+    explicit peer_t(FILE* log) : log_(log) {}
+
+    uint16_t token_port = 0;
+
+    state_t state;
+
+    void serve_client(int fd, bool token_port) {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            open_.insert(fd);
+        }
+        int id = 0;  // numbered at its first request that is not a control command
+        std::string pending;
+        for (;;) {
+            request_t req;
+            std::string why;
+            if (!read_request(fd, pending, req, why)) {
+                if (!why.empty()) {
+                    if (id == 0) id = ++connections_;
+                    log_request(id, token_port, "", why, pending);
+                }
+                break;
+            }
+            if (!handle(fd, id, token_port, req)) break;
+        }
+        {
+            std::lock_guard<std::mutex> g(m_);
+            open_.erase(fd);
+        }
+        ::close(fd);
+    }
+
+    std::string control(const std::string& line) {  // a command and its argument text
+        const std::size_t space = line.find(' ');
+        const std::string cmd = line.substr(0, space);
+        std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        while (!rest.empty() && (rest.back() == '\n' || rest.back() == '\r')) rest.pop_back();
+        if (cmd == "fixture") {
+            std::string why;
+            return state.load(rest, &why) ? "ok" : "error " + why;
+        }
+        if (cmd == "fixture-file") {
+            std::ifstream f(rest);
+            std::stringstream all;
+            all << f.rdbuf();
+            std::string why;
+            return f && state.load(all.str(), &why) ? "ok" : "error cannot load " + rest + why;
+        }
+        if (cmd == "time") {
+            state.set_time(rest);
+            return "ok";
+        }
+        if (cmd == "pretty") {
+            state.set_pretty(rest == "on");
+            return "ok";
+        }
+        if (cmd == "generate") {
+            std::istringstream a(rest);
+            int g = 0, d = 0, c = 0;
+            a >> g >> d >> c;
+            state.generate(g, d, c);
+            return "ok";
+        }
+        if (cmd == "script") {
+            std::istringstream a(rest);
+            script_t s;
+            a >> s.op >> s.action;
+            std::getline(a, s.rest);
+            if (!s.rest.empty() && s.rest.front() == ' ') s.rest.erase(0, 1);
+            if (s.action.empty()) return "error script needs an operation and an action";
+            std::lock_guard<std::mutex> g(m_);
+            scripts_.push_back(s);
+            return "ok";
+        }
+        if (cmd == "clear-scripts") {
+            std::lock_guard<std::mutex> g(m_);
+            scripts_.clear();
+            return "ok";
+        }
+        if (cmd == "count") {
+            std::lock_guard<std::mutex> g(m_);
+            return "ok " + std::to_string(seq_);
+        }
+        if (cmd == "token-port") return "ok " + std::to_string(token_port);
+        if (cmd == "connections") return "ok " + std::to_string(connections_.load());
+        if (cmd == "close-all") {
+            std::lock_guard<std::mutex> g(m_);
+            for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+            return "ok";
+        }
+        return "error unknown command " + cmd;
+    }
+
+private:
+    void log_request(int id, bool token_port, const std::string& op, const std::string& check,
+                     const std::string& raw) {
+        std::lock_guard<std::mutex> g(m_);
+        ++seq_;
+        std::fprintf(log_, "== %d conn=%d port=%s op=%s check=%s bytes=%zu\n", seq_, id,
+                     token_port ? "token" : "main", op.empty() ? "-" : op.c_str(), check.c_str(),
+                     raw.size());
+        std::fwrite(raw.data(), 1, raw.size(), log_);
+        std::fputc('\n', log_);
+        std::fflush(log_);
+    }
+
+    bool take_script(const std::string& op, script_t& out) {
+        std::lock_guard<std::mutex> g(m_);
+        for (auto it = scripts_.begin(); it != scripts_.end(); ++it) {
+            if (it->op == "*" || it->op == op) {
+                out = *it;
+                scripts_.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static std::string session_of(const request_t& req) {
+        const auto cookie = req.header("Cookie");
+        if (!cookie) return "";
+        std::string_view rest(*cookie);
+        while (!rest.empty()) {
+            const std::size_t semi = rest.find(';');
+            const std::string_view piece = trim(rest.substr(0, semi));
+            rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+            if (piece.substr(0, 8) == ".QVAUTH=") return std::string(piece.substr(8));
+        }
+        return "";
+    }
+
+    // The request's problem, or "ok".
+    static std::string check(const request_t& req, bool token_port,
+                             const std::optional<soap_call_t>& call) {
+        if (req.method != "POST") return "method";
+        const bool path_ok =
+            token_port ? req.path == "/TokenService.asmx"
+                       : req.path == "/Service/Clientex.asmx" || req.path == "/Service/Manage.asmx";
+        if (!path_ok) return "path";
+        bool exact_length = false;
+        for (const auto& h : req.headers) exact_length |= h.first == "Content-Length";
+        if (!exact_length) return "length-header";
+        std::string_view body(req.body);
+        while (!body.empty() && std::isspace(static_cast<unsigned char>(body.back())))
+            body.remove_suffix(1);
+        if (!body.ends_with("Envelope>")) return "length";
+        if (!req.header("Host")) return "host";
+        if (!call) return "body";
+        const std::string& ns = token_port ? provider_ns() : service_ns();
+        const std::string action = "\"" + ns + (token_port ? "" : "/") + call->op + "\"";
+        if (req.header("SOAPAction").value_or("") != action) return "soapaction";
+        // SOAP 1.1 envelopes that the application builds itself may carry
+        // their namespace elsewhere; only a namespace that is there is checked.
+        if (!call->xmlns.empty() && call->xmlns != ns) return "xmlns";
+        return "ok";
+    }
+
+    bool handle(int fd, int& id, bool token_port, const request_t& req) {
+        if (!token_port && req.path == "/control") {
+            {
+                std::lock_guard<std::mutex> g(m_);
+                open_.erase(fd);  // a control connection is no client's
+            }
+            const std::string answer = control(req.body);
+            return send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: " +
+                                    std::to_string(answer.size()) + "\r\n\r\n" + answer);
+        }
+        if (id == 0) id = ++connections_;
+        const std::optional<soap_call_t> call = parse_call(req.body);
+        const std::string op = call ? call->op : "";
+        const std::string problem = check(req, token_port, call);
+        log_request(id, token_port, op, problem, req.raw);
+        script_t script;
+        const bool scripted = take_script(op, script);
+        answer_t a;
+        if (problem == "path") {
+            a.status = 404;
+            a.reason = "Not Found";
+            a.body = "<html><body>Not Found</body></html>\r\n";
+        } else if (problem != "ok") {
+            a.status = 400;
+            a.reason = "Bad Request";
+            a.body = "<html><body>" + problem + "</body></html>\r\n";
+        } else if (scripted && script.action == "fault") {
+            a = state_t::fault_text(exception_text(script.rest));
+        } else if (scripted && script.action == "faulttext") {
+            a = state_t::fault_text(c_unescape(script.rest));
+        } else if (scripted && script.action == "status") {
+            std::istringstream s(script.rest);
+            s >> a.status;
+            std::getline(s, a.reason);
+            a.reason = std::string(trim(a.reason));
+            a.body = "<html><body>" + a.reason + "</body></html>\r\n";
+        } else if (!scripted || shapes_answer(script.action)) {
+            a = state.call(*call, session_of(req), token_port);
+        }
+        if (!scripted) return send_all(fd, http_reply(a.status, a.reason, a.body, a.headers));
+        return play(fd, script, a);
+    }
+
+    // Actions that deliver the platform's own answer, reshaped; the others
+    // replace it, and the request is not carried out.
+    static bool shapes_answer(const std::string& action) {
+        return action == "delay" || action == "split" || action == "trickle" || action == "nul" ||
+               action == "nolength";
+    }
+
+    // Sends a (or what the script makes of it); false closes the connection.
+    static bool play(int fd, const script_t& s, answer_t a) {
+        using std::chrono::milliseconds;
+        const auto number = [&](int index) {
+            std::istringstream in(s.rest);
+            long v = 0;
+            for (int i = 0; i <= index; ++i) in >> v;
+            return v;
+        };
+        if (s.action == "close" || s.action == "empty") return false;
+        if (s.action == "silence") {
+            char sink[256];
+            while (::recv(fd, sink, sizeof sink, 0) > 0) {
+            }
+            return false;
+        }
+        if (s.action == "noblank")
+            return send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n"), false;
+        if (s.action == "raw") return send_all(fd, c_unescape(s.rest));
+        if (s.action == "bulk") {
+            // bulk <bytes>: a 200 reply of that many body bytes, for size tests.
+            const std::string body(static_cast<std::size_t>(std::max(0L, number(0))), 'x');
+            return send_all(fd, http_reply(200, "OK", body, ""));
+        }
+        if (s.action == "rawsplit") {
+            // rawsplit <bytes> <ms> <escaped bytes>
+            std::istringstream in(s.rest);
+            std::size_t piece = 1;
+            long pause = 0;
+            in >> piece >> pause;
+            std::string text;
+            std::getline(in, text);
+            if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+            const std::string bytes = c_unescape(text);
+            for (std::size_t i = 0; i < bytes.size(); i += std::max<std::size_t>(piece, 1)) {
+                if (i > 0) std::this_thread::sleep_for(milliseconds(pause));
+                if (!send_all(fd, std::string_view(bytes).substr(i, piece))) return false;
+            }
+            return true;
+        }
+        if (s.action == "rawclose") return send_all(fd, c_unescape(s.rest)), false;
+        if (s.action == "nolength")
+            return send_all(fd, http_reply(a.status, a.reason, a.body, a.headers, false)), false;
+        std::string bytes = http_reply(a.status, a.reason, a.body, a.headers);
+        if (s.action == "nul") {
+            const std::size_t at =
+                bytes.size() - a.body.size() + static_cast<std::size_t>(number(0));
+            if (at < bytes.size()) bytes[at] = '\0';
+            return send_all(fd, bytes);
+        }
+        if (s.action == "delay") {
+            std::this_thread::sleep_for(milliseconds(number(0)));
+            return send_all(fd, bytes);
+        }
+        if (s.action == "split" || s.action == "trickle") {
+            const std::size_t piece =
+                s.action == "trickle" ? 1 : static_cast<std::size_t>(std::max(1L, number(0)));
+            const long pause = s.action == "trickle" ? number(0) : number(1);
+            for (std::size_t i = 0; i < bytes.size(); i += piece) {
+                if (i > 0) std::this_thread::sleep_for(milliseconds(pause));
+                if (!send_all(fd, std::string_view(bytes).substr(i, piece))) return false;
+            }
+            return true;
+        }
+        return send_all(fd, bytes);  // fault, faulttext, status and unknown actions
+    }
+
+    FILE* log_;
+    std::mutex m_;
+    std::deque<script_t> scripts_;
+    std::set<int> open_;
+    int seq_ = 0;
+    std::atomic<int> connections_{0};
+};
+
+inline int listen_on(uint16_t port, uint16_t& bound) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0) {
+        std::perror("platform_peer: listen");
+        std::exit(2);
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    bound = ntohs(a.sin_port);
+    return fd;
+}
+
+inline void accept_loop(int listener, peer_t& peer, bool token_port) {
+    for (;;) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0) continue;
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        std::thread([&peer, fd, token_port] { peer.serve_client(fd, token_port); }).detach();
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,333 @@
+#pragma once
+// The simulated platform's account state and its operations: users with
+// their sign-in answers and records, groups, devices, relay services and
+// settings, from a JSON fixture (see default_fixture below for its form).
+
+// The JSON reader includes the old Bind header, which otherwise announces its
+// deprecation in every build.
+#ifndef BOOST_BIND_GLOBAL_PLACEHOLDERS
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS
+#endif
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "platform_http.h"
+
+namespace platform {
+
+using boost::property_tree::ptree;
+
+// A small account: one user, two groups, three devices.
+inline const char* default_fixture() {
+    return R"({
+  "time": "2015-08-20T10:11:12.345",
+  "require_session": true,
+  "users": [
+    {"name": "demo", "pass": "secret",
+     "info": {"ID": 7, "Name": "demo", "NickName": "Demo", "Tel": "", "Mobile": "13800000000",
+              "Address": "Somewhere", "RegDate": "2014-01-02T03:04:05",
+              "LastLoginDate": "2015-08-19T10:00:00", "Email": "demo@example.com",
+              "EmailValid": 1, "Actor": 2, "Roles": ["user", "viewer"],
+              "UseAlarmService": 1, "UseTransferService": 0}}
+  ],
+  "groups": [
+    {"ID": 5, "Name": "Shop", "Comment": "front", "ParentID": 0, "Devices": [1, 2]},
+    {"ID": 6, "Name": "Back", "Comment": "", "ParentID": 5, "Devices": [3]}
+  ],
+  "devices": [
+    {"ID": 1, "GuId": "g1", "SN": "SN0001", "Name": "Door", "URI": "10.0.0.1:80",
+     "EthernetURI": "192.168.1.10:80", "LastUpdate": "2015-08-20T10:10:00", "MediaType": 1,
+     "Channel": "1:Door", "Share": 0, "LoginKey": "k1", "PowerValue": "255", "OpenPrivacy": 0,
+     "Screenshot": "", "Upgrade": 0, "Software": "1.0", "Description": "front door"},
+    {"ID": 2, "GuId": "g2", "SN": "SN0002", "Name": "NVR", "URI": "10.0.0.2:80",
+     "EthernetURI": "192.168.1.11:80", "LastUpdate": "2015-08-20T09:00:00", "MediaType": 2,
+     "Channel": "1:Front,2:Back", "Share": 0, "LoginKey": "k2", "PowerValue": "255",
+     "OpenPrivacy": 0, "Screenshot": "", "Upgrade": 0, "Software": "2.0", "Description": ""},
+    {"ID": 3, "GuId": "g3", "SN": "SN0003", "Name": "Yard", "URI": "10.0.0.3:80",
+     "EthernetURI": "", "LastUpdate": "2015-08-20T10:11:00", "MediaType": 1, "Channel": "1:Yard",
+     "Share": 1, "LoginKey": "k3", "PowerValue": "3", "OpenPrivacy": 1, "Screenshot": "",
+     "Upgrade": 0, "Software": "1.0", "Description": ""}
+  ],
+  "transfer_services": [],
+  "transfer_configs": []
+})";
+}
+
+struct answer_t {
+    int status = 200;
+    std::string reason = "OK";
+    std::string body;
+    std::string headers;  // extra header lines, each ending in CR LF
+};
+
+class state_t {
+public:
+    state_t() { load(default_fixture()); }
+
+    bool load(const std::string& json, std::string* why = nullptr) {
+        ptree t;
+        try {
+            std::istringstream in(json);
+            boost::property_tree::read_json(in, t);
+        } catch (const std::exception& e) {
+            if (why) *why = e.what();
+            return false;
+        }
+        std::lock_guard<std::mutex> g(m_);
+        tree_ = std::move(t);
+        sessions_.clear();
+        return true;
+    }
+
+    void set_time(const std::string& text) {
+        std::lock_guard<std::mutex> g(m_);
+        tree_.put("time", text);
+    }
+
+    void set_pretty(bool on) {
+        std::lock_guard<std::mutex> g(m_);
+        tree_.put("pretty", on ? "true" : "false");
+    }
+
+    // groups groups of devices/groups devices each, every device with
+    // channels channels; numbered from 1, all under the root.
+    void generate(int groups, int devices, int channels) {
+        std::lock_guard<std::mutex> g(m_);
+        ptree gl, dl;
+        for (int i = 1; i <= groups; ++i) {
+            ptree grp;
+            grp.put("ID", 100000 + i);
+            grp.put("Name", "Group " + std::to_string(i));
+            grp.put("Comment", "");
+            grp.put("ParentID", 0);
+            ptree ids;
+            for (int d = i; d <= devices; d += groups) {
+                ptree v;
+                v.put_value(d);
+                ids.push_back({"", v});
+            }
+            grp.add_child("Devices", ids);
+            gl.push_back({"", grp});
+        }
+        for (int d = 1; d <= devices; ++d) {
+            ptree dev;
+            const std::string n = std::to_string(d);
+            dev.put("ID", d);
+            dev.put("GuId", "guid-" + n);
+            dev.put("SN", "SN" + n);
+            dev.put("Name", "Camera " + n);
+            dev.put("URI",
+                    "10.1." + std::to_string(d / 250) + "." + std::to_string(d % 250) + ":80");
+            dev.put("EthernetURI", "192.168.0.1:80");
+            dev.put("LastUpdate", tree_.get<std::string>("time", ""));
+            dev.put("MediaType", 1);
+            std::string ch;
+            for (int c = 1; c <= channels; ++c)
+                ch += (c > 1 ? "," : "") + std::to_string(c) + ":Channel " + std::to_string(c);
+            dev.put("Channel", ch);
+            dev.put("Share", 0);
+            dev.put("LoginKey", "key" + n);
+            dev.put("PowerValue", "255");
+            dev.put("OpenPrivacy", 0);
+            dev.put("Screenshot", "");
+            dev.put("Upgrade", 0);
+            dev.put("Software", "1.0");
+            dev.put("Description", "generated");
+            dl.push_back({"", dev});
+        }
+        tree_.put_child("groups", gl);
+        tree_.put_child("devices", dl);
+    }
+
+    // Answers one call. session is the auth cookie's value, or empty.
+    answer_t call(const soap_call_t& c, const std::string& session, bool token_port) {
+        std::lock_guard<std::mutex> g(m_);
+        pretty_ = tree_.get<bool>("pretty", false);
+        const std::string& ns = token_port ? provider_ns() : service_ns();
+        if (c.op == "AuthenticateV2") return authenticate_v2(c, ns);
+        if (c.op == "Authenticate") return authenticate_v1(c, ns);
+        if (c.op == "GetTime")
+            return result(c.op, ns, xml_escape(tree_.get<std::string>("time", "")));
+        if (c.op == "GetMyIP") return result(c.op, ns, "127.0.0.1");
+        if (c.op == "SaveDeviceToken") return result(c.op, ns, "0");
+        const ptree* user = session_user(session);
+        if (!user && tree_.get<bool>("require_session", true)) return fault("Not signed in");
+        if (c.op == "Logout") {
+            sessions_.erase(session);
+            std::string r = "<Code>" + get(user, "logout_code", "1") + "</Code>";
+            if (!flag(user, "logout_no_description"))
+                r += "<Description>" + xml_escape(get(user, "logout_description", "OK")) +
+                     "</Description>";
+            return result(c.op, ns, r);
+        }
+        if (c.op == "GetUserInfo") {
+            const ptree* info = user ? opt_child(*user, "info") : nullptr;
+            return result(c.op, ns, info ? elements(*info, 4) : "");
+        }
+        if (c.op == "GetGroupList") return list(c.op, ns, "groups", "GroupInfo");
+        if (c.op == "GetDeviceList") return list(c.op, ns, "devices", "DeviceInfo");
+        if (c.op == "GetDeviceInfoByIDNew") {
+            const std::string did = arg(c.inner, "did").value_or("");
+            if (const ptree* devices = opt_child(tree_, "devices"))
+                for (const auto& d : *devices)
+                    if (d.second.get<std::string>("ID", "") == did)
+                        return result(c.op, ns, elements(d.second, 4));
+            return result(c.op, ns, "");
+        }
+        if (c.op == "GetTransferServiceInfoEx")
+            return list(c.op, ns, "transfer_services", "TransferServiceInfoEx");
+        if (c.op == "GetDeviceTransferConfig")
+            return list(c.op, ns, "transfer_configs", "DeviceTransferConfig");
+        return fault("Unknown operation " + c.op);
+    }
+
+    answer_t fault(const std::string& message) { return fault_text(exception_text(message)); }
+    static answer_t fault_text(const std::string& reason) {
+        answer_t a;
+        a.status = 500;
+        a.reason = "Internal Server Error";
+        a.body = fault_body(reason);
+        return a;
+    }
+
+private:
+    static const ptree* opt_child(const ptree& t, const std::string& key) {
+        const auto c = t.get_child_optional(key);
+        return c ? &*c : nullptr;
+    }
+    static std::string get(const ptree* t, const std::string& key, const std::string& def) {
+        return t ? t->get<std::string>(key, def) : def;
+    }
+    static bool flag(const ptree* t, const std::string& key) {
+        return t && t->get<bool>(key, false);
+    }
+
+    const ptree* find_user(const std::string& name) const {
+        if (const ptree* users = opt_child(tree_, "users"))
+            for (const auto& u : *users)
+                if (u.second.get<std::string>("name", "") == name) return &u.second;
+        return nullptr;
+    }
+    const ptree* session_user(const std::string& session) const {
+        const auto s = sessions_.find(session);
+        return s == sessions_.end() ? nullptr : find_user(s->second);
+    }
+
+    // Starts a session: the platform's own session cookie first, the
+    // sign-in cookie on the last Set-Cookie line.
+    std::string open_session(const std::string& user) {
+        const std::string token = "T" + std::to_string(++session_counter_) + "-" + user;
+        sessions_[token] = user;
+        return "Set-Cookie: ASP.NET_SessionId=s" + std::to_string(session_counter_) +
+               "; path=/; HttpOnly\r\nSet-Cookie: .QVAUTH=" + token + "; path=/\r\n";
+    }
+
+    answer_t authenticate_v2(const soap_call_t& c, const std::string& ns) {
+        const std::string name = arg(c.inner, "name").value_or("");
+        const std::string pass = arg(c.inner, "pass").value_or("");
+        const ptree* user = find_user(name);
+        std::string code, description;
+        bool describe = true;
+        if (!user) {
+            code = "2";
+            description = "User does not exist";
+        } else if (user->get<std::string>("pass", "") != pass) {
+            code = "3";
+            description = "Wrong user name or password";
+        } else {
+            code = user->get<std::string>("v2_code", "1");
+            description = user->get<std::string>("v2_description", "OK");
+            describe = !flag(user, "v2_no_description");
+        }
+        std::string r = "<Code>" + code + "</Code>";
+        if (describe) r += "<Description>" + xml_escape(description) + "</Description>";
+        answer_t a = result(c.op, ns, r);
+        if (code == "1" || code == "14") a.headers = open_session(name);
+        return a;
+    }
+
+    answer_t authenticate_v1(const soap_call_t& c, const std::string& ns) {
+        const std::string name = arg(c.inner, "name").value_or("");
+        const std::string pass = arg(c.inner, "pass").value_or("");
+        const ptree* user = find_user(name);
+        std::string value = !user ? "2"
+                            : user->get<std::string>("pass", "") != pass
+                                ? "1"
+                                : user->get<std::string>("v1_result", "0");
+        answer_t a = result(c.op, ns, value);
+        if (user && (value == "0" || value.empty())) a.headers = open_session(name);
+        return a;
+    }
+
+    answer_t list(const std::string& op, const std::string& ns, const std::string& key,
+                  const std::string& entry) {
+        std::string r;
+        if (const ptree* items = opt_child(tree_, key))
+            for (const auto& i : *items)
+                r += open(entry, 4) + elements(i.second, 5) + close(entry, 4);
+        return result(op, ns, r);
+    }
+
+    std::string indent(int depth) const {
+        return pretty_ ? "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') : "";
+    }
+    std::string open(const std::string& name, int depth) const {
+        return indent(depth) + "<" + name + ">";
+    }
+    std::string close(const std::string& name, int depth) const {
+        return indent(depth) + "</" + name + ">";
+    }
+
+    // Object members as elements, in fixture order; arrays as repeated
+    // "int" (Devices) or "string" children.
+    std::string elements(const ptree& t, int depth) const {
+        std::string out;
+        for (const auto& m : t) {
+            if (m.second.empty()) {
+                const std::string v = m.second.data();
+                out += v.empty() ? indent(depth) + "<" + m.first + " />"
+                                 : indent(depth) + "<" + m.first + ">" + xml_escape(v) + "</" +
+                                       m.first + ">";
+                continue;
+            }
+            const std::string item = m.first == "Devices" ? "int" : "string";
+            const bool array = m.second.front().first.empty();
+            out += open(m.first, depth);
+            if (array) {
+                for (const auto& v : m.second)
+                    out += indent(depth + 1) + "<" + item + ">" + xml_escape(v.second.data()) +
+                           "</" + item + ">";
+            } else {
+                out += elements(m.second, depth + 1);
+            }
+            out += close(m.first, depth);
+        }
+        return out;
+    }
+
+    answer_t result(const std::string& op, const std::string& ns, const std::string& inner) const {
+        answer_t a;
+        std::string x = open(op + "Response xmlns=\"" + ns + "\"", 1);
+        // Only element content is indented: a text result stays as it is.
+        const bool nested = !inner.empty() && inner.find('<') != std::string::npos;
+        x += inner.empty() ? indent(2) + "<" + op + "Result />"
+                           : open(op + "Result", 2) + inner +
+                                 (nested ? close(op + "Result", 2) : "</" + op + "Result>");
+        x += close(op + "Response", 1);
+        a.body = soap_envelope(x);
+        return a;
+    }
+
+    std::mutex m_;
+    ptree tree_;
+    std::map<std::string, std::string> sessions_;  // sign-in token to user
+    int session_counter_ = 0;
+    bool pretty_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+// Simulated platform web service for the client's tests: an HTTP/1.1 server
+// on loopback answering the client endpoints ("/Service/Clientex.asmx",
+// "/Service/Manage.asmx") on one port and the token endpoint
+// ("/TokenService.asmx") on a second, from a JSON fixture of users, groups,
+// devices and relay settings. It checks the path, SOAPAction, operation
+// element and Content-Length of every request, logs every request's bytes,
+// and plays scripted faults.
+//
+//   platform_peer [--port N] [--token-port N] [--log FILE] [--fixture FILE]
+//
+// Ports of 0 (the default) are chosen by the system. The first line on
+// stdout is "<port> <token port>".
+//
+// Log, per request: "== <seq> conn=<id> port=<main|token> op=<op>
+// check=<ok|reason> bytes=<n>", a line feed, the n bytes, a line feed.
+//
+// Control: "POST /control" on the main port with one command as its body
+// (not logged); the reply body is "ok[ ...]" or "error <why>":
+//   fixture <json>                 replace the state
+//   fixture-file <path>
+//   time <text>                    the GetTime answer
+//   pretty on|off                  indent reply XML
+//   generate <groups> <devices> <channels per device>
+//   script <op|*> <action> [args]  one-shot behaviour for the next request
+//                                  of that operation (actions below)
+//   clear-scripts
+//   count                          "ok <requests logged>"
+//   token-port                     "ok <token port>"
+//   connections                    "ok <client connections accepted>"
+//   close-all                      close every client connection
+// Script actions: fault <message>, faulttext <escaped reason>,
+// status <code> <reason>, close, silence, delay <ms>, split <bytes> <ms>,
+// trickle <ms>, nul <body offset>, noblank, nolength, raw <escaped bytes>,
+// rawclose <escaped bytes>, rawsplit <bytes> <ms> <escaped bytes>,
+// bulk <bytes>. delay, split, trickle, nul and nolength reshape the
+// platform's own answer; the others replace it, and the request is not
+// carried out. Escapes: \r \n \t \0 \s \\ \xHH.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "common/platform_server.h"
+
+int main(int argc, char** argv) {
+    uint16_t port = 0, token_port = 0;
+    std::string log_path, fixture_path;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string k = argv[i];
+        const std::string v = argv[i + 1];
+        if (k == "--port")
+            port = static_cast<uint16_t>(std::stoi(v));
+        else if (k == "--token-port")
+            token_port = static_cast<uint16_t>(std::stoi(v));
+        else if (k == "--log")
+            log_path = v;
+        else if (k == "--fixture")
+            fixture_path = v;
+    }
+    FILE* log = log_path.empty() ? stderr : std::fopen(log_path.c_str(), "wb");
+    if (!log) {
+        std::perror("platform_peer: log");
+        return 2;
+    }
+    platform::peer_t peer(log);
+    if (!fixture_path.empty()) {
+        const std::string answer = peer.control("fixture-file " + fixture_path);
+        if (answer != "ok") {
+            std::fprintf(stderr, "platform_peer: %s\n", answer.c_str());
+            return 2;
+        }
+    }
+    uint16_t bound_main = 0;
+    const int main_fd = platform::listen_on(port, bound_main);
+    const int token_fd = platform::listen_on(token_port, peer.token_port);
+    std::printf("%u %u\n", bound_main, peer.token_port);
+    std::fflush(stdout);
+    std::thread(platform::accept_loop, main_fd, std::ref(peer), false).detach();
+    std::thread(platform::accept_loop, token_fd, std::ref(peer), true).detach();
+    // A test that dies without stopping its peer must not leave it behind.
+    const pid_t parent = ::getppid();
+    while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return 0;
+}
