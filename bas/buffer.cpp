@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -34,7 +36,7 @@ void block::destroy(block* b) {
     while (b) {
         block* next = b->next;
         if (b->free_fn) b->free_fn(b->free_arg);
-        mem_free(b);
+        if (!b->embedded) mem_free(b);
         b = next;
     }
 }
@@ -46,6 +48,32 @@ buffer::~buffer() {
 buffer* buffer::create_pointer_wrapper(void* p, int len) {
     buffer* b = create();
     b->append_ptr_ex(p, len, 0, &mem_free, p);
+    return b;
+}
+
+buffer* buffer::create_with_bytes(int len, unsigned char** bytes) {
+    assert(len >= 0 && "create_with_bytes: negative length");
+    if (len < 0) len = 0;
+    // [buffer][block][len bytes + 0], each part aligned for what it holds.
+    constexpr size_t k_block_at =
+        (sizeof(buffer) + alignof(block) - 1) / alignof(block) * alignof(block);
+    constexpr size_t k_bytes_at = k_block_at + sizeof(block);
+    const uint64_t size = uint64_t{k_bytes_at} + static_cast<uint64_t>(len) + 1;
+    assert(size <= UINT32_MAX);
+    // The bytes are the caller's to fill (a whole received body); only the
+    // records and the terminating zero are cleared.
+    char* raw = static_cast<char*>(mem_malloc(static_cast<uint32_t>(size)));
+    std::memset(raw, 0, k_bytes_at);
+    raw[k_bytes_at + static_cast<size_t>(len)] = 0;
+    buffer* b = new (raw) buffer();
+    block* head = reinterpret_cast<block*>(raw + k_block_at);
+    head->kind = block::k_bytes;
+    head->embedded = 1;
+    head->data = raw + k_bytes_at;
+    head->end = len;
+    b->head_ = head;
+    b->total_ = len;
+    *bytes = reinterpret_cast<unsigned char*>(raw + k_bytes_at);
     return b;
 }
 

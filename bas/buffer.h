@@ -21,6 +21,9 @@ struct block {
     static constexpr uint32_t k_nested = 1;
 
     uint32_t kind;
+    // Set on the block that lives inside its buffer's own allocation
+    // (create_with_bytes): it is freed with the buffer, not on its own.
+    uint32_t embedded;
     void* data;  // the bytes (k_bytes) or the nested buffer (k_nested)
     int32_t end;
     int32_t start;  // covers data + start up to data + end
@@ -49,6 +52,13 @@ public:
     // mem_malloc or mem_zalloc). A negative length keeps the ownership but
     // covers no bytes.
     static buffer* create_pointer_wrapper(void* p, int len);
+    // A buffer covering len new bytes for the caller to fill, made in one
+    // allocation with
+    // its block, for receive paths that allocate per message.
+    // *bytes receives where the bytes lie; one more zero byte follows them,
+    // not covered, so a text body reads as a C string. A negative length
+    // asserts in debug builds and gives an empty buffer otherwise.
+    static buffer* create_with_bytes(int len, unsigned char** bytes);
 
     // Appends the bytes p[offset, offset + len); when the block is destroyed
     // free_fn (if set) is called with free_arg, or with p when free_arg is

@@ -39,7 +39,6 @@ net_port_tt<P>::~net_port_tt() {
     for (auto* list : {&waiting_commands_, &waiting_longlive_commands_, &request_commands_,
                        &request_longlive_commands_})
         release_all(*list);
-    if (body_data_) mem_free(body_data_);
 }
 
 template <class P>
@@ -163,11 +162,9 @@ void net_port_tt<P>::i_do_clear() {
     }
     send_queue_.clear();
     current_package_.reset();
-    // The socket is closed: nothing writes into the block any more.
-    if (body_data_) {
-        mem_free(body_data_);
-        body_data_ = nullptr;
-    }
+    // The socket is closed: nothing writes into the body any more.
+    body_ = retained<buffer*>();
+    body_data_ = nullptr;
     read_state_ = 0;
 }
 
@@ -316,9 +313,10 @@ void net_port_tt<P>::on_socket_read(unsigned int error, unsigned int /*bytes*/) 
             body_length_ = read_header_.length;
             read_state_ = 1;
             if (body_length_ == 0) continue;
-            body_data_ = static_cast<unsigned char*>(mem_malloc(body_length_ + 1));
-            // Behind the body, so a text body reads as a C string.
-            body_data_[body_length_] = 0;
+            // One allocation per message: the buffer, its block and the
+            // body, which is followed by a 0 so a text body reads as a C
+            // string.
+            body_ = adopt(buffer::create_with_bytes(static_cast<int>(body_length_), &body_data_));
             socket_.recv(body_data_, body_length_, nullptr);
             return;
         }
@@ -336,11 +334,9 @@ void net_port_tt<P>::on_socket_read(unsigned int error, unsigned int /*bytes*/) 
 
 template <class P>
 void net_port_tt<P>::i_process_incoming_command() {
-    retained<buffer*> body;
-    if (body_data_) {
-        body = adopt(buffer::create_pointer_wrapper(body_data_, static_cast<int>(body_length_)));
-        body_data_ = nullptr;
-    }
+    retained<buffer*> body = std::move(body_);
+    body_ = retained<buffer*>();
+    body_data_ = nullptr;
     const header_t h = read_header_;
     if (i_check_waitting_message(h, body)) return;
     if (i_check_incoming_message(h, body)) return;

@@ -145,7 +145,8 @@ protected:
     unsigned char read_wire_[16] = {};
     int read_state_ = 0;  // 0 start, 2 header requested, 1 body requested
     uint32_t body_length_ = 0;
-    unsigned char* body_data_ = nullptr;
+    retained<buffer*> body_;              // the body being received
+    unsigned char* body_data_ = nullptr;  // its bytes
     std::deque<send_package_t> send_queue_;
     send_package_t current_package_;
     int64_t serial_counter_ = 0;

@@ -484,3 +484,38 @@ TEST(buffer_refusals, refused_bytes_are_still_freed_once) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BufferWithBytes, OneAllocationCoversTheBytesAndEndsInAZero) {
+    unsigned char* bytes = nullptr;
+    buffer* b = buffer::create_with_bytes(5, &bytes);
+    ASSERT_NE(bytes, nullptr);
+    std::memcpy(bytes, "hello", 5);
+    EXPECT_EQ(bytes[5], 0) << "a text body reads as a C string";
+    EXPECT_EQ(b->total_length(), 5);
+    buffer_iterator it(b, 0);
+    void* data = nullptr;
+    int len = 0;
+    it.peek_data(&data, &len);
+    EXPECT_EQ(data, bytes);
+    EXPECT_EQ(len, 5);
+
+    // Nested in another buffer, it outlives its creator's reference and is
+    // freed once with its embedded block (ASan checks both).
+    buffer* outer = buffer::create();
+    outer->append_buf(b);
+    b->release();
+    buffer_iterator nested(outer, 0);
+    nested.peek_data(&data, &len);
+    EXPECT_EQ(std::memcmp(data, "hello", 5), 0);
+    outer->release();
+
+    unsigned char* none = nullptr;
+    buffer* empty = buffer::create_with_bytes(0, &none);
+    EXPECT_EQ(empty->total_length(), 0);
+    EXPECT_EQ(none[0], 0);
+    empty->release();
+}
+
+}  // namespace
