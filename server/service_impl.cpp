@@ -3,8 +3,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "bas/retained.h"
 #include "bas/auto_wrapper.h"
+#include "bas/retained.h"
 #include "server/mem_text.h"
 #include "server/soap_envelope.h"
 #include "server/websvc_errors.h"
@@ -59,6 +59,11 @@ void ServiceImpl::i_send(const char* op, CXml& doc, MSG_TYPE_ type, handler_t ha
     server_->send_message(op, doc.encode(), i_bind(handler, done), type);
 }
 
+void ServiceImpl::i_send_bound(const char* op, CXml& doc, MSG_TYPE_ type,
+                               const websvc_reply_t& reply) {
+    server_->send_message(op, doc.encode(), reply, type);
+}
+
 void ServiceImpl::i_send_plain(const char* op, handler_t handler, callback_m* done) {
     CXml doc;
     BuildEnvelope(op, doc, MSG_TYPE_CLIENT);
@@ -92,27 +97,31 @@ void ServiceImpl::OnBooleanResult(unsigned int code, const char* text, callback_
     answer.emit(0, soap_boolean_result(xml_, text));
 }
 
+void ServiceImpl::FreeTransferInfo(QVTransferServiceInfoEx* r) {
+    r->ServiceName = swap_text(r->ServiceName, nullptr);
+    r->NATServerIP1 = swap_text(r->NATServerIP1, nullptr);
+    r->NATServerIP2 = swap_text(r->NATServerIP2, nullptr);
+    r->RelayServerIP = swap_text(r->RelayServerIP, nullptr);
+    r->ServiceTimeStart = swap_text(r->ServiceTimeStart, nullptr);
+    r->ServiceTimeEnd = swap_text(r->ServiceTimeEnd, nullptr);
+    r->TransferServiceID = swap_text(r->TransferServiceID, nullptr);
+    r->ServerSN = swap_text(r->ServerSN, nullptr);
+    mem_free(r);
+}
+
+void ServiceImpl::FreeTransferConfig(_QVDeviceTransferConfig* r) {
+    r->ServiceID = swap_text(r->ServiceID, nullptr);
+    r->DeviceSN = swap_text(r->DeviceSN, nullptr);
+    mem_free(r);
+}
+
 void ServiceImpl::ClearTransferInfoList() {
-    for (QVTransferServiceInfoEx* r : transfer_info_list_) {
-        r->ServiceName = swap_text(r->ServiceName, nullptr);
-        r->NATServerIP1 = swap_text(r->NATServerIP1, nullptr);
-        r->NATServerIP2 = swap_text(r->NATServerIP2, nullptr);
-        r->RelayServerIP = swap_text(r->RelayServerIP, nullptr);
-        r->ServiceTimeStart = swap_text(r->ServiceTimeStart, nullptr);
-        r->ServiceTimeEnd = swap_text(r->ServiceTimeEnd, nullptr);
-        r->TransferServiceID = swap_text(r->TransferServiceID, nullptr);
-        r->ServerSN = swap_text(r->ServerSN, nullptr);
-        mem_free(r);
-    }
+    for (QVTransferServiceInfoEx* r : transfer_info_list_) FreeTransferInfo(r);
     transfer_info_list_.clear();
 }
 
 void ServiceImpl::ClearTransferConfigList() {
-    for (_QVDeviceTransferConfig* r : transfer_config_list_) {
-        r->ServiceID = swap_text(r->ServiceID, nullptr);
-        r->DeviceSN = swap_text(r->DeviceSN, nullptr);
-        mem_free(r);
-    }
+    for (_QVDeviceTransferConfig* r : transfer_config_list_) FreeTransferConfig(r);
     transfer_config_list_.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "bas/auto_wrapper.h"
 #include "bas/bio_base.h"
 #include "bas/cxml.h"
 #include "bas/retained.h"
@@ -43,6 +44,40 @@ public:
     void OnGetDeviceList(unsigned int code, const char* text, callback_m* done);
     void OnGetDeviceInfoByIDNew(const retained<device_r>& node, unsigned int code, const char* text,
                                 callback_m* done);
+    // Account and registration.
+    void OnCodeResult(unsigned int code, const char* text, callback_m* done);
+    void OnGetPrivacy(unsigned int code, const char* text, callback_m* done);
+    void OnUpdateUserName(unsigned int code, const char* text, callback_m* done);
+    void OnRegisterUserByMobile(unsigned int code, const char* text, callback_m* done);
+    void OnNickNameExists(unsigned int code, const char* text, callback_m* done);
+    // Relay, value-added service and token.
+    void OnGetVASUserinfo(unsigned int code, const char* text, callback_m* done);
+    void OnGetTransferServiceInfoEx(unsigned int code, const char* text, callback_m* done);
+    void OnGetDeviceTransferConfig(unsigned int code, const char* text, callback_m* done);
+    void OnSaveDeviceToken(unsigned int code, const char* text, callback_m* done);
+    void OnGetSessionLeftTime(unsigned int code, const char* text, callback_m* done);
+    void OnVersion(unsigned int code, const char* text, callback_m* done);
+    // Administration: each decodes into a document of its own.
+    void OnAuthenticateByAdmin(unsigned int code, const char* text, callback_m* done);
+    void OnAdminResult(const char* op, unsigned int code, const char* text, callback_m* done);
+    void OnGetDeviceInfoBySN(unsigned int code, const char* text, callback_m* done);
+    // Group and device editing.
+    void OnAddGroup(const char* name, const char* comment, int parent, unsigned int code,
+                    const char* text, callback_m* done);
+    void OnChangeDeviceGroup(unsigned int code, const char* text, callback_m* done);
+    void OnBindDevice(unsigned int code, const char* text, callback_m* done);
+    // Alarm history and system notices.
+    void OnGetAlarmHistory(unsigned int code, const char* text, callback_m* done);
+    void OnGetAlarmHistoryUnReadCount(unsigned int code, const char* text, callback_m* done);
+    void OnMarkAlarmHistoryAllRead(unsigned int code, const char* text, callback_m* done);
+    void OnMarkAlarmHistroyRead(unsigned int code, const char* text, callback_m* done);
+    void OnGetSystemNoticationInfo(unsigned int code, const char* text, callback_m* done);
+    void OnGetAlarm(unsigned int code, const char* text, callback_m* done);
+    // Device sharing.
+    void OnGetShareDevice(unsigned int code, const char* text, callback_m* done);
+    void OnGetDeviceShareStateById(unsigned int code, const char* text, callback_m* done);
+    // The generic command.
+    void OnCommonCommand(unsigned int code, const char* text, callback_m* done);
 
     // Tree steps.
     void SetGroupNode(int parent_id, int id, const char* name, const char* comment);
@@ -58,6 +93,9 @@ public:
     void ClearSysNotiList();
     void ClearDeviceInfoNewList();
     static void ClearAlarmHistoryTexts(_AlarmHistoryInfo& record);
+    // One record of the relay lists, its texts included.
+    static void FreeTransferInfo(QVTransferServiceInfoEx* record);
+    static void FreeTransferConfig(_QVDeviceTransferConfig* record);
 
     ServerImpl* transport() const {
         return server_;
@@ -79,10 +117,36 @@ public:
     // server's time.
     static constexpr int64_t k_online_window_seconds = 900;
 
+    // The failure value of the Code replies read by name.
+    static constexpr int k_code_reply_failed = -99;
+
 private:
     websvc_reply_t i_bind(handler_t handler, callback_m* done);
+    // A reply binding for a handler that carries data of its own:
+    // f(ServiceImpl*, code, text, done).
+    template <class F>
+    websvc_reply_t i_bind_fn(F f, callback_m* done) {
+        retained<ServiceImpl*> self(this);
+        auto_wrapper_t<callback_m*> caller(done);
+        return [self, f, caller](unsigned int code, const char* text) {
+            f(self.get(), code, text, caller);
+        };
+    }
     // Encodes doc and queues it; the reply goes to handler with done.
     void i_send(const char* op, CXml& doc, MSG_TYPE_ type, handler_t handler, callback_m* done);
+    void i_send_bound(const char* op, CXml& doc, MSG_TYPE_ type, const websvc_reply_t& reply);
+    // An administration request answered by the number in "<op>Result".
+    void i_send_admin_result(const char* op, CXml& doc, callback_m* done);
+    // The Code reply read by name (mark-read, user name, nickname,
+    // registration by mobile): (answer code, the platform's Code).
+    struct code_answer_t {
+        int code;
+        int value;
+    };
+    code_answer_t i_code_by_name(const char* op, unsigned int code, const char* text);
+    // Reads one page of a pooled list; returns the entries read.
+    int i_fill_alarm_page(const CXml& result);
+    int i_fill_notice_page(const CXml& result);
     // An operation without argument elements.
     void i_send_plain(const char* op, handler_t handler, callback_m* done);
     void i_fill_user_info(const CXml& at);

@@ -1,7 +1,9 @@
 #include "server/soap_envelope.h"
 
+#include <cstring>
 #include <string_view>
 
+#include "bas/cstring.h"
 #include "server/mem_text.h"
 #include "server/websvc_settings.h"
 
@@ -73,6 +75,41 @@ char* soap_text(const CXml& at, const char* name) {
 int soap_int(const CXml& at, const char* name, int absent, int empty) {
     CXml child(at);
     return child.first_child(name) ? child.get_int(empty) : absent;
+}
+
+int soap_leading_int(const char* text) {
+    if (!text) return 0;
+    // Only the first bytes can make a number that fits.
+    constexpr std::size_t k_number_bytes = 100;
+    return cstring_toint(text, static_cast<int32_t>(strnlen(text, k_number_bytes)));
+}
+
+void soap_copy_fixed(char* field, std::size_t size, const char* text) {
+    if (!field || size == 0 || !text || !*text) return;
+    const std::size_t n = strnlen(text, size - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+void soap_fixed_text(const CXml& at, const char* name, char* field, std::size_t size) {
+    const mem_text_t text(soap_text(at, name));
+    soap_copy_fixed(field, size, text.get());
+}
+
+bool soap_code_by_position(CXml& xml, const char* reply, soap_code_t& out) {
+    out = soap_code_t{};
+    xml.decode(reply);
+    CXml at(xml);
+    if (!soap_walk_by_position(at)) return false;
+    // Without a Code child the result element's own text is the code.
+    at.first_child("Code");
+    out.code = at.get_int(0);
+    if (at.next_sibling("Description")) {
+        out.has_description = true;
+        const mem_text_t text(at.get_string());
+        if (text) out.description = text.get();
+    }
+    return true;
 }
 
 bool soap_boolean_result(CXml& xml, const char* reply) {

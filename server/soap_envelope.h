@@ -4,6 +4,7 @@
 // field reads, and the two reply shapes decided without any state (the
 // boolean result and the fault description).
 
+#include <cstddef>
 #include <string>
 
 #include "bas/cxml.h"
@@ -36,6 +37,48 @@ bool soap_has(const CXml& at, const char* name);
 char* soap_text(const CXml& at, const char* name);
 // absent when the child is missing, empty when it has no text.
 int soap_int(const CXml& at, const char* name, int absent, int empty);
+
+// The decimal integer a text begins with (blanks, an optional sign, digits),
+// 0 for a null text or one that does not begin with a number.
+int soap_leading_int(const char* text);
+
+// Copies text into a fixed field of size bytes, cut to size - 1 bytes and
+// NUL-terminated. A null or empty text leaves the field as it is.
+void soap_copy_fixed(char* field, std::size_t size, const char* text);
+// The text of child name into a fixed field, as soap_copy_fixed.
+void soap_fixed_text(const CXml& at, const char* name, char* field, std::size_t size);
+template <std::size_t N>
+void soap_fixed_text(const CXml& at, const char* name, char (&field)[N]) {
+    soap_fixed_text(at, name, field, N);
+}
+
+// Visits the children of at called name (any child node when name is null),
+// first to last, handing each to visit as a cursor of its own; at most limit
+// of them. Returns how many were visited. A walk ends at the first node that
+// has no following sibling of that name, so no child is ever read twice.
+template <class Visit>
+int soap_each_child(const CXml& at, const char* name, int limit, Visit visit) {
+    CXml entry(at);
+    int visited = 0;
+    if (limit <= 0 || !entry.first_child(name)) return 0;
+    do {
+        visit(static_cast<const CXml&>(entry));
+        ++visited;
+    } while (visited < limit && entry.next_sibling(name));
+    return visited;
+}
+
+// The Code reply read by position (three first children from the root):
+// the Code child's number, 0 when it has no text, or the result element's
+// own number when it has no Code child. False when a level is missing.
+// description is set when a Description element follows the element read,
+// to its text (empty when it has none).
+struct soap_code_t {
+    int code = 0;
+    bool has_description = false;
+    std::string description;
+};
+bool soap_code_by_position(CXml& xml, const char* reply, soap_code_t& out);
 
 // The boolean-result reply: true when the text reached by the position walk
 // is present, non-empty and not exactly "false".

@@ -3,6 +3,7 @@
 #include "bas/class_record.h"
 #include "server/server_facade.h"
 #include "server/service_impl.h"
+#include "server/update_svc.h"
 #include "server/websvc_ref.h"
 
 websvc_t::websvc_t() : impl_(mem_create_object<ServiceImpl>()) {}
@@ -49,8 +50,10 @@ void register_server_module() {
     // Filling a record twice would rewrite tables that clients already use.
     static vtbl_m* server = fill_server_tables();
     static vtbl_m* websvc = fill_websvc_tables();
+    static vtbl_m* update = fill_updatesvc_tables();
     class_registry_register(server);
     class_registry_register(websvc);
+    class_registry_register(update);
 }
 
 namespace {

@@ -26,7 +26,8 @@ private:
     ServiceImpl* impl_ = nullptr;  // one reference
 };
 
-// Registers "uid.impl.server.server" and "uid.impl.server.websvc". Runs at
+// Registers "uid.impl.server.server", "uid.impl.server.websvc" and
+// "uid.impl.server.updatesvc". Runs at
 // static initialisation and again from the SDK initialisation; a repeat
 // changes nothing.
 void register_server_module();

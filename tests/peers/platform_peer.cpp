@@ -1,10 +1,12 @@
 // Simulated platform web service for the client's tests: an HTTP/1.1 server
 // on loopback answering the client endpoints ("/Service/Clientex.asmx",
 // "/Service/Manage.asmx") on one port and the token endpoint
-// ("/TokenService.asmx") on a second, from a JSON fixture of users, groups,
-// devices and relay settings. It checks the path, SOAPAction, operation
-// element and Content-Length of every request, logs every request's bytes,
-// and plays scripted faults.
+// ("/TokenService.asmx") on a second, from a JSON fixture of users,
+// administrators, groups, devices, relay settings, alarms, notices and shared
+// devices. It checks the path, SOAPAction, operation element, request
+// elements (names, order, value forms) and Content-Length of every request,
+// logs every request's bytes, and plays scripted faults. The operation
+// "Echo" answers with the request's own body.
 //
 //   platform_peer [--port N] [--token-port N] [--log FILE] [--fixture FILE]
 //
@@ -32,7 +34,8 @@
 // status <code> <reason>, close, silence, delay <ms>, split <bytes> <ms>,
 // trickle <ms>, nul <body offset>, noblank, nolength, raw <escaped bytes>,
 // rawclose <escaped bytes>, rawsplit <bytes> <ms> <escaped bytes>,
-// bulk <bytes>. delay, split, trickle, nul and nolength reshape the
+// bulk <bytes>, result <escaped result content>, body <escaped body>.
+// delay, split, trickle, nul and nolength reshape the
 // platform's own answer; the others replace it, and the request is not
 // carried out. Escapes: \r \n \t \0 \s \\ \xHH.
 

@@ -111,6 +111,11 @@ TEST_F(ServiceTest, BooleanResultTable) {
         {0, envelope("<GetMyIPResponse xmlns=\"x\"/>"), 0, false},
         {0, envelope(result("GetMyIP", "true", true), true), 0, true},
         {0, "\r\nnot xml at all", 0, false},
+        // The first child at each level: an element before the body is read.
+        {0,
+         "\r\n<soap:Envelope><soap:Header><a><b>false</b></a></soap:Header><soap:Body>" +
+             result("GetMyIP", "true") + "</soap:Body></soap:Envelope>",
+         0, false},
         {k_websvc_io_failed, "", static_cast<int>(k_websvc_io_failed), false},
         {k_websvc_bad_status, "", static_cast<int>(k_websvc_bad_status), false},
     };

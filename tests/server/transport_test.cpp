@@ -133,10 +133,17 @@ TEST_F(TransportTest, KeepTimeCountsFromTheConnectionsStart) {
 TEST_F(TransportTest, TokenRequestsAlwaysConnectToTheTokenServer) {
     EXPECT_EQ(call().code, 0u);
     server_->set_token_addr("127.0.0.1", peer_.token_port());
-    EXPECT_EQ(call("SaveDeviceToken", MSG_TYPE_TOKEN).code, 0u);
-    EXPECT_EQ(call("SaveDeviceToken", MSG_TYPE_TOKEN).code, 0u);
+    const args_t token = {{"username", "demo"}, {"deviceType", "1"}, {"deviceToken", "t"},
+                          {"forall", "0"},      {"status", "1"},     {"timestamp", ""},
+                          {"starttime", ""},    {"endtime", ""},     {"sn", ""},
+                          {"key", ""},          {"sound", ""}};
+    EXPECT_EQ(call("SaveDeviceToken", MSG_TYPE_TOKEN, token).code, 0u);
+    EXPECT_EQ(call("SaveDeviceToken", MSG_TYPE_TOKEN, token).code, 0u);
     EXPECT_EQ(call().code, 0u);
-    EXPECT_EQ(call("GetTime", MSG_TYPE_MANAGE).code, 0u);
+    EXPECT_EQ(
+        call("Authenticate", MSG_TYPE_MANAGE, {{"adminUserName", "root"}, {"password", "toor"}})
+            .code,
+        0u);
     const auto logged = peer_.requests();
     ASSERT_EQ(logged.size(), 5u);
     for (const auto& r : logged) EXPECT_EQ(r.check, "ok") << r.bytes;

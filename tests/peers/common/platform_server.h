@@ -24,8 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform_elements.h"
 #include "platform_http.h"
-#include "platform_state.h"
+#include "platform_state.h"  // first: it sets up the Boost headers
 
 namespace platform {
 
@@ -168,6 +169,11 @@ private:
         return "";
     }
 
+    static endpoint_t endpoint_of(const request_t& req, bool token_port) {
+        if (token_port) return endpoint_t::token;
+        return req.path == "/Service/Manage.asmx" ? endpoint_t::manage : endpoint_t::client;
+    }
+
     // The request's problem, or "ok".
     static std::string check(const request_t& req, bool token_port,
                              const std::optional<soap_call_t>& call) {
@@ -191,7 +197,7 @@ private:
         // SOAP 1.1 envelopes that the application builds itself may carry
         // their namespace elsewhere; only a namespace that is there is checked.
         if (!call->xmlns.empty() && call->xmlns != ns) return "xmlns";
-        return "ok";
+        return check_elements(endpoint_of(req, token_port), call->op, call->inner);
     }
 
     bool handle(int fd, int& id, bool token_port, const request_t& req) {
@@ -230,8 +236,19 @@ private:
             std::getline(s, a.reason);
             a.reason = std::string(trim(a.reason));
             a.body = "<html><body>" + a.reason + "</body></html>\r\n";
+        } else if (scripted && script.action == "result") {
+            // result <escaped inner>: the operation's result element holding
+            // exactly that, in a 200 reply; the request is not carried out.
+            a.body = soap_envelope("<" + op + "Response xmlns=\"" +
+                                   (token_port ? provider_ns() : service_ns()) + "\"><" + op +
+                                   "Result>" + c_unescape(script.rest) + "</" + op + "Result></" +
+                                   op + "Response>");
+        } else if (scripted && script.action == "body") {
+            a.body = c_unescape(script.rest);  // body <escaped bytes>: a 200 reply of that body
+        } else if (op == "Echo") {
+            a.body = req.body;  // the generic command's test operation: the request comes back
         } else if (!scripted || shapes_answer(script.action)) {
-            a = state.call(*call, session_of(req), token_port);
+            a = state.call(*call, session_of(req), endpoint_of(req, token_port));
         }
         if (!scripted) return send_all(fd, http_reply(a.status, a.reason, a.body, a.headers));
         return play(fd, script, a);
@@ -308,7 +325,7 @@ private:
             }
             return true;
         }
-        return send_all(fd, bytes);  // fault, faulttext, status and unknown actions
+        return send_all(fd, bytes);  // fault, faulttext, status, result, body and unknown actions
     }
 
     FILE* log_;

@@ -1,26 +1,28 @@
 #pragma once
 // The simulated platform's account state and its operations: users with
 // their sign-in answers and records, groups, devices, relay services and
-// settings, from a JSON fixture (see default_fixture below for its form).
+// settings, alarms, notices and shared devices, from a JSON fixture (see
+// default_fixture below for its form).
 
-// The JSON reader includes the old Bind header, which otherwise announces its
-// deprecation in every build.
-#ifndef BOOST_BIND_GLOBAL_PLACEHOLDERS
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
-#endif
 #include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "platform_elements.h"
 #include "platform_http.h"
+#include "platform_ops_account.h"
+#include "platform_ops_admin.h"
+#include "platform_ops_alarms.h"
+#include "platform_ops_groups.h"
+#include "platform_ops_service.h"
+#include "platform_ops_sharing.h"
+#include "platform_reply.h"  // first: it sets up the Boost headers
 
 namespace platform {
-
-using boost::property_tree::ptree;
 
 // A small account: one user, two groups, three devices.
 inline const char* default_fixture() {
@@ -54,16 +56,12 @@ inline const char* default_fixture() {
      "Upgrade": 0, "Software": "1.0", "Description": ""}
   ],
   "transfer_services": [],
-  "transfer_configs": []
+  "transfer_configs": [],
+  "captcha": "1234",
+  "admins": [{"name": "root", "pass": "toor"}],
+  "bindable": [{"SN": "SN0100", "pass": "bindme", "Name": "Spare"}]
 })";
 }
-
-struct answer_t {
-    int status = 200;
-    std::string reason = "OK";
-    std::string body;
-    std::string headers;  // extra header lines, each ending in CR LF
-};
 
 class state_t {
 public:
@@ -81,6 +79,7 @@ public:
         std::lock_guard<std::mutex> g(m_);
         tree_ = std::move(t);
         sessions_.clear();
+        admin_sessions_.clear();
         return true;
     }
 
@@ -145,55 +144,60 @@ public:
     }
 
     // Answers one call. session is the auth cookie's value, or empty.
-    answer_t call(const soap_call_t& c, const std::string& session, bool token_port) {
+    answer_t call(const soap_call_t& c, const std::string& session, endpoint_t at) {
         std::lock_guard<std::mutex> g(m_);
         pretty_ = tree_.get<bool>("pretty", false);
-        const std::string& ns = token_port ? provider_ns() : service_ns();
-        if (c.op == "AuthenticateV2") return authenticate_v2(c, ns);
-        if (c.op == "Authenticate") return authenticate_v1(c, ns);
-        if (c.op == "GetTime")
-            return result(c.op, ns, xml_escape(tree_.get<std::string>("time", "")));
-        if (c.op == "GetMyIP") return result(c.op, ns, "127.0.0.1");
-        if (c.op == "SaveDeviceToken") return result(c.op, ns, "0");
+        const reply_writer_t out(pretty_, at == endpoint_t::token ? provider_ns() : service_ns());
+        op_context_t context{tree_, out, c, ""};
+        if (at == endpoint_t::token) {
+            if (c.op == "SaveDeviceToken") return token_op(context);
+            return fault("Unknown operation " + c.op);
+        }
+        if (at == endpoint_t::manage) return manage(context, session);
+        if (c.op == "AuthenticateV2") return authenticate_v2(c, out);
+        if (c.op == "Authenticate") return authenticate_v1(c, out);
+        if (c.op == "GetTime") return out.text_result(c.op, tree_.get<std::string>("time", ""));
+        if (c.op == "GetMyIP") return out.result(c.op, "127.0.0.1");
+        if (account_op_is_public(c.op)) {
+            if (auto a = account_op(context)) return *a;
+            if (auto a = service_op(context)) return *a;
+        }
         const ptree* user = session_user(session);
         if (!user && tree_.get<bool>("require_session", true)) return fault("Not signed in");
+        context.user = user ? user->get<std::string>("name", "") : "";
         if (c.op == "Logout") {
             sessions_.erase(session);
             std::string r = "<Code>" + get(user, "logout_code", "1") + "</Code>";
             if (!flag(user, "logout_no_description"))
                 r += "<Description>" + xml_escape(get(user, "logout_description", "OK")) +
                      "</Description>";
-            return result(c.op, ns, r);
+            return out.result(c.op, r);
         }
         if (c.op == "GetUserInfo") {
             const ptree* info = user ? opt_child(*user, "info") : nullptr;
-            return result(c.op, ns, info ? elements(*info, 4) : "");
+            return out.result(c.op, info ? out.elements(*info, 4) : "");
         }
-        if (c.op == "GetGroupList") return list(c.op, ns, "groups", "GroupInfo");
-        if (c.op == "GetDeviceList") return list(c.op, ns, "devices", "DeviceInfo");
+        if (c.op == "GetGroupList") return list(out, c.op, "groups", "GroupInfo");
+        if (c.op == "GetDeviceList") return list(out, c.op, "devices", "DeviceInfo");
         if (c.op == "GetDeviceInfoByIDNew") {
             const std::string did = arg(c.inner, "did").value_or("");
             if (const ptree* devices = opt_child(tree_, "devices"))
                 for (const auto& d : *devices)
                     if (d.second.get<std::string>("ID", "") == did)
-                        return result(c.op, ns, elements(d.second, 4));
-            return result(c.op, ns, "");
+                        return out.result(c.op, out.elements(d.second, 4));
+            return out.result(c.op, "");
         }
         if (c.op == "GetTransferServiceInfoEx")
-            return list(c.op, ns, "transfer_services", "TransferServiceInfoEx");
+            return list(out, c.op, "transfer_services", "TransferServiceInfoEx");
         if (c.op == "GetDeviceTransferConfig")
-            return list(c.op, ns, "transfer_configs", "DeviceTransferConfig");
+            return list(out, c.op, "transfer_configs", "DeviceTransferConfig");
+        for (auto* domain : {&account_op, &service_op, &group_op, &alarm_op, &sharing_op})
+            if (auto a = domain(context)) return *a;
         return fault("Unknown operation " + c.op);
     }
 
     answer_t fault(const std::string& message) { return fault_text(exception_text(message)); }
-    static answer_t fault_text(const std::string& reason) {
-        answer_t a;
-        a.status = 500;
-        a.reason = "Internal Server Error";
-        a.body = fault_body(reason);
-        return a;
-    }
+    static answer_t fault_text(const std::string& reason) { return fault_answer(reason); }
 
 private:
     static const ptree* opt_child(const ptree& t, const std::string& key) {
@@ -220,14 +224,35 @@ private:
 
     // Starts a session: the platform's own session cookie first, the
     // sign-in cookie on the last Set-Cookie line.
-    std::string open_session(const std::string& user) {
+    std::string open_session(const std::string& user, bool admin = false) {
         const std::string token = "T" + std::to_string(++session_counter_) + "-" + user;
-        sessions_[token] = user;
+        if (admin)
+            admin_sessions_.insert(token);
+        else
+            sessions_[token] = user;
         return "Set-Cookie: ASP.NET_SessionId=s" + std::to_string(session_counter_) +
                "; path=/; HttpOnly\r\nSet-Cookie: .QVAUTH=" + token + "; path=/\r\n";
     }
 
-    answer_t authenticate_v2(const soap_call_t& c, const std::string& ns) {
+    // The management endpoint: the administrator's sign-in opens a session
+    // of its own; the other operations need one.
+    answer_t manage(op_context_t& c, const std::string& session) {
+        if (c.call.op == "Authenticate") {
+            const std::string name = arg_text(c, "adminUserName");
+            if (!admin_credentials_ok(tree_, name, arg_text(c, "password")))
+                return c.out.text_result(c.call.op,
+                                         tree_.get<std::string>("admin_refusal", "false"));
+            answer_t a = c.out.text_result(c.call.op, "true");
+            a.headers = open_session(name, true);
+            return a;
+        }
+        if (admin_sessions_.count(session) == 0 && tree_.get<bool>("require_session", true))
+            return fault("Not signed in");
+        if (auto a = admin_op(c)) return *a;
+        return fault("Unknown operation " + c.call.op);
+    }
+
+    answer_t authenticate_v2(const soap_call_t& c, const reply_writer_t& out) {
         const std::string name = arg(c.inner, "name").value_or("");
         const std::string pass = arg(c.inner, "pass").value_or("");
         const ptree* user = find_user(name);
@@ -246,12 +271,12 @@ private:
         }
         std::string r = "<Code>" + code + "</Code>";
         if (describe) r += "<Description>" + xml_escape(description) + "</Description>";
-        answer_t a = result(c.op, ns, r);
+        answer_t a = out.result(c.op, r);
         if (code == "1" || code == "14") a.headers = open_session(name);
         return a;
     }
 
-    answer_t authenticate_v1(const soap_call_t& c, const std::string& ns) {
+    answer_t authenticate_v1(const soap_call_t& c, const reply_writer_t& out) {
         const std::string name = arg(c.inner, "name").value_or("");
         const std::string pass = arg(c.inner, "pass").value_or("");
         const ptree* user = find_user(name);
@@ -259,73 +284,24 @@ private:
                             : user->get<std::string>("pass", "") != pass
                                 ? "1"
                                 : user->get<std::string>("v1_result", "0");
-        answer_t a = result(c.op, ns, value);
+        answer_t a = out.result(c.op, value);
         if (user && (value == "0" || value.empty())) a.headers = open_session(name);
         return a;
     }
 
-    answer_t list(const std::string& op, const std::string& ns, const std::string& key,
-                  const std::string& entry) {
+    answer_t list(const reply_writer_t& out, const std::string& op, const std::string& key,
+                  const std::string& entry) const {
         std::string r;
         if (const ptree* items = opt_child(tree_, key))
             for (const auto& i : *items)
-                r += open(entry, 4) + elements(i.second, 5) + close(entry, 4);
-        return result(op, ns, r);
-    }
-
-    std::string indent(int depth) const {
-        return pretty_ ? "\n" + std::string(static_cast<std::size_t>(depth) * 2, ' ') : "";
-    }
-    std::string open(const std::string& name, int depth) const {
-        return indent(depth) + "<" + name + ">";
-    }
-    std::string close(const std::string& name, int depth) const {
-        return indent(depth) + "</" + name + ">";
-    }
-
-    // Object members as elements, in fixture order; arrays as repeated
-    // "int" (Devices) or "string" children.
-    std::string elements(const ptree& t, int depth) const {
-        std::string out;
-        for (const auto& m : t) {
-            if (m.second.empty()) {
-                const std::string v = m.second.data();
-                out += v.empty() ? indent(depth) + "<" + m.first + " />"
-                                 : indent(depth) + "<" + m.first + ">" + xml_escape(v) + "</" +
-                                       m.first + ">";
-                continue;
-            }
-            const std::string item = m.first == "Devices" ? "int" : "string";
-            const bool array = m.second.front().first.empty();
-            out += open(m.first, depth);
-            if (array) {
-                for (const auto& v : m.second)
-                    out += indent(depth + 1) + "<" + item + ">" + xml_escape(v.second.data()) +
-                           "</" + item + ">";
-            } else {
-                out += elements(m.second, depth + 1);
-            }
-            out += close(m.first, depth);
-        }
-        return out;
-    }
-
-    answer_t result(const std::string& op, const std::string& ns, const std::string& inner) const {
-        answer_t a;
-        std::string x = open(op + "Response xmlns=\"" + ns + "\"", 1);
-        // Only element content is indented: a text result stays as it is.
-        const bool nested = !inner.empty() && inner.find('<') != std::string::npos;
-        x += inner.empty() ? indent(2) + "<" + op + "Result />"
-                           : open(op + "Result", 2) + inner +
-                                 (nested ? close(op + "Result", 2) : "</" + op + "Result>");
-        x += close(op + "Response", 1);
-        a.body = soap_envelope(x);
-        return a;
+                r += out.open(entry, 4) + out.elements(i.second, 5) + out.close(entry, 4);
+        return out.result(op, r);
     }
 
     std::mutex m_;
     ptree tree_;
     std::map<std::string, std::string> sessions_;  // sign-in token to user
+    std::set<std::string> admin_sessions_;         // tokens of administrators
     int session_counter_ = 0;
     bool pretty_ = false;
 };

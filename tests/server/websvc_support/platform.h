@@ -1,7 +1,7 @@
 #pragma once
 // The simulated platform for the web-service tests: starts the peer with a
 // log file of its own, sends it control commands, and reads back the
-// requests it received.
+// requests it received. The update server runs the same way.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -49,10 +49,10 @@ inline std::string temp_log_path() {
 
 class platform {
 public:
-    platform()
+    explicit platform(const char* program = "platform_peer")
         : log_path_(temp_log_path()),
-          process_(test_support::peer_program("platform_peer"), {"--log", log_path_}) {
-        if (started()) {
+          process_(test_support::peer_program(program), {"--log", log_path_}) {
+        if (started() && std::string(program) == "platform_peer") {
             const std::string answer = control("token-port");
             if (answer.rfind("ok ", 0) == 0)
                 token_port_ = static_cast<uint16_t>(std::stoi(answer.substr(3)));
@@ -131,6 +131,12 @@ private:
     std::string log_path_;
     test_support::peer_process process_;
     uint16_t token_port_ = 0;
+};
+
+// The simulated update server: the same control and log.
+class update_server : public platform {
+public:
+    update_server() : platform("update_peer") {}
 };
 
 }  // namespace websvc_test

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bas/asio_svc.h"
 #include "bas/cxml.h"
@@ -41,18 +43,23 @@ protected:
         if (server_) server_->release();
     }
 
-    static char* soap(const char* op, MSG_TYPE_ type = MSG_TYPE_CLIENT) {
+    using args_t = std::vector<std::pair<std::string, std::string>>;
+
+    static char* soap(const char* op, MSG_TYPE_ type = MSG_TYPE_CLIENT, const args_t& args = {}) {
         CXml doc;
         BuildEnvelope(op, doc, type);
+        for (const auto& [name, text] : args) soap_arg(doc, name.c_str(), text.c_str());
         return doc.encode();
     }
-    void send(const char* op, const std::string& tag, MSG_TYPE_ type = MSG_TYPE_CLIENT) {
-        server_->send_message(op, soap(op, type), got_.reply(tag), type);
+    void send(const char* op, const std::string& tag, MSG_TYPE_ type = MSG_TYPE_CLIENT,
+              const args_t& args = {}) {
+        server_->send_message(op, soap(op, type, args), got_.reply(tag), type);
     }
     // Sends op and waits for its one answer.
-    reply_t call(const char* op = "GetTime", MSG_TYPE_ type = MSG_TYPE_CLIENT) {
+    reply_t call(const char* op = "GetTime", MSG_TYPE_ type = MSG_TYPE_CLIENT,
+                 const args_t& args = {}) {
         const std::size_t before = got_.size();
-        send(op, op, type);
+        send(op, op, type, args);
         EXPECT_TRUE(got_.wait_for(before + 1));
         const auto all = got_.all();
         return all.size() > before ? all[before] : reply_t{};

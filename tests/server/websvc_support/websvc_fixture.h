@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "bas/strand.h"
@@ -65,6 +66,25 @@ protected:
         a.value = waiter.v2();
         return a;
     }
+    // Runs a slot with a completion of any signature and waits for it; the
+    // values of its one call (zero when it never came, which fails the test).
+    template <class... A>
+    std::tuple<A...> run_as(const std::function<void(callback_m*)>& slot) {
+        bas::TAsynWaiter<void(A...)> waiter;
+        bas::callback<void(A...)> done(waiter);
+        slot(done);
+        std::tuple<A...> values{};
+        if (waiter.wait(k_answer_wait_ms) != k_event_signalled) {
+            ADD_FAILURE() << "no answer";
+            return values;
+        }
+        i_take(waiter, values, std::index_sequence_for<A...>());
+        return values;
+    }
+    // The same for an (int, int) completion.
+    std::tuple<int, int> run_int(const std::function<void(callback_m*)>& slot) {
+        return run_as<int, int>(slot);
+    }
     answer_t sign_in(const char* name = "demo", const char* pass = "secret") {
         return run([&](callback_m* done) { ws_.authenticate(name, pass, done); });
     }
@@ -75,6 +95,21 @@ protected:
 
     platform peer_;
     websvc_r ws_;
+
+private:
+    template <class W, class T, std::size_t... I>
+    static void i_take(W& waiter, T& values, std::index_sequence<I...>) {
+        ((std::get<I>(values) = i_value<I>(waiter)), ...);
+    }
+    template <std::size_t I, class W>
+    static auto& i_value(W& waiter) {
+        if constexpr (I == 0)
+            return waiter.v1();
+        else if constexpr (I == 1)
+            return waiter.v2();
+        else
+            return waiter.v3();
+    }
 };
 
 }  // namespace websvc_test

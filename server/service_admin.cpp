@@ -1,0 +1,168 @@
+// Administration on the management endpoint: the administrator's sign-in,
+// user accounts, bindings and a camera's platform record. Each reply is
+// decoded into a document of its own, not the shared decoder. The
+// administrator's credentials go into the request and nowhere else.
+
+#include <string_view>
+
+#include "bas/callback.h"
+#include "server/mem_text.h"
+#include "server/service_impl.h"
+#include "server/soap_envelope.h"
+#include "server/websvc_errors.h"
+
+namespace {
+
+using int_answer = bas::callback<void(int, int)>;
+
+// What a user or binding reply without a readable result answers; the
+// platform itself may answer the same number.
+constexpr int k_admin_no_result = -1;
+
+void fill_device_record(const CXml& at, _QVNetAlarmDeviceInfo& r) {
+    // Fields are looked up independently: a missing one leaves only itself
+    // zero.
+    r.ID = soap_int(at, "ID", 0, -1);
+    soap_fixed_text(at, "SN", r.SN);
+    soap_fixed_text(at, "Name", r.Name);
+    soap_fixed_text(at, "URI", r.URI);
+    soap_fixed_text(at, "EthernetURI", r.EthernetURI);
+    soap_fixed_text(at, "LastUpdate", r.LastUpdate);
+    r.MediaType = soap_int(at, "MediaType", 0, -1);
+    soap_fixed_text(at, "Channel", r.Channel);
+    soap_fixed_text(at, "Model", r.Model);
+    soap_fixed_text(at, "Hardware", r.Hardware);
+    soap_fixed_text(at, "Software", r.Software);
+    r.UseTransferService = soap_int(at, "UseTransferService", 0, -1);
+    r.ServerStatus = soap_int(at, "ServerStatus", 0, -1);
+    r.NATServerPort1 = soap_int(at, "NATServerPort1", 0, -1);
+    r.NATServerPort2 = soap_int(at, "NATServerPort2", 0, -1);
+    r.RelayServerPort = soap_int(at, "RelayServerPort", 0, -1);
+    soap_fixed_text(at, "RelayServerIP", r.RelayServerIP);
+    soap_fixed_text(at, "ServerSN", r.ServerSN);
+    soap_fixed_text(at, "ServerPWD", r.ServerPWD);
+    soap_fixed_text(at, "NATServerIP1", r.NATServerIP1);
+    soap_fixed_text(at, "NATServerIP2", r.NATServerIP2);
+}
+
+}  // namespace
+
+void ServiceImpl::AuthenticateByAdmin(const char* name, const char* pass, callback_m* done) {
+    CXml doc;
+    BuildEnvelope("Authenticate", doc, MSG_TYPE_MANAGE);
+    soap_arg(doc, "adminUserName", name);
+    soap_arg(doc, "password", pass);
+    i_send("Authenticate", doc, MSG_TYPE_MANAGE, &ServiceImpl::OnAuthenticateByAdmin, done);
+}
+
+void ServiceImpl::OnAuthenticateByAdmin(unsigned int code, const char* text, callback_m* done) {
+    const bas::callback<void(int, bool)> answer(done);
+    if (code != 0) {
+        answer.emit(static_cast<int>(code), false);
+        return;
+    }
+    CXml at;
+    at.decode(text);
+    mem_text_t result;
+    if (soap_walk_by_name(at, "Authenticate") == 3) result.reset(at.get_string());
+    if (!result) {
+        logged_in_ = false;
+        answer.emit(static_cast<int>(k_websvc_bad_reply), false);
+        return;
+    }
+    // Only the exact text signs in.
+    if (std::string_view(result.get()) != "true") {
+        logged_in_ = false;
+        answer.emit(static_cast<int>(k_websvc_admin_refused), false);
+        return;
+    }
+    logged_in_ = true;
+    answer.emit(0, true);
+}
+
+void ServiceImpl::OnAdminResult(const char* op, unsigned int code, const char* text,
+                                callback_m* done) {
+    const int_answer answer(done);
+    if (code != 0) {
+        answer.emit(static_cast<int>(code), 0);
+        return;
+    }
+    // The result stands inside the body and the response, as in every
+    // other reply; looked up under the root it would never be found.
+    CXml at;
+    at.decode(text);
+    if (soap_walk_by_name(at, op) != 3) {
+        answer.emit(0, k_admin_no_result);
+        return;
+    }
+    answer.emit(0, at.get_int(k_admin_no_result));
+}
+
+void ServiceImpl::i_send_admin_result(const char* op, CXml& doc, callback_m* done) {
+    // op is a literal: the binding keeps the pointer.
+    i_send_bound(op, doc, MSG_TYPE_MANAGE,
+                 i_bind_fn([op](ServiceImpl* s, unsigned int code, const char* text,
+                                callback_m* d) { s->OnAdminResult(op, code, text, d); },
+                           done));
+}
+
+void ServiceImpl::RegisterUserByAdmin(const char* name, const char* pass, callback_m* done) {
+    CXml doc;
+    BuildEnvelope("RegisterUser", doc, MSG_TYPE_MANAGE);
+    soap_arg(doc, "userName", name);
+    soap_arg(doc, "passWord", pass);
+    i_send_admin_result("RegisterUser", doc, done);
+}
+
+void ServiceImpl::DeleteUserByAdmin(const char* name, callback_m* done) {
+    CXml doc;
+    BuildEnvelope("DeleteUser", doc, MSG_TYPE_MANAGE);
+    soap_arg(doc, "userName", name);
+    i_send_admin_result("DeleteUser", doc, done);
+}
+
+void ServiceImpl::ResetUserPassWordByAdmin(const char* name, callback_m* done) {
+    CXml doc;
+    BuildEnvelope("ResetUserPassWord", doc, MSG_TYPE_MANAGE);
+    soap_arg(doc, "userName", name);
+    i_send_admin_result("ResetUserPassWord", doc, done);
+}
+
+void ServiceImpl::BindDeviceToUserByAdmin(const char* name, const char* sn, const char* pass,
+                                          callback_m* done) {
+    CXml doc;
+    BuildEnvelope("BindDevice", doc, MSG_TYPE_MANAGE);
+    soap_arg(doc, "userName", name);
+    soap_arg(doc, "sn", sn);
+    soap_arg(doc, "devicePassword", pass);
+    i_send_admin_result("BindDevice", doc, done);
+}
+
+void ServiceImpl::UnbindDeviceFromUserByAdmin(const char* name, const char* sn, callback_m* done) {
+    CXml doc;
+    BuildEnvelope("UnbindDevice", doc, MSG_TYPE_MANAGE);
+    soap_arg(doc, "userName", name);
+    soap_arg(doc, "sn", sn);
+    // Read from "UnbindDeviceResult", like the other four.
+    i_send_admin_result("UnbindDevice", doc, done);
+}
+
+void ServiceImpl::GetDeviceInfoBySN(const char* sn, callback_m* done) {
+    CXml doc;
+    BuildEnvelope("GetDeviceInfoBySN", doc, MSG_TYPE_MANAGE);
+    soap_arg(doc, "sn", sn);
+    i_send("GetDeviceInfoBySN", doc, MSG_TYPE_MANAGE, &ServiceImpl::OnGetDeviceInfoBySN, done);
+}
+
+void ServiceImpl::OnGetDeviceInfoBySN(unsigned int code, const char* text, callback_m* done) {
+    const bas::callback<void(int, _QVNetAlarmDeviceInfo)> answer(done);
+    _QVNetAlarmDeviceInfo record{};
+    if (code != 0) {
+        answer.emit(static_cast<int>(code), record);
+        return;
+    }
+    CXml at;
+    at.decode(text);
+    if (soap_walk_by_name(at, "GetDeviceInfoBySN") == 3) fill_device_record(at, record);
+    answer.emit(0, record);
+}
