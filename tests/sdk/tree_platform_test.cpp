@@ -1,0 +1,104 @@
+// The tree and node calls on the tree the session loads from the simulated
+// platform.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sdk/sdk.h"
+#include "support/sdk_platform.h"
+
+namespace {
+
+using sdk_test::device_json;
+
+std::string str(const char* text) {
+    return text ? text : "(null)";
+}
+
+// Shop: a single-channel device that is offline, a recorder with two
+// channels that is online, and one with two channels that is offline.
+const std::string k_groups = sdk_test::group_json(5, 0, "Shop", "1, 2, 3");
+const std::string k_devices = device_json(1, "SN0001", "2015-08-20T08:00:00", "1:Door") + ", " +
+                              device_json(2, "SN0002", "2015-08-20T10:11:00", "1:Front,2:Back") +
+                              ", " +
+                              device_json(3, "SN0003", "2015-08-20T07:00:00", "1:Gate,2:Yard");
+
+class TreeFromPlatform : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(sdk_init(), SDK_OK);
+        ASSERT_TRUE(peer_.started()) << peer_.error();
+        ASSERT_EQ(peer_.control("fixture " + sdk_test::account_json(k_groups, k_devices)), "ok");
+        sdk_test::login_param login(peer_.port());
+        ASSERT_EQ(sdk_server_login(&login.p, &server_, nullptr, 0), SDK_OK);
+        ASSERT_EQ(sdk_server_get_group_list(server_), SDK_OK);
+        ASSERT_EQ(sdk_tree_get(server_, &tree_), SDK_OK);
+        ASSERT_NE(tree_, nullptr);
+    }
+    void TearDown() override {
+        if (tree_) sdk_tree_release(tree_);
+        if (server_) sdk_server_logout(server_);
+    }
+
+    websvc_test::platform peer_;
+    sdk_server_handle server_ = nullptr;
+    sdk_tree_handle tree_ = nullptr;
+};
+
+TEST_F(TreeFromPlatform, CountsNamesAndTheChannelsDevice) {
+    sdk_node_handle root = nullptr, shop = nullptr, nvr = nullptr, channel = nullptr;
+    ASSERT_EQ(sdk_tree_get_root(tree_, &root), SDK_OK);
+    ASSERT_EQ(sdk_node_get_child_at(root, 0, &shop), SDK_OK);
+    char* text = nullptr;
+    ASSERT_EQ(sdk_node_get_name(shop, &text), SDK_OK);
+    EXPECT_EQ(str(text), "Shop");
+
+    int online = -1, total = -1;
+    ASSERT_EQ(sdk_node_get_online_stats(shop, &online, &total), SDK_OK);
+    EXPECT_EQ(online, 2);
+    EXPECT_EQ(total, 5);
+    int count = 0;
+    ASSERT_EQ(sdk_tree_get_device_count(tree_, &count), SDK_OK);
+    EXPECT_EQ(count, 3);
+
+    ASSERT_EQ(sdk_tree_find_by_sn(tree_, "SN0002", &nvr), SDK_OK);
+    ASSERT_NE(nvr, nullptr);
+    int type = 0;
+    ASSERT_EQ(sdk_node_get_type(nvr, &type), SDK_OK);
+    EXPECT_EQ(type, NODE_MULTI_DEVICE);
+    int64_t power = 0;
+    ASSERT_EQ(sdk_node_get_power_value(nvr, &power), SDK_OK);
+    EXPECT_EQ(power, 1023);
+    ASSERT_EQ(sdk_node_get_uri(nvr, &text), SDK_OK);
+    EXPECT_EQ(str(text), "10.0.0.2:80");
+
+    // Channel numbers are positions: channel 1 is the second child.
+    ASSERT_EQ(sdk_node_get_child_at(nvr, 1, &channel), SDK_OK);
+    ASSERT_EQ(sdk_node_get_name(channel, &text), SDK_OK);
+    EXPECT_EQ(str(text), "Front");
+    ASSERT_EQ(sdk_node_get_guid(channel, &text), SDK_OK);
+    EXPECT_EQ(str(text), "guid-2");
+    bool on = false;
+    ASSERT_EQ(sdk_node_is_online(channel, &on), SDK_OK);
+    EXPECT_TRUE(on);
+}
+
+TEST_F(TreeFromPlatform, TheHandleOutlivesReloadAndSignOut) {
+    ASSERT_EQ(sdk_server_get_group_list(server_), SDK_OK);
+    sdk_node_handle node = nullptr;
+    ASSERT_EQ(sdk_tree_find_by_sn(tree_, "SN0003", &node), SDK_OK);
+    ASSERT_NE(node, nullptr);
+
+    ASSERT_EQ(sdk_server_logout(server_), SDK_OK);
+    server_ = nullptr;
+    // The tree handle holds the tree of its own.
+    char* sn = nullptr;
+    ASSERT_EQ(sdk_node_get_sn(node, &sn), SDK_OK);
+    EXPECT_EQ(str(sn), "SN0003");
+    EXPECT_EQ(sdk_tree_release(tree_), SDK_OK);
+    EXPECT_EQ(sdk_tree_release(tree_), SDK_ERR_NO_OBJECT);
+    tree_ = nullptr;
+}
+
+}  // namespace
