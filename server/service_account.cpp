@@ -16,145 +16,89 @@ using int_answer = bas::callback<void(int, int)>;
 }  // namespace
 
 void ServiceImpl::RegisterUser(const char* name, const char* pass, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("RegisterUser", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "pass", pass);
-    i_send("RegisterUser", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("RegisterUser", {{"name", name}, {"pass", pass}}, &ServiceImpl::OnBooleanResult, done);
 }
 
 void ServiceImpl::RegisterAndBindUser(const char* name, const char* pass, const char* sn,
                                       const char* bind_pass, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("RegisterAndBindUser", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "pass", pass);
-    soap_arg(doc, "sn", sn);
-    soap_arg(doc, "bindpass", bind_pass);
-    i_send("RegisterAndBindUser", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("RegisterAndBindUser",
+           {{"name", name}, {"pass", pass}, {"sn", sn}, {"bindpass", bind_pass}},
+           &ServiceImpl::OnBooleanResult, done);
 }
 
 void ServiceImpl::ModifyPassword(const char* old_pass, const char* new_pass, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("ModifyPassword", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "oldPass", old_pass);
-    soap_arg(doc, "newPass", new_pass);
-    i_send("ModifyPassword", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("ModifyPassword", {{"oldPass", old_pass}, {"newPass", new_pass}},
+           &ServiceImpl::OnBooleanResult, done);
 }
 
 void ServiceImpl::UserExists(const char* name, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("UserExists", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "userName", name);
-    i_send("UserExists", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnCodeResult, done);
+    i_call("UserExists", {{"userName", name}}, &ServiceImpl::OnCodeResult, done);
 }
 
 void ServiceImpl::RegisterUserWithMobile(const char* name, const char* pass, const char* mobile,
                                          const char* captcha, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("RegisterUserWithMobile", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "pass", pass);
-    soap_arg(doc, "mobile", mobile);
-    soap_arg(doc, "captcha", captcha);
-    i_send("RegisterUserWithMobile", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnCodeResult, done);
+    i_call("RegisterUserWithMobile",
+           {{"name", name}, {"pass", pass}, {"mobile", mobile}, {"captcha", captcha}},
+           &ServiceImpl::OnCodeResult, done);
 }
 
 void ServiceImpl::RegisterUserWithEmail(const char* name, const char* pass, const char* email,
                                         callback_m* done) {
-    CXml doc;
-    BuildEnvelope("RegisterUserWithEmail", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "pass", pass);
-    soap_arg(doc, "email", email);
-    i_send("RegisterUserWithEmail", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnCodeResult, done);
+    i_call("RegisterUserWithEmail", {{"name", name}, {"pass", pass}, {"email", email}},
+           &ServiceImpl::OnCodeResult, done);
 }
 
 void ServiceImpl::RequestMobileCaptcha(const char* name, const char* mobile, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("RequestMobileCaptcha", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "mobile", mobile);
-    i_send("RequestMobileCaptcha", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnCodeResult, done);
+    i_call("RequestMobileCaptcha", {{"name", name}, {"mobile", mobile}}, &ServiceImpl::OnCodeResult,
+           done);
 }
 
 void ServiceImpl::RequestMobileAuthCode(const char* name, const char* mobile, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("RequestMobileAuthCode", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "mobile", mobile);
-    i_send("RequestMobileAuthCode", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnCodeResult, done);
+    i_call("RequestMobileAuthCode", {{"name", name}, {"mobile", mobile}},
+           &ServiceImpl::OnCodeResult, done);
 }
 
 void ServiceImpl::ResetPasswordByEMail(const char* name, const char* email, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("ResetPasswordByEMail", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "email", email);
-    i_send("ResetPasswordByEMail", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnCodeResult, done);
+    i_call("ResetPasswordByEMail", {{"name", name}, {"email", email}}, &ServiceImpl::OnCodeResult,
+           done);
 }
 
 void ServiceImpl::ResetPasswordByMobile(const char* name, const char* new_pass, const char* mobile,
                                         const char* captcha, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("ResetPasswordByMobile", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "newpass", new_pass);
-    soap_arg(doc, "mobile", mobile);
-    soap_arg(doc, "captcha", captcha);
-    i_send("ResetPasswordByMobile", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnCodeResult, done);
+    i_call("ResetPasswordByMobile",
+           {{"name", name}, {"newpass", new_pass}, {"mobile", mobile}, {"captcha", captcha}},
+           &ServiceImpl::OnCodeResult, done);
 }
 
 void ServiceImpl::SetPrivacy(const char* sns, int status, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("SetPrivacy", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "sns", sns);
-    soap_arg_int(doc, "privacyStatus", status);
-    i_send("SetPrivacy", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("SetPrivacy", {{"sns", sns}, {"privacyStatus", status}}, &ServiceImpl::OnBooleanResult,
+           done);
 }
 
 void ServiceImpl::GetPrivacy(const char* sn, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("GetPrivacy", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "sn", sn);
-    i_send("GetPrivacy", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnGetPrivacy, done);
+    i_call("GetPrivacy", {{"sn", sn}}, &ServiceImpl::OnGetPrivacy, done);
 }
 
 void ServiceImpl::UpdateUserName(const char* name, const char* captcha, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("UpdateUserName", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "userName", name);
-    soap_arg(doc, "captCha", captcha);
-    i_send("UpdateUserName", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnUpdateUserName, done);
+    i_call("UpdateUserName", {{"userName", name}, {"captCha", captcha}},
+           &ServiceImpl::OnUpdateUserName, done);
 }
 
 void ServiceImpl::RegisterUserByMobile(const char* mobile, const char* nick_name, const char* pass,
                                        const char* captcha, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("RegisterUserByMobile", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "mobile", mobile);
-    soap_arg(doc, "nickname", nick_name);
-    soap_arg(doc, "pass", pass);
-    soap_arg(doc, "captcha", captcha);
-    i_send("RegisterUserByMobile", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnRegisterUserByMobile,
-           done);
+    i_call("RegisterUserByMobile",
+           {{"mobile", mobile}, {"nickname", nick_name}, {"pass", pass}, {"captcha", captcha}},
+           &ServiceImpl::OnRegisterUserByMobile, done);
 }
 
 void ServiceImpl::NickNameExists(const char* nick_name, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("NickNameExists", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "nickName", nick_name);
-    i_send("NickNameExists", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnNickNameExists, done);
+    i_call("NickNameExists", {{"nickName", nick_name}}, &ServiceImpl::OnNickNameExists, done);
 }
 
 void ServiceImpl::Feedback(const char* content, const char* phone, const char* qq,
                            callback_m* done) {
-    CXml doc;
-    BuildEnvelope("Feedback", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "content", content);
-    soap_arg(doc, "phone", phone);
-    soap_arg(doc, "qq", qq);
-    i_send("Feedback", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnCodeResult, done);
+    i_call("Feedback", {{"content", content}, {"phone", phone}, {"qq", qq}},
+           &ServiceImpl::OnCodeResult, done);
 }
 
 void ServiceImpl::OnCodeResult(unsigned int code, const char* text, callback_m* done) {
@@ -174,11 +118,8 @@ void ServiceImpl::OnCodeResult(unsigned int code, const char* text, callback_m* 
 
 ServiceImpl::code_answer_t ServiceImpl::i_code_by_name(const char* op, unsigned int code,
                                                        const char* text) {
-    if (code != 0) return {static_cast<int>(code), k_code_reply_failed};
-    xml_.decode(text);
-    CXml at(xml_);
-    if (soap_walk_by_name(at, op) != 3)
-        return {static_cast<int>(k_websvc_bad_reply), k_code_reply_failed};
+    CXml at;
+    if (const int failed = i_result_of(op, code, text, at)) return {failed, k_code_reply_failed};
     const int value = soap_int(at, "Code", 0, k_code_reply_failed);
     if (value != 0) {
         const mem_text_t description(soap_text(at, "Description"));

@@ -48,11 +48,8 @@ void fill_device_record(const CXml& at, _QVNetAlarmDeviceInfo& r) {
 }  // namespace
 
 void ServiceImpl::AuthenticateByAdmin(const char* name, const char* pass, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("Authenticate", doc, MSG_TYPE_MANAGE);
-    soap_arg(doc, "adminUserName", name);
-    soap_arg(doc, "password", pass);
-    i_send("Authenticate", doc, MSG_TYPE_MANAGE, &ServiceImpl::OnAuthenticateByAdmin, done);
+    i_call("Authenticate", {{"adminUserName", name}, {"password", pass}},
+           &ServiceImpl::OnAuthenticateByAdmin, done, MSG_TYPE_MANAGE);
 }
 
 void ServiceImpl::OnAuthenticateByAdmin(unsigned int code, const char* text, callback_m* done) {
@@ -98,60 +95,41 @@ void ServiceImpl::OnAdminResult(const char* op, unsigned int code, const char* t
     answer.emit(0, at.get_int(k_admin_no_result));
 }
 
-void ServiceImpl::i_send_admin_result(const char* op, CXml& doc, callback_m* done) {
+void ServiceImpl::i_call_admin_result(const char* op, soap_fields_t args, callback_m* done) {
     // op is a literal: the binding keeps the pointer.
-    i_send_bound(op, doc, MSG_TYPE_MANAGE,
+    i_call_bound(op, args,
                  i_bind_fn([op](ServiceImpl* s, unsigned int code, const char* text,
                                 callback_m* d) { s->OnAdminResult(op, code, text, d); },
-                           done));
+                           done),
+                 MSG_TYPE_MANAGE);
 }
 
 void ServiceImpl::RegisterUserByAdmin(const char* name, const char* pass, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("RegisterUser", doc, MSG_TYPE_MANAGE);
-    soap_arg(doc, "userName", name);
-    soap_arg(doc, "passWord", pass);
-    i_send_admin_result("RegisterUser", doc, done);
+    i_call_admin_result("RegisterUser", {{"userName", name}, {"passWord", pass}}, done);
 }
 
 void ServiceImpl::DeleteUserByAdmin(const char* name, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("DeleteUser", doc, MSG_TYPE_MANAGE);
-    soap_arg(doc, "userName", name);
-    i_send_admin_result("DeleteUser", doc, done);
+    i_call_admin_result("DeleteUser", {{"userName", name}}, done);
 }
 
 void ServiceImpl::ResetUserPassWordByAdmin(const char* name, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("ResetUserPassWord", doc, MSG_TYPE_MANAGE);
-    soap_arg(doc, "userName", name);
-    i_send_admin_result("ResetUserPassWord", doc, done);
+    i_call_admin_result("ResetUserPassWord", {{"userName", name}}, done);
 }
 
 void ServiceImpl::BindDeviceToUserByAdmin(const char* name, const char* sn, const char* pass,
                                           callback_m* done) {
-    CXml doc;
-    BuildEnvelope("BindDevice", doc, MSG_TYPE_MANAGE);
-    soap_arg(doc, "userName", name);
-    soap_arg(doc, "sn", sn);
-    soap_arg(doc, "devicePassword", pass);
-    i_send_admin_result("BindDevice", doc, done);
+    i_call_admin_result("BindDevice", {{"userName", name}, {"sn", sn}, {"devicePassword", pass}},
+                        done);
 }
 
 void ServiceImpl::UnbindDeviceFromUserByAdmin(const char* name, const char* sn, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("UnbindDevice", doc, MSG_TYPE_MANAGE);
-    soap_arg(doc, "userName", name);
-    soap_arg(doc, "sn", sn);
     // Read from "UnbindDeviceResult", like the other four.
-    i_send_admin_result("UnbindDevice", doc, done);
+    i_call_admin_result("UnbindDevice", {{"userName", name}, {"sn", sn}}, done);
 }
 
 void ServiceImpl::GetDeviceInfoBySN(const char* sn, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("GetDeviceInfoBySN", doc, MSG_TYPE_MANAGE);
-    soap_arg(doc, "sn", sn);
-    i_send("GetDeviceInfoBySN", doc, MSG_TYPE_MANAGE, &ServiceImpl::OnGetDeviceInfoBySN, done);
+    i_call("GetDeviceInfoBySN", {{"sn", sn}}, &ServiceImpl::OnGetDeviceInfoBySN, done,
+           MSG_TYPE_MANAGE);
 }
 
 void ServiceImpl::OnGetDeviceInfoBySN(unsigned int code, const char* text, callback_m* done) {

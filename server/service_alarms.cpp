@@ -37,12 +37,8 @@ Record* pooled_record(std::vector<Record*>& list, std::size_t i) {
 }  // namespace
 
 void ServiceImpl::GetAlarmHistory(const char* start, const char* end, int page, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("GetAlarmHistory", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "startTime", start);
-    soap_arg(doc, "endTime", end);
-    soap_arg_int(doc, "pageIndex", page);
-    i_send("GetAlarmHistory", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnGetAlarmHistory, done);
+    i_call("GetAlarmHistory", {{"startTime", start}, {"endTime", end}, {"pageIndex", page}},
+           &ServiceImpl::OnGetAlarmHistory, done);
 }
 
 int ServiceImpl::i_fill_alarm_page(const CXml& result) {
@@ -58,14 +54,9 @@ int ServiceImpl::i_fill_alarm_page(const CXml& result) {
 
 void ServiceImpl::OnGetAlarmHistory(unsigned int code, const char* text, callback_m* done) {
     const bool_answer answer(done);
-    if (code != 0) {
-        answer.emit(static_cast<int>(code), false);
-        return;
-    }
-    xml_.decode(text);
-    CXml at(xml_);
-    if (soap_walk_by_name(at, "GetAlarmHistory") != 3) {
-        answer.emit(static_cast<int>(k_websvc_bad_reply), false);
+    CXml at;
+    if (const int failed = i_result_of("GetAlarmHistory", code, text, at)) {
+        answer.emit(failed, false);
         return;
     }
     alarm_count_ = i_fill_alarm_page(at);
@@ -73,27 +64,22 @@ void ServiceImpl::OnGetAlarmHistory(unsigned int code, const char* text, callbac
 }
 
 void ServiceImpl::GetAlarmHistoryUnReadCount(callback_m* done) {
-    i_send_plain("GetAlarmHistoryUnReadCount", &ServiceImpl::OnGetAlarmHistoryUnReadCount, done);
+    i_call("GetAlarmHistoryUnReadCount", {}, &ServiceImpl::OnGetAlarmHistoryUnReadCount, done);
 }
 
 void ServiceImpl::OnGetAlarmHistoryUnReadCount(unsigned int code, const char* text,
                                                callback_m* done) {
     const int_answer answer(done);
-    if (code != 0) {
-        answer.emit(static_cast<int>(code), k_code_reply_failed);
-        return;
-    }
-    xml_.decode(text);
-    CXml at(xml_);
-    if (soap_walk_by_name(at, "GetAlarmHistoryUnReadCount") != 3) {
-        answer.emit(static_cast<int>(k_websvc_bad_reply), k_code_reply_failed);
+    CXml at;
+    if (const int failed = i_result_of("GetAlarmHistoryUnReadCount", code, text, at)) {
+        answer.emit(failed, k_code_reply_failed);
         return;
     }
     answer.emit(0, at.get_int(k_code_reply_failed));
 }
 
 void ServiceImpl::MarkAlarmHistoryAllRead(callback_m* done) {
-    i_send_plain("MarkAlarmHistoryAllRead", &ServiceImpl::OnMarkAlarmHistoryAllRead, done);
+    i_call("MarkAlarmHistoryAllRead", {}, &ServiceImpl::OnMarkAlarmHistoryAllRead, done);
 }
 
 void ServiceImpl::OnMarkAlarmHistoryAllRead(unsigned int code, const char* text, callback_m* done) {
@@ -103,11 +89,7 @@ void ServiceImpl::OnMarkAlarmHistoryAllRead(unsigned int code, const char* text,
 
 void ServiceImpl::MarkAlarmHistoryRead(const char* id, callback_m* done) {
     // The platform's operation is spelled so.
-    CXml doc;
-    BuildEnvelope("MarkAlarmHistroyRead", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "id", id);
-    i_send("MarkAlarmHistroyRead", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnMarkAlarmHistroyRead,
-           done);
+    i_call("MarkAlarmHistroyRead", {{"id", id}}, &ServiceImpl::OnMarkAlarmHistroyRead, done);
 }
 
 void ServiceImpl::OnMarkAlarmHistroyRead(unsigned int code, const char* text, callback_m* done) {
@@ -117,12 +99,8 @@ void ServiceImpl::OnMarkAlarmHistroyRead(unsigned int code, const char* text, ca
 
 void ServiceImpl::GetSystemNotificationInfo(const char* start, const char* end, callback_m* done) {
     // The platform's operation is spelled so.
-    CXml doc;
-    BuildEnvelope("GetSystemNoticationInfo", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "startTime", start);
-    soap_arg(doc, "endTime", end);
-    i_send("GetSystemNoticationInfo", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnGetSystemNoticationInfo,
-           done);
+    i_call("GetSystemNoticationInfo", {{"startTime", start}, {"endTime", end}},
+           &ServiceImpl::OnGetSystemNoticationInfo, done);
 }
 
 int ServiceImpl::i_fill_notice_page(const CXml& result) {
@@ -141,14 +119,9 @@ int ServiceImpl::i_fill_notice_page(const CXml& result) {
 
 void ServiceImpl::OnGetSystemNoticationInfo(unsigned int code, const char* text, callback_m* done) {
     const bool_answer answer(done);
-    if (code != 0) {
-        answer.emit(static_cast<int>(code), false);
-        return;
-    }
-    xml_.decode(text);
-    CXml at(xml_);
-    if (soap_walk_by_name(at, "GetSystemNoticationInfo") != 3) {
-        answer.emit(static_cast<int>(k_websvc_bad_reply), false);
+    CXml at;
+    if (const int failed = i_result_of("GetSystemNoticationInfo", code, text, at)) {
+        answer.emit(failed, false);
         return;
     }
     sys_noti_count_ = i_fill_notice_page(at);
@@ -156,23 +129,15 @@ void ServiceImpl::OnGetSystemNoticationInfo(unsigned int code, const char* text,
 }
 
 void ServiceImpl::GetAlarm(const char* id, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("GetAlarm", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "aid", id);
-    i_send("GetAlarm", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnGetAlarm, done);
+    i_call("GetAlarm", {{"aid", id}}, &ServiceImpl::OnGetAlarm, done);
 }
 
 void ServiceImpl::OnGetAlarm(unsigned int code, const char* text, callback_m* done) {
     const bas::callback<void(int, _AlarmInfo)> answer(done);
     _AlarmInfo record{};
-    if (code != 0) {
-        answer.emit(static_cast<int>(code), record);
-        return;
-    }
-    xml_.decode(text);
-    CXml at(xml_);
-    if (soap_walk_by_name(at, "GetAlarm") != 3) {
-        answer.emit(static_cast<int>(k_websvc_bad_reply), record);
+    CXml at;
+    if (const int failed = i_result_of("GetAlarm", code, text, at)) {
+        answer.emit(failed, record);
         return;
     }
     read_alarm_fields(at, record);
@@ -180,8 +145,5 @@ void ServiceImpl::OnGetAlarm(unsigned int code, const char* text, callback_m* do
 }
 
 void ServiceImpl::DeleteAlarmHistory(const char* id, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("DeleteAlarmHistory", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "alarmId", id);
-    i_send("DeleteAlarmHistory", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnCodeResult, done);
+    i_call("DeleteAlarmHistory", {{"alarmId", id}}, &ServiceImpl::OnCodeResult, done);
 }

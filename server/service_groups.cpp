@@ -31,17 +31,12 @@ const char* text_of(const std::optional<std::string>& kept) {
 }  // namespace
 
 void ServiceImpl::AddGroup(const char* name, const char* comment, int parent, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("AddGroup", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "comment", comment);
-    soap_arg_int(doc, "parentID", parent);
     // The reply needs the request's texts, which the caller may free at once.
     auto kept =
         std::make_shared<const std::pair<std::optional<std::string>, std::optional<std::string>>>(
             keep_text(name), keep_text(comment));
-    i_send_bound(
-        "AddGroup", doc, MSG_TYPE_CLIENT,
+    i_call_bound(
+        "AddGroup", {{"name", name}, {"comment", comment}, {"parentID", parent}},
         i_bind_fn(
             [kept, parent](ServiceImpl* s, unsigned int code, const char* text, callback_m* d) {
                 s->OnAddGroup(text_of(kept->first), text_of(kept->second), parent, code, text, d);
@@ -98,26 +93,17 @@ void ServiceImpl::ModifyGroup(_QVGroupInfo& group, callback_m* done) {
 }
 
 void ServiceImpl::MoveGroup(int group, int parent, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("MoveGroup", doc, MSG_TYPE_CLIENT);
-    soap_arg_int(doc, "groupID", group);
-    soap_arg_int(doc, "parentID", parent);
-    i_send("MoveGroup", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("MoveGroup", {{"groupID", group}, {"parentID", parent}}, &ServiceImpl::OnBooleanResult,
+           done);
 }
 
 void ServiceImpl::DeleteGroup(int group, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("DeleteGroup", doc, MSG_TYPE_CLIENT);
-    soap_arg_int(doc, "groupID", group);
-    i_send("DeleteGroup", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("DeleteGroup", {{"groupID", group}}, &ServiceImpl::OnBooleanResult, done);
 }
 
 void ServiceImpl::ChangeDeviceGroup(int device, int group, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("ChangeDeviceGroup", doc, MSG_TYPE_CLIENT);
-    soap_arg_int(doc, "deviceID", device);
-    soap_arg_int(doc, "groupID", group);
-    i_send("ChangeDeviceGroup", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnChangeDeviceGroup, done);
+    i_call("ChangeDeviceGroup", {{"deviceID", device}, {"groupID", group}},
+           &ServiceImpl::OnChangeDeviceGroup, done);
 }
 
 void ServiceImpl::OnChangeDeviceGroup(unsigned int code, const char* text, callback_m* done) {
@@ -134,19 +120,12 @@ void ServiceImpl::OnChangeDeviceGroup(unsigned int code, const char* text, callb
 }
 
 void ServiceImpl::RenameDevice(int device, const char* name, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("RenameDevice", doc, MSG_TYPE_CLIENT);
-    soap_arg_int(doc, "deviceID", device);
-    soap_arg(doc, "newName", name);
-    i_send("RenameDevice", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("RenameDevice", {{"deviceID", device}, {"newName", name}}, &ServiceImpl::OnBooleanResult,
+           done);
 }
 
 void ServiceImpl::BindDevice(const char* sn, const char* pass, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("BindDevice", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "sn", sn);
-    soap_arg(doc, "pass", pass);
-    i_send("BindDevice", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBindDevice, done);
+    i_call("BindDevice", {{"sn", sn}, {"pass", pass}}, &ServiceImpl::OnBindDevice, done);
 }
 
 void ServiceImpl::OnBindDevice(unsigned int code, const char* text, callback_m* done) {
@@ -169,8 +148,5 @@ void ServiceImpl::OnBindDevice(unsigned int code, const char* text, callback_m* 
 }
 
 void ServiceImpl::UnbindDevice(int device, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("UnbindDevice", doc, MSG_TYPE_CLIENT);
-    soap_arg_int(doc, "deviceID", device);
-    i_send("UnbindDevice", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("UnbindDevice", {{"deviceID", device}}, &ServiceImpl::OnBooleanResult, done);
 }

@@ -64,10 +64,23 @@ void ServiceImpl::i_send_bound(const char* op, CXml& doc, MSG_TYPE_ type,
     server_->send_message(op, doc.encode(), reply, type);
 }
 
-void ServiceImpl::i_send_plain(const char* op, handler_t handler, callback_m* done) {
+void ServiceImpl::i_call(const char* op, soap_fields_t args, handler_t handler, callback_m* done,
+                         MSG_TYPE_ type) {
+    i_call_bound(op, args, i_bind(handler, done), type);
+}
+
+void ServiceImpl::i_call_bound(const char* op, soap_fields_t args, const websvc_reply_t& reply,
+                               MSG_TYPE_ type) {
     CXml doc;
-    BuildEnvelope(op, doc, MSG_TYPE_CLIENT);
-    i_send(op, doc, MSG_TYPE_CLIENT, handler, done);
+    BuildRequest(op, doc, type, args);
+    i_send_bound(op, doc, type, reply);
+}
+
+int ServiceImpl::i_result_of(const char* op, unsigned int code, const char* text, CXml& at) {
+    if (code != 0) return static_cast<int>(code);
+    xml_.decode(text);
+    at = xml_;
+    return soap_walk_by_name(at, op) == 3 ? 0 : static_cast<int>(k_websvc_bad_reply);
 }
 
 void ServiceImpl::set_addr(const char* host, uint16_t port) {

@@ -16,6 +16,7 @@
 #include "device/device_ref.h"
 #include "server/msg_type.h"
 #include "server/server_impl.h"
+#include "server/soap_envelope.h"
 #include "server/websvc_records.h"
 #include "server/websvc_slots.h"
 
@@ -135,8 +136,16 @@ private:
     // Encodes doc and queues it; the reply goes to handler with done.
     void i_send(const char* op, CXml& doc, MSG_TYPE_ type, handler_t handler, callback_m* done);
     void i_send_bound(const char* op, CXml& doc, MSG_TYPE_ type, const websvc_reply_t& reply);
+    // A request of argument elements only, built and queued as i_send.
+    void i_call(const char* op, soap_fields_t args, handler_t handler, callback_m* done,
+                MSG_TYPE_ type = MSG_TYPE_CLIENT);
+    void i_call_bound(const char* op, soap_fields_t args, const websvc_reply_t& reply,
+                      MSG_TYPE_ type = MSG_TYPE_CLIENT);
     // An administration request answered by the number in "<op>Result".
-    void i_send_admin_result(const char* op, CXml& doc, callback_m* done);
+    void i_call_admin_result(const char* op, soap_fields_t args, callback_m* done);
+    // Decodes a reply into the shared decoder and walks at to "<op>Result":
+    // 0 when it is there, else the transport's code or k_websvc_bad_reply.
+    int i_result_of(const char* op, unsigned int code, const char* text, CXml& at);
     // The Code reply read by name (mark-read, user name, nickname,
     // registration by mobile): (answer code, the platform's Code).
     struct code_answer_t {
@@ -147,8 +156,6 @@ private:
     // Reads one page of a pooled list; returns the entries read.
     int i_fill_alarm_page(const CXml& result);
     int i_fill_notice_page(const CXml& result);
-    // An operation without argument elements.
-    void i_send_plain(const char* op, handler_t handler, callback_m* done);
     void i_fill_user_info(const CXml& at);
     void i_load_device(const CXml& entry, int id, uint64_t server_seconds);
     void i_load_channels(const device_r& device, int id, const char* channels, bool online);

@@ -59,34 +59,32 @@ _QVDeviceTransferConfig* read_config(const CXml& entry) {
 void ServiceImpl::SetVASDetailRecord(const char*, const char* sn, int start, int end, int time_long,
                                      int flow, const char* login_way, const char* ip,
                                      const char* destination, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("SetVASDetailRecord", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "DeviceSN", sn);
-    soap_arg_int(doc, "StartTime", start);
-    soap_arg_int(doc, "EndTime", end);
-    soap_arg_int(doc, "Flow", flow);
-    soap_arg_int(doc, "TimeLong", time_long);
-    soap_arg(doc, "Ip", ip);
-    soap_arg(doc, "LoginWay", login_way);
-    soap_arg(doc, "Destination", destination);
-    i_send("SetVASDetailRecord", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("SetVASDetailRecord",
+           {{"DeviceSN", sn},
+            {"StartTime", start},
+            {"EndTime", end},
+            {"Flow", flow},
+            {"TimeLong", time_long},
+            {"Ip", ip},
+            {"LoginWay", login_way},
+            {"Destination", destination}},
+           &ServiceImpl::OnBooleanResult, done);
 }
 
 void ServiceImpl::GetVASDetailRecord(const char* sn, const char* ip, const char* login_way,
                                      int start, int end, int page, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("GetVASDetailRecord", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "DeviceSN", sn);
-    soap_arg_int(doc, "StartTime", start);
-    soap_arg_int(doc, "EndTime", end);
-    soap_arg(doc, "Ip", ip);
-    soap_arg(doc, "LoginWay", login_way);
-    soap_arg_int(doc, "nextPageNum", page);
-    i_send("GetVASDetailRecord", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("GetVASDetailRecord",
+           {{"DeviceSN", sn},
+            {"StartTime", start},
+            {"EndTime", end},
+            {"Ip", ip},
+            {"LoginWay", login_way},
+            {"nextPageNum", page}},
+           &ServiceImpl::OnBooleanResult, done);
 }
 
 void ServiceImpl::GetVASUserinfo(callback_m* done) {
-    i_send_plain("GetVASUserinfo", &ServiceImpl::OnGetVASUserinfo, done);
+    i_call("GetVASUserinfo", {}, &ServiceImpl::OnGetVASUserinfo, done);
 }
 
 void ServiceImpl::OnGetVASUserinfo(unsigned int code, const char* text, callback_m* done) {
@@ -102,7 +100,7 @@ void ServiceImpl::OnGetVASUserinfo(unsigned int code, const char* text, callback
 }
 
 void ServiceImpl::GetTransferServiceInfoEx(callback_m* done) {
-    i_send_plain("GetTransferServiceInfoEx", &ServiceImpl::OnGetTransferServiceInfoEx, done);
+    i_call("GetTransferServiceInfoEx", {}, &ServiceImpl::OnGetTransferServiceInfoEx, done);
 }
 
 void ServiceImpl::OnGetTransferServiceInfoEx(unsigned int code, const char* text,
@@ -131,11 +129,8 @@ void ServiceImpl::OnGetTransferServiceInfoEx(unsigned int code, const char* text
 }
 
 void ServiceImpl::GetDeviceTransferConfig(int device, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("GetDeviceTransferConfig", doc, MSG_TYPE_CLIENT);
-    soap_arg_int(doc, "deviceID", device);
-    i_send("GetDeviceTransferConfig", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnGetDeviceTransferConfig,
-           done);
+    i_call("GetDeviceTransferConfig", {{"deviceID", device}},
+           &ServiceImpl::OnGetDeviceTransferConfig, done);
 }
 
 void ServiceImpl::OnGetDeviceTransferConfig(unsigned int code, const char* text, callback_m* done) {
@@ -167,33 +162,24 @@ void ServiceImpl::AuthenticateWithCaptcha(const char* name, const char* pass, co
                                           callback_m* done) {
     // Only reports the platform's answer: it neither signs in nor drops the
     // session's cookies.
-    CXml doc;
-    BuildEnvelope("AuthenticateWithCaptcha", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "pass", pass);
-    soap_arg(doc, "captcha", captcha);
-    i_send("AuthenticateWithCaptcha", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("AuthenticateWithCaptcha", {{"name", name}, {"pass", pass}, {"captcha", captcha}},
+           &ServiceImpl::OnBooleanResult, done);
 }
 
 void ServiceImpl::Request2StepCaptcha(const char* name, int type, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("Request2StepCaptcha", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg_int(doc, "type", type);
-    i_send("Request2StepCaptcha", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult, done);
+    i_call("Request2StepCaptcha", {{"name", name}, {"type", type}}, &ServiceImpl::OnBooleanResult,
+           done);
 }
 
 void ServiceImpl::UpdateDeviceConfigForLinkManInfo(const char*, const char*, int device,
                                                    const char* name, const char* mobile,
                                                    const char* address, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("UpdateDeviceConfigForLinkManInfo", doc, MSG_TYPE_CLIENT);
-    soap_arg_int(doc, "deviceID", device);
-    soap_arg(doc, "linkmanName", name);
-    soap_arg(doc, "linkmanMobile", mobile);
-    soap_arg(doc, "linkmanAddress", address);
-    i_send("UpdateDeviceConfigForLinkManInfo", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnBooleanResult,
-           done);
+    i_call("UpdateDeviceConfigForLinkManInfo",
+           {{"deviceID", device},
+            {"linkmanName", name},
+            {"linkmanMobile", mobile},
+            {"linkmanAddress", address}},
+           &ServiceImpl::OnBooleanResult, done);
 }
 
 void ServiceImpl::SaveDeviceToken(const char* host, uint16_t port, const char* user,
@@ -208,20 +194,19 @@ void ServiceImpl::SaveDeviceToken(const char* host, uint16_t port, const char* u
         return;
     }
     server_->set_token_addr(host, port);
-    CXml doc;
-    BuildEnvelope("SaveDeviceToken", doc, MSG_TYPE_TOKEN);
-    soap_arg(doc, "username", user);
-    soap_arg_int(doc, "deviceType", device_type);
-    soap_arg(doc, "deviceToken", token);
-    soap_arg_int(doc, "forall", forall);
-    soap_arg_int(doc, "status", status);
-    soap_arg(doc, "timestamp", timestamp);
-    soap_arg(doc, "starttime", start);
-    soap_arg(doc, "endtime", end);
-    soap_arg(doc, "sn", sn);
-    soap_arg(doc, "key", key);
-    soap_arg(doc, "sound", sound);
-    i_send("SaveDeviceToken", doc, MSG_TYPE_TOKEN, &ServiceImpl::OnSaveDeviceToken, done);
+    i_call("SaveDeviceToken",
+           {{"username", user},
+            {"deviceType", device_type},
+            {"deviceToken", token},
+            {"forall", forall},
+            {"status", status},
+            {"timestamp", timestamp},
+            {"starttime", start},
+            {"endtime", end},
+            {"sn", sn},
+            {"key", key},
+            {"sound", sound}},
+           &ServiceImpl::OnSaveDeviceToken, done, MSG_TYPE_TOKEN);
 }
 
 void ServiceImpl::OnSaveDeviceToken(unsigned int code, const char* text, callback_m* done) {
@@ -237,7 +222,7 @@ void ServiceImpl::OnSaveDeviceToken(unsigned int code, const char* text, callbac
 }
 
 void ServiceImpl::GetSessionLeftTime(callback_m* done) {
-    i_send_plain("GetSessionLeftTime", &ServiceImpl::OnGetSessionLeftTime, done);
+    i_call("GetSessionLeftTime", {}, &ServiceImpl::OnGetSessionLeftTime, done);
 }
 
 void ServiceImpl::OnGetSessionLeftTime(unsigned int code, const char* text, callback_m* done) {
@@ -252,7 +237,7 @@ void ServiceImpl::OnGetSessionLeftTime(unsigned int code, const char* text, call
 }
 
 void ServiceImpl::Version(callback_m* done) {
-    i_send_plain("Version", &ServiceImpl::OnVersion, done);
+    i_call("Version", {}, &ServiceImpl::OnVersion, done);
 }
 
 void ServiceImpl::OnVersion(unsigned int code, const char* text, callback_m* done) {

@@ -93,27 +93,18 @@ void share_orders(CXml& doc, const _DeviceShareInfo* shares, int count) {
 }  // namespace
 
 void ServiceImpl::GetShareDevice(int page, const char* tags, bool online, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("GetShareDevice", doc, MSG_TYPE_CLIENT);
-    soap_arg_int(doc, "pageIndex", page);
-    soap_arg(doc, "tags", tags);
-    // The platform's element is spelled so.
-    soap_arg(doc, "isOnlie", online ? "1" : "0");
-    i_send("GetShareDevice", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnGetShareDevice, done);
+    // The platform's element "isOnlie" is spelled so.
+    i_call("GetShareDevice", {{"pageIndex", page}, {"tags", tags}, {"isOnlie", online ? "1" : "0"}},
+           &ServiceImpl::OnGetShareDevice, done);
 }
 
 void ServiceImpl::OnGetShareDevice(unsigned int code, const char* text, callback_m* done) {
     // Every reply replaces the list, a failed one with nothing.
     ClearDeviceInfoNewList();
     const bas::callback<void(int, bool)> answer(done);
-    if (code != 0) {
-        answer.emit(static_cast<int>(code), false);
-        return;
-    }
-    xml_.decode(text);
-    CXml at(xml_);
-    if (soap_walk_by_name(at, "GetShareDevice") != 3) {
-        answer.emit(static_cast<int>(k_websvc_bad_reply), false);
+    CXml at;
+    if (const int failed = i_result_of("GetShareDevice", code, text, at)) {
+        answer.emit(failed, false);
         return;
     }
     soap_each_child(at, nullptr, k_websvc_max_page_entries, [&](const CXml& entry) {
@@ -123,10 +114,7 @@ void ServiceImpl::OnGetShareDevice(unsigned int code, const char* text, callback
 }
 
 void ServiceImpl::CancelDeviceShare(const char* ids, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("CancelDeviceShare", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "ids", ids);
-    i_send("CancelDeviceShare", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnCodeResult, done);
+    i_call("CancelDeviceShare", {{"ids", ids}}, &ServiceImpl::OnCodeResult, done);
 }
 
 void ServiceImpl::UpdateDeviceShare(_DeviceShareInfo* shares, int count, callback_m* done) {
@@ -144,10 +132,7 @@ void ServiceImpl::SetDeviceShare(_DeviceShareInfo* shares, int count, callback_m
 }
 
 void ServiceImpl::GetDeviceShareStateById(const char* id, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("GetDeviceShareStateById", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "deviceid", id);
-    i_send("GetDeviceShareStateById", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnGetDeviceShareStateById,
+    i_call("GetDeviceShareStateById", {{"deviceid", id}}, &ServiceImpl::OnGetDeviceShareStateById,
            done);
 }
 

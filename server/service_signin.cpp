@@ -27,7 +27,7 @@ void ServiceImpl::Logout(callback_m* done) {
         answer_t(done).emit(static_cast<int>(k_websvc_not_signed_in), false);
         return;
     }
-    i_send_plain("Logout", &ServiceImpl::OnLogout, done);
+    i_call("Logout", {}, &ServiceImpl::OnLogout, done);
 }
 
 void ServiceImpl::OnLogout(unsigned int code, const char* text, callback_m* done) {
@@ -56,12 +56,8 @@ void ServiceImpl::OnLogout(unsigned int code, const char* text, callback_m* done
 }
 
 void ServiceImpl::Authenticate(const char* name, const char* pass, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("Authenticate", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "pass", pass);
     server_->clear_cookies();
-    i_send("Authenticate", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnAuthenticate, done);
+    i_call("Authenticate", {{"name", name}, {"pass", pass}}, &ServiceImpl::OnAuthenticate, done);
 }
 
 void ServiceImpl::OnAuthenticate(unsigned int code, const char* text, callback_m* done) {
@@ -87,12 +83,9 @@ void ServiceImpl::OnAuthenticate(unsigned int code, const char* text, callback_m
 }
 
 void ServiceImpl::AuthenticateV2(const char* name, const char* pass, callback_m* done) {
-    CXml doc;
-    BuildEnvelope("AuthenticateV2", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "name", name);
-    soap_arg(doc, "pass", pass);
     server_->clear_cookies();
-    i_send("AuthenticateV2", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnAuthenticateV2, done);
+    i_call("AuthenticateV2", {{"name", name}, {"pass", pass}}, &ServiceImpl::OnAuthenticateV2,
+           done);
 }
 
 void ServiceImpl::OnAuthenticateV2(unsigned int code, const char* text, callback_m* done) {
@@ -126,7 +119,7 @@ void ServiceImpl::OnAuthenticateV2(unsigned int code, const char* text, callback
 }
 
 void ServiceImpl::GetUserInfo(callback_m* done) {
-    i_send_plain("GetUserInfo", &ServiceImpl::OnGetUserInfo, done);
+    i_call("GetUserInfo", {}, &ServiceImpl::OnGetUserInfo, done);
 }
 
 void ServiceImpl::OnGetUserInfo(unsigned int code, const char* text, callback_m* done) {
@@ -166,7 +159,7 @@ void ServiceImpl::i_fill_user_info(const CXml& at) {
 }
 
 void ServiceImpl::GetTime(callback_m* done) {
-    i_send_plain("GetTime", &ServiceImpl::OnGetTime, done);
+    i_call("GetTime", {}, &ServiceImpl::OnGetTime, done);
 }
 
 void ServiceImpl::OnGetTime(unsigned int code, const char* text, callback_m* done) {
@@ -187,5 +180,5 @@ void ServiceImpl::OnGetTime(unsigned int code, const char* text, callback_m* don
 }
 
 void ServiceImpl::GetMyIP(callback_m* done) {
-    i_send_plain("GetMyIP", &ServiceImpl::OnBooleanResult, done);
+    i_call("GetMyIP", {}, &ServiceImpl::OnBooleanResult, done);
 }

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bas/auto_wrapper.h"
 #include "bas/cstring.h"
 #include "bas/retained.h"
 #include "bas/times.h"
-#include "bas/auto_wrapper.h"
 #include "server/mem_text.h"
 #include "server/service_impl.h"
 #include "server/soap_envelope.h"
@@ -72,12 +72,10 @@ bool lists_channels(const char* channels) {
 }  // namespace
 
 void ServiceImpl::GetGroupList(callback_m* done) {
-    CXml doc;
-    BuildEnvelope("GetGroupList", doc, MSG_TYPE_CLIENT);
     // The time goes first so that the device list that this load chains is
     // judged against a fresh server time.
     GetTime(nullptr);
-    i_send("GetGroupList", doc, MSG_TYPE_CLIENT, &ServiceImpl::OnGetGroupList, done);
+    i_call("GetGroupList", {}, &ServiceImpl::OnGetGroupList, done);
 }
 
 void ServiceImpl::OnGetGroupList(unsigned int code, const char* text, callback_m* done) {
@@ -156,7 +154,7 @@ void ServiceImpl::PlaceDeviceInGroup(int group_id, int device_id) {
 }
 
 void ServiceImpl::GetDeviceList(callback_m* done) {
-    i_send_plain("GetDeviceList", &ServiceImpl::OnGetDeviceList, done);
+    i_call("GetDeviceList", {}, &ServiceImpl::OnGetDeviceList, done);
 }
 
 void ServiceImpl::OnGetDeviceList(unsigned int code, const char* text, callback_m* done) {
@@ -271,18 +269,14 @@ void ServiceImpl::GetDeviceInfoByIDNew(const char* id, device_r* node, callback_
         answer_t(done).emit(k_refresh_without_target, false);
         return;
     }
-    CXml doc;
-    BuildEnvelope("GetDeviceInfoByIDNew", doc, MSG_TYPE_CLIENT);
-    soap_arg(doc, "did", id);
-    retained<ServiceImpl*> self(this);
     // The node stays alive until its reply, even when a reload removes it
     // from the tree meanwhile.
     retained<device_r> target(*node);
-    auto_wrapper_t<callback_m*> caller(done);
-    websvc_reply_t reply([self, target, caller](unsigned int code, const char* text) {
-        self.get()->OnGetDeviceInfoByIDNew(target, code, text, caller);
-    });
-    server_->send_message("GetDeviceInfoByIDNew", doc.encode(), reply, MSG_TYPE_CLIENT);
+    i_call_bound(
+        "GetDeviceInfoByIDNew", {{"did", id}},
+        i_bind_fn([target](ServiceImpl* s, unsigned int code, const char* text,
+                           callback_m* d) { s->OnGetDeviceInfoByIDNew(target, code, text, d); },
+                  done));
 }
 
 void ServiceImpl::OnGetDeviceInfoByIDNew(const retained<device_r>& node, unsigned int code,

@@ -47,6 +47,16 @@ void soap_arg_int(CXml& doc, const char* name, int value) {
     doc.new_child(name, nullptr).set_int(value).get_parent();
 }
 
+void BuildRequest(const char* op, CXml& doc, MSG_TYPE_ type, soap_fields_t fields) {
+    BuildEnvelope(op, doc, type);
+    for (const soap_field_t& f : fields) {
+        if (f.is_int)
+            soap_arg_int(doc, f.name, f.value);
+        else
+            soap_arg(doc, f.name, f.text);
+    }
+}
+
 int soap_walk_by_name(CXml& at, const char* op) {
     at.get_root();
     if (!at.first_child("soap:Body")) return 0;

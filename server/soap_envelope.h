@@ -5,6 +5,7 @@
 // boolean result and the fault description).
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "bas/cxml.h"
@@ -22,6 +23,21 @@ void BuildEnvelope(const char* op, CXml& doc, MSG_TYPE_ type);
 // text gives an empty element.
 void soap_arg(CXml& doc, const char* name, const char* text);
 void soap_arg_int(CXml& doc, const char* name, int value);
+
+// One argument element of a request: a text (null gives an empty element)
+// or a number.
+struct soap_field_t {
+    soap_field_t(const char* n, const char* t) : name(n), text(t) {}
+    soap_field_t(const char* n, int v) : name(n), value(v), is_int(true) {}
+    const char* name;
+    const char* text = nullptr;
+    int value = 0;
+    bool is_int = false;
+};
+using soap_fields_t = std::initializer_list<soap_field_t>;
+
+// BuildEnvelope followed by the argument elements, in order.
+void BuildRequest(const char* op, CXml& doc, MSG_TYPE_ type, soap_fields_t fields);
 
 // From the root: "soap:Body", "<op>Response", "<op>Result". Returns how many
 // of the three steps succeeded; the cursor stays on the deepest element

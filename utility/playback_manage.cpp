@@ -179,3 +179,26 @@ bool playback_manage_t::first_frame_time(bool (*ok)(uint32_t), uint64_t* time) {
     *time = head.time;
     return true;
 }
+
+uint64_t playback_manage_t::cached_base_time(bool (*ok)(uint32_t)) {
+    if (first_frame_) {
+        uint64_t t = 0;
+        if (first_frame_time(ok, &t)) {
+            base_time_ = t;
+            first_frame_ = false;
+        } else {
+            base_time_ = 0;
+        }
+    }
+    return base_time_;
+}
+
+void playback_manage_t::read_stream_fields(const unsigned char* header, record_file_info* info) {
+    info->video_format = load_u32(header + k_off_video_format);
+    info->video_width = load_u32(header + k_off_video_width);
+    info->video_height = load_u32(header + k_off_video_height);
+    info->video_frame_rate = load_u32(header + k_off_video_rate);
+    info->audio_format = load_u32(header + k_off_audio_format);
+    info->audio_channels = load_u32(header + k_off_audio_channels);
+    info->audio_sample_rate = load_u32(header + k_off_audio_rate);
+}

@@ -95,6 +95,11 @@ protected:
     bool walk_prev(playback_frame_info_* frame, bool with_data);
     // The first frame's time once its head is good, as the base time.
     bool first_frame_time(bool (*ok)(uint32_t), uint64_t* time);
+    // base_time for the versions: the first frame's time, kept from the
+    // first good read until the next open; 0 while there is none.
+    uint64_t cached_base_time(bool (*ok)(uint32_t));
+    // The stream parameters, which every version keeps at the same offsets.
+    static void read_stream_fields(const unsigned char* header, record_file_info* info);
     // Opens the file and checks its size; a code, or 0.
     int open_file(const char* path, uint32_t header_size, unsigned char* header);
     static void copy_text(char* out, const unsigned char* field);
@@ -105,4 +110,6 @@ protected:
     uint32_t data_length_ = 0;
     utility::CFileReader file_;
     utility::read_window_t window_;
+    uint64_t base_time_ = 0;
+    bool first_frame_ = true;  // set again by each open
 };

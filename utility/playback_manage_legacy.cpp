@@ -137,13 +137,7 @@ int playback_manage_legacy_t::open(const char* path, record_file_info* info) {
     if (const int r = open_file(path, header_size, header)) return r;
 
     info->version = version_;
-    info->video_format = load_u32(header + k_off_video_format);
-    info->video_width = load_u32(header + k_off_video_width);
-    info->video_height = load_u32(header + k_off_video_height);
-    info->video_frame_rate = load_u32(header + k_off_video_rate);
-    info->audio_format = load_u32(header + k_off_audio_format);
-    info->audio_channels = load_u32(header + k_off_audio_channels);
-    info->audio_sample_rate = load_u32(header + k_off_audio_rate);
+    read_stream_fields(header, info);
     copy_text(info->name, header + (version_ == 1 ? k_v1_off_name : k_off_name));
     copy_text(info->serial, header + (version_ == 1 ? k_v1_off_serial : k_off_serial));
 
@@ -219,14 +213,5 @@ bool playback_manage_legacy_t::read_prev(playback_frame_info_* frame, bool with_
 }
 
 uint64_t playback_manage_legacy_t::base_time() {
-    if (first_frame_) {
-        uint64_t t = 0;
-        if (first_frame_time(&legacy_forward_ok, &t)) {
-            base_time_ = t;
-            first_frame_ = false;
-        } else {
-            base_time_ = 0;
-        }
-    }
-    return base_time_;
+    return cached_base_time(&legacy_forward_ok);
 }

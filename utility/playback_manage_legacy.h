@@ -28,8 +28,6 @@ private:
     void fail_open();
 
     uint32_t version_;
-    uint64_t base_time_ = 0;
-    bool first_frame_ = true;
 };
 
 class playback_manage_v1_t : public playback_manage_legacy_t {

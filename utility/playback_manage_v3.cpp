@@ -62,13 +62,7 @@ int playback_manage_v3_t::open(const char* path, record_file_info* info) {
     if (const int r = open_file(path, k_v3_header_size, header)) return r;
 
     info->version = 3;
-    info->video_format = load_u32(header + k_off_video_format);
-    info->video_width = load_u32(header + k_off_video_width);
-    info->video_height = load_u32(header + k_off_video_height);
-    info->video_frame_rate = load_u32(header + k_off_video_rate);
-    info->audio_format = load_u32(header + k_off_audio_format);
-    info->audio_channels = load_u32(header + k_off_audio_channels);
-    info->audio_sample_rate = load_u32(header + k_off_audio_rate);
+    read_stream_fields(header, info);
     copy_text(info->name, header + k_off_name);
     copy_text(info->serial, header + k_off_serial);
 
@@ -213,14 +207,5 @@ bool playback_manage_v3_t::read_prev(playback_frame_info_* frame, bool with_data
 }
 
 uint64_t playback_manage_v3_t::base_time() {
-    if (first_frame_) {
-        uint64_t t = 0;
-        if (first_frame_time(&v3_backward_ok, &t)) {
-            base_time_ = t;
-            first_frame_ = false;
-        } else {
-            base_time_ = 0;
-        }
-    }
-    return base_time_;
+    return cached_base_time(&v3_backward_ok);
 }

@@ -30,12 +30,10 @@ private:
     bool index_entry(uint32_t i, _QV_VIDEO_INDEX* entry);
 
     uint64_t duration_ = 0;
-    uint64_t base_time_ = 0;
     // A finished file's entries are read from the file at index_at_; those
     // rebuilt for an unfinished one are held here.
     std::vector<_QV_VIDEO_INDEX> rebuilt_;
     uint32_t index_at_ = 0;
     uint32_t index_count_ = 0;
     uint32_t index_size_ = 0;
-    bool first_frame_ = true;
 };

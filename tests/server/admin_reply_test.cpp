@@ -7,13 +7,16 @@
 #include <string>
 
 #include "websvc_support/handler_fixture.h"
+#include "websvc_support/record_fields.h"
 
 namespace {
 
 using websvc_test::el;
 using websvc_test::envelope;
+using websvc_test::field;
 using websvc_test::HandlerTest;
 using websvc_test::reply;
+using websvc_test::val;
 
 constexpr int k_bad = static_cast<int>(k_websvc_bad_reply);
 
@@ -100,16 +103,6 @@ TEST_F(HandlerTest, AdministratorSignInNeedsExactlyTrue) {
         // The probe's sign-out fails at the transport, which changes nothing.
         EXPECT_EQ(signed_in(s_), c.signed_in_after);
     }
-}
-
-// Packed record fields are read by value: their addresses may be misaligned.
-template <class T>
-T val(T v) {
-    return v;
-}
-
-std::string field(const char* text, std::size_t size) {
-    return std::string(text, strnlen(text, size));
 }
 
 TEST_F(HandlerTest, DeviceRecordByItsSerialNumber) {

@@ -11,22 +11,15 @@
 #include "server/websvc_errors.h"
 #include "server/websvc_limits.h"
 #include "websvc_support/handler_fixture.h"
+#include "websvc_support/record_fields.h"
 #include "websvc_support/websvc_fixture.h"
 
 namespace {
 
 using websvc_test::answer;
+using websvc_test::field;
+using websvc_test::val;
 using websvc_test::WebsvcTest;
-
-// Packed record fields are read by value: their addresses may be misaligned.
-template <class T>
-T val(T v) {
-    return v;
-}
-
-std::string field(const char* text, std::size_t size) {
-    return std::string(text, strnlen(text, size));
-}
 
 // An alarm entry; fields left empty are not written at all.
 std::string alarm_json(const std::string& id, const std::string& content, const char* state,

@@ -6,17 +6,14 @@
 #include <string>
 
 #include "server/websvc_errors.h"
+#include "websvc_support/record_fields.h"
 #include "websvc_support/websvc_fixture.h"
 
 namespace {
 
 using websvc_test::answer;
+using websvc_test::val;
 using websvc_test::WebsvcTest;
-
-template <class T>
-T val(T v) {
-    return v;
-}
 
 class GroupEditTest : public WebsvcTest {
 protected:

@@ -8,20 +8,15 @@
 #include <string>
 
 #include "server/websvc_errors.h"
+#include "websvc_support/record_fields.h"
 #include "websvc_support/websvc_fixture.h"
 
 namespace {
 
 using websvc_test::answer;
+using websvc_test::str;
+using websvc_test::val;
 using websvc_test::WebsvcTest;
-
-template <class T>
-T val(T v) {
-    return v;
-}
-std::string str(const char* text) {
-    return text ? text : "(null)";
-}
 
 const char* const k_services = R"(
   "transfer_services": [

@@ -7,18 +7,14 @@
 #include <string>
 
 #include "server/websvc_errors.h"
+#include "websvc_support/record_fields.h"
 #include "websvc_support/websvc_fixture.h"
 
 namespace {
 
 using websvc_test::answer;
+using websvc_test::val;
 using websvc_test::WebsvcTest;
-
-// Packed record fields are read by value: their addresses may be misaligned.
-template <class T>
-T val(T v) {
-    return v;
-}
 
 std::string ops(const std::vector<websvc_test::logged_request>& logged) {
     std::string out;

@@ -8,21 +8,15 @@
 
 #include "bas/mem.h"
 #include "server/websvc_errors.h"
+#include "websvc_support/record_fields.h"
 #include "websvc_support/websvc_fixture.h"
 
 namespace {
 
 using websvc_test::answer;
+using websvc_test::str;
+using websvc_test::val;
 using websvc_test::WebsvcTest;
-
-// Packed record fields are read by value: their addresses may be misaligned.
-template <class T>
-T val(T v) {
-    return v;
-}
-std::string str(const char* text) {
-    return text ? text : "(null)";
-}
 
 _NODE_INFO* info_of(void* node) {
     void* record = nullptr;

@@ -13,18 +13,14 @@
 #include "server/update_info.h"
 #include "server/update_query.h"
 #include "server/websvc_errors.h"
+#include "websvc_support/record_fields.h"
 
 namespace {
 
-constexpr int k_bad = static_cast<int>(k_websvc_bad_reply);
+using websvc_test::field;
+using websvc_test::val;
 
-template <class T>
-T val(T v) {
-    return v;
-}
-std::string field(const char* text, std::size_t size) {
-    return std::string(text, strnlen(text, size));
-}
+constexpr int k_bad = static_cast<int>(k_websvc_bad_reply);
 
 TEST(UpdateQuery, DigestOfKnownInputs) {
     // Upper-case MD5 of "<ctype>-<version>-<key>".

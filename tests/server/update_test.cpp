@@ -15,21 +15,17 @@
 #include "server/update_svc.h"
 #include "server/websvc_errors.h"
 #include "websvc_support/platform.h"
+#include "websvc_support/record_fields.h"
 
 namespace {
+
+using websvc_test::field;
+using websvc_test::val;
 
 constexpr int k_wait_ms = 15000;
 // Guards short enough for a test that waits for one.
 constexpr uint32_t k_test_step_ms = 1000;
 constexpr uint32_t k_test_reply_ms = 300;
-
-template <class T>
-T val(T v) {
-    return v;
-}
-std::string field(const char* text, std::size_t size) {
-    return std::string(text, strnlen(text, size));
-}
 
 struct outcome_t {
     bool arrived = false;

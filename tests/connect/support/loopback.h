@@ -16,45 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/plain_fd.h"
+
 namespace connect_test {
 
-class fd_t {
-public:
-    explicit fd_t(int fd = -1) : fd_(fd) {}
-    ~fd_t() { reset(); }
-    fd_t(fd_t&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    fd_t& operator=(fd_t&& o) noexcept {
-        if (this != &o) {
-            reset();
-            fd_ = o.fd_;
-            o.fd_ = -1;
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-inline sockaddr_in loopback_addr(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-inline uint16_t local_port(int fd) {
-    sockaddr_in a{};
-    socklen_t n = sizeof(a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    return ntohs(a.sin_port);
-}
+using test_support::fd_t;
+using test_support::local_port;
+using test_support::loopback_addr;
 
 // Bound and never listening: connects to its port are refused while it lives.
 class refused_port {

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,6 +21,8 @@
 #include "nat2/nat_timeouts.h"
 #include "nat2/pj2/session_connecter.h"
 #include "nat2/pj2/xstun_client.h"
+#include "support/peer_log.h"
+#include "support/plain_fd.h"
 
 namespace nat_test {
 
@@ -70,13 +71,7 @@ public:
     ~log_file() { std::remove(path_.c_str()); }
     const std::string& path() const { return path_; }
 
-    std::vector<std::string> lines() const {
-        std::vector<std::string> out;
-        std::ifstream in(path_);
-        std::string line;
-        while (std::getline(in, line)) out.push_back(line);
-        return out;
-    }
+    std::vector<std::string> lines() const { return test_support::read_lines(path_); }
     std::vector<std::string> matching(const std::string& part) const {
         std::vector<std::string> out;
         for (const std::string& l : lines())
@@ -203,11 +198,7 @@ private:
 };
 
 inline sockaddr_in loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
+    return test_support::loopback_addr(port);
 }
 
 }  // namespace nat_test

@@ -11,42 +11,12 @@
 #include <cstdint>
 #include <string>
 
+#include "support/plain_fd.h"
+
 namespace nat_test {
 
-class fd_t {
-public:
-    explicit fd_t(int fd = -1) : fd_(fd) {}
-    ~fd_t() { reset(); }
-    fd_t(fd_t&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    fd_t& operator=(fd_t&& o) noexcept {
-        if (this != &o) {
-            reset();
-            fd_ = o.fd_;
-            o.fd_ = -1;
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
-inline uint16_t local_port(int fd) {
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    return ntohs(a.sin_port);
-}
+using test_support::fd_t;
+using test_support::local_port;
 
 inline uint16_t peer_port(int fd) {
     sockaddr_in a{};
@@ -90,10 +60,7 @@ inline fd_t connect_to(uint16_t port, const char* source_host = nullptr) {
         inet_pton(AF_INET, source_host, &s.sin_addr);
         if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&s), sizeof s) != 0) return fd_t();
     }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in a = test_support::loopback_addr(port);
     if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return fd_t();
     return fd;
 }
