@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bas/class_record.h"
+#include "bas/retained.h"
 #include "bas/times.h"
 #include "nat2/host_ip_cache.h"
 #include "nat2/nat_timeouts.h"
@@ -101,6 +102,10 @@ nat2_t::~nat2_t() {
 bool nat2_t::connect(socket_r socket, const char* sn, const char* host1, int port1,
                      const char* host2, int port2, const char* host3, int port3,
                      QVConnectPolicy policy, callback_m* result) {
+    // The attempt thread may report at once and drop the caller's last
+    // reference before thread_ below is assigned: the object must outlive
+    // this call.
+    retained<nat2_t*> hold(this);
     if (thread_) {
         // One attempt per object: a second one would lose the first's thread.
         bas::callback<void(int, socket_r)>(result).call(k_err_nat_failed, socket);
