@@ -19,9 +19,10 @@
 
 namespace websvc_test {
 
-// Guards short enough for tests, long enough for any loopback step.
-inline constexpr uint32_t k_test_step_ms = 1000;
-inline constexpr uint32_t k_test_reply_ms = 1500;
+// Guards no passing test waits out, long enough for any loopback step on a
+// loaded machine under the sanitizers; guard tests set short ones.
+inline constexpr uint32_t k_test_step_ms = 5000;
+inline constexpr uint32_t k_test_reply_ms = 10000;
 // What a guard test waits for: the guard plus slack for the loop.
 inline constexpr uint32_t k_short_guard_ms = 300;
 
