@@ -1,0 +1,193 @@
+// The picture and audio codec calls: decoder, pictures, bitmaps and the
+// audio codec, each working on the caller's thread.
+
+#include <cstdlib>
+#include <cstring>
+
+#include "bas/mem.h"
+#include "bitmap/bitmap.h"
+#include "bitmap/yuv.h"
+#include "codec/codec_audio.h"
+#include "codec/codec_video.h"
+#include "sdk/holders.h"
+#include "sdk/sdk_codes.h"
+#include "sdk/sdk_media.h"
+#include "utility/frame_data.h"
+
+namespace {
+
+// Audio types the codec object knows; 1 and 3 open but code nothing.
+constexpr int k_audio_type_first = 0;
+constexpr int k_audio_type_last = 6;
+
+// Compression of a 16-bit bitmap whose pixels are described by the three
+// colour masks.
+constexpr uint32_t k_bi_bitfields = 3;
+
+yuv_r yuv_of(sdk_yuv_handle h) {
+    return yuv_r(static_cast<void*>(h));
+}
+
+bitmap_r bitmap_of(sdk_bitmap_handle h) {
+    return bitmap_r(static_cast<void*>(h));
+}
+
+codec_audio_r codec_of(sdk_audio_codec_handle h) {
+    return codec_audio_r(static_cast<void*>(h));
+}
+
+// Fills the header for a picture of w x h in format; false for a format that
+// has no bitmap.
+bool fill_header(QV_BITMAPINFOHEADER_EX& hd, int w, int h, EBitmapFormat format) {
+    hd = QV_BITMAPINFOHEADER_EX{};
+    int row = 0;
+    if (format == k_bitmap_rgb565) {
+        row = (w * 2 + 3) / 4 * 4;
+        hd.biBitCount = 16;
+        hd.biCompression = k_bi_bitfields;
+        hd.red_mask = 0xF800;
+        hd.green_mask = 0x07E0;
+        hd.blue_mask = 0x001F;
+    } else if (format >= k_bitmap_bgr0_1 && format <= k_bitmap_bgr0_3) {
+        row = (w * 4 + 3) / 4 * 4;
+        hd.biBitCount = 32;
+    } else {
+        return false;
+    }
+    hd.biSize = 40;
+    hd.biWidth = w;
+    hd.biHeight = -h;  // rows top-down
+    hd.biPlanes = 1;
+    hd.biSizeImage = static_cast<uint32_t>(row) * static_cast<uint32_t>(h);
+    return true;
+}
+
+}  // namespace
+
+int sdk_video_decoder_open(int codec, sdk_decoder_handle* out) {
+    if (!out) return SDK_ERR_PARAM;
+    *out = nullptr;
+    if (codec != k_video_code_h264 && codec != k_video_code_h264_alt) return SDK_ERR_PARAM;
+    codec_video_r decoder;
+    decoder.x_new_instance();
+    if (!decoder) return SDK_ERR_PARAM;
+    if (const int code = decoder.init()) {
+        decoder.release();
+        return sdk_masked(code);
+    }
+    *out = holder_new<sdk_decoder_holder>(decoder.x_self());
+    return SDK_OK;
+}
+
+int sdk_video_decoder_decode(sdk_decoder_handle decoder, const void* data, int length,
+                             sdk_yuv_handle* out) {
+    if (!decoder || !data || !out || length <= 0) return SDK_ERR_PARAM;
+    *out = nullptr;
+    const retained<codec_video_r> held_decoder = decoder->hold<codec_video_r>();
+    if (!held(held_decoder)) return SDK_ERR_NO_OBJECT;
+    yuv_r picture;
+    picture.x_new_instance();
+    if (!picture) return SDK_ERR_CREATE;
+    if (held_decoder.get().decode(&picture, data, length) != 0) {
+        picture.release();
+        return SDK_ERR_DECODE;
+    }
+    *out = static_cast<sdk_yuv_handle>(picture.x_self());
+    return SDK_OK;
+}
+
+int sdk_video_decoder_close(sdk_decoder_handle decoder) {
+    if (!decoder) return SDK_ERR_PARAM;
+    const retained<codec_video_r> taken = decoder->take<codec_video_r>();
+    return held(taken) ? SDK_OK : SDK_ERR_NO_OBJECT;
+}
+
+int sdk_yuv_get_planes(sdk_yuv_handle picture, YUV_PICTURE* out) {
+    if (!picture || !out) return SDK_ERR_PARAM;
+    const yuv_r p = yuv_of(picture);
+    *out = YUV_PICTURE{};
+    out->width = static_cast<uint32_t>(p.width());
+    out->height = static_cast<uint32_t>(p.height());
+    out->y_stride = static_cast<uint32_t>(p.ystripe());
+    out->u_stride = static_cast<uint32_t>(p.ustripe());
+    out->v_stride = static_cast<uint32_t>(p.vstripe());
+    out->y = static_cast<char*>(p.ydata());
+    out->u = static_cast<char*>(p.udata());
+    out->v = static_cast<char*>(p.vdata());
+    return SDK_OK;
+}
+
+int sdk_yuv_release(sdk_yuv_handle picture) {
+    if (!picture) return SDK_ERR_PARAM;
+    yuv_of(picture).release();
+    return SDK_OK;
+}
+
+int sdk_yuv_to_bitmap(sdk_yuv_handle picture, EBitmapFormat format, sdk_bitmap_handle* out) {
+    if (!picture || !out) return SDK_ERR_PARAM;
+    *out = nullptr;
+    const yuv_r p = yuv_of(picture);
+    const int w = p.width();
+    const int h = p.height();
+    if (w <= 0 || h <= 0) return SDK_ERR_PARAM;
+    QV_BITMAPINFOHEADER_EX header;
+    if (!fill_header(header, w, h, format)) return SDK_ERR_PARAM;
+    bitmap_r bitmap;
+    bitmap.x_new_instance();
+    if (!bitmap) return SDK_ERR_CREATE;
+    const uint32_t size = header.biSizeImage;
+    auto* pixels = static_cast<unsigned char*>(std::calloc(size, 1));
+    if (!pixels) {
+        bitmap.release();
+        return SDK_ERR_CREATE;
+    }
+    p.yuv2rgb(pixels, static_cast<int>(size / static_cast<uint32_t>(h)), format, false);
+    bitmap.decode_from(&header, pixels, static_cast<int>(size));  // keeps a copy of its own
+    std::free(pixels);
+    *out = static_cast<sdk_bitmap_handle>(bitmap.x_self());
+    return SDK_OK;
+}
+
+int sdk_bitmap_get_data(sdk_bitmap_handle bitmap, unsigned* size, void** out) {
+    if (!bitmap || !size || !out) return SDK_ERR_PARAM;
+    *out = bitmap_of(bitmap).image_data(size);
+    return SDK_OK;
+}
+
+int sdk_bitmap_get_info_header(sdk_bitmap_handle bitmap, void** out) {
+    if (!bitmap || !out) return SDK_ERR_PARAM;
+    *out = bitmap_of(bitmap).info_header();
+    return SDK_OK;
+}
+
+int sdk_audio_codec_open(int type, sdk_audio_codec_handle* out) {
+    if (!out) return SDK_ERR_PARAM;
+    *out = nullptr;
+    if (type < k_audio_type_first || type > k_audio_type_last) return SDK_ERR_PARAM;
+    codec_audio_r codec;
+    codec.x_new_instance();
+    if (!codec) return SDK_ERR_PARAM;
+    codec.set_code_type(static_cast<EAudioCodeType>(type));
+    if (const int code = codec.init()) {
+        codec.release();
+        return sdk_masked(code);
+    }
+    *out = static_cast<sdk_audio_codec_handle>(codec.x_self());
+    return SDK_OK;
+}
+
+int sdk_audio_codec_decode(sdk_audio_codec_handle codec, void* out, int* out_length,
+                           const char* frame, int length, int sample_rate) {
+    // A frame shorter than its media head would hand the codec a negative
+    // length.
+    if (!codec || !out || !out_length || !frame || length < static_cast<int>(k_media_head_size))
+        return SDK_ERR_PARAM;
+    return codec_of(codec).decode(out, out_length, frame + k_media_head_size,
+                                  length - static_cast<int>(k_media_head_size), sample_rate);
+}
+
+int sdk_audio_codec_encode(sdk_audio_codec_handle codec, void* out, int* out_length,
+                           const char* pcm, int length, int sample_rate) {
+    if (!codec || !out || !out_length || !pcm || length <= 0) return SDK_ERR_PARAM;
+    return codec_of(codec).encode(out, out_length, pcm, length, sample_rate);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The frame record of every media path of the interface, and the records of
+// the live streams of a logged-in device (live video and audio viewers, and
+// two-way talk). Frames reach the application's function on an SDK worker
+// thread; the function must copy what it keeps and return quickly.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "sdk/sdk_types.h"
+
+#pragma pack(push, 1)
+// The 16-byte media head that leads every frame.
+struct _FRAME_INFO {
+    uint16_t channel;
+    uint16_t source;  // 1 live video, 3 remote playback, 4 live audio
+    uint16_t stream_type;
+    uint16_t frame_type;
+    uint64_t time;  // milliseconds
+};
+
+// One frame: its head, then data, which repeats the head before the coded
+// media; length counts the head too. Valid only during the callback.
+struct _FRAME_DATA {
+    _FRAME_INFO head;
+    uint32_t length;
+    void* data;
+};
+#pragma pack(pop)
+
+// A frame with error 0, or a null frame and the session's failure code
+// (unmasked) when the started stream fails.
+typedef void (*sdk_frame_callback)(void* user, _FRAME_DATA* frame, unsigned error);
+
+#pragma pack(push, 4)
+struct _OPEN_VIDEO_PARAM {
+    int32_t channel;
+    int32_t stream_type;
+    int32_t video_type;
+    sdk_frame_callback callback;
+    // Must be 0: any other value opens the stream without a frame receiver.
+    uint8_t reserved[8];
+    void* user;
+};
+
+struct _OPEN_VIDEO_RES {
+    uint32_t channel;
+    int32_t encoding;
+    int32_t width;
+    int32_t height;
+    int32_t fps;
+    int64_t reserved;  // not written
+};
+
+struct _OPEN_AUDIO_PARAM {
+    int32_t channel;
+    sdk_frame_callback callback;
+    void* user;
+};
+
+struct _OPEN_AUDIO_RES {
+    uint32_t channel;
+    int32_t type;  // audio coding
+    int32_t sample;
+    int32_t audio_channels;
+};
+
+struct _TALK_PARAM {
+    int32_t channel;
+    int32_t type;  // audio coding of the uplink
+    int32_t sample;
+    int32_t audio_channels;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(_FRAME_INFO) == 16 && sizeof(_FRAME_DATA) == 28);
+static_assert(sizeof(_OPEN_VIDEO_PARAM) == 36 && offsetof(_OPEN_VIDEO_PARAM, callback) == 12 &&
+              offsetof(_OPEN_VIDEO_PARAM, reserved) == 20 &&
+              offsetof(_OPEN_VIDEO_PARAM, user) == 28);
+static_assert(sizeof(_OPEN_VIDEO_RES) == 28 && offsetof(_OPEN_VIDEO_RES, reserved) == 20);
+static_assert(sizeof(_OPEN_AUDIO_PARAM) == 20 && offsetof(_OPEN_AUDIO_PARAM, user) == 12);
+static_assert(sizeof(_OPEN_AUDIO_RES) == 16 && sizeof(_TALK_PARAM) == 16);
