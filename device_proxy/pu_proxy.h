@@ -23,11 +23,16 @@
 #include "bas/timer.h"
 #include "connect/auth_info.h"
 #include "connect/connect_info.h"
+#include "device_proxy/area_info_resp.h"
 #include "device_proxy/dev_info_resp.h"
+#include "device_proxy/playback_records.h"
+#include "device_proxy/record_query_resp.h"
 #include "device_proxy/session_login.h"
+#include "device_proxy/stream_records.h"
 #include "net/net_port_command.h"
 #include "net/net_port_header.h"
 #include "net/pu_proxy.h"
+#include "utility/frame_data.h"
 
 // What the setters post: texts already checked against their fields. The
 // copies hold secrets, so each one is wiped when it goes.
@@ -44,6 +49,11 @@ struct session_auth_texts_t {
     session_auth_texts_t& operator=(const session_auth_texts_t& from) = delete;
     ~session_auth_texts_t();
 };
+
+class real_time_video_command_t;
+class real_time_audio_command_t;
+class talk_command_t;
+class playback_command_t;
 
 class pu_proxy_t : public bas::active_object_tt<pu_proxy_t> {
 public:
@@ -76,8 +86,36 @@ public:
     // caller releases its reference afterwards.
     void close();
 
-    // Command operations (any thread).
+    // Command operations (any thread). Each creates its command, queues it
+    // on the session strand and returns at once; answers come through the
+    // callbacks. One-shot commands end themselves after their answer. The
+    // stream commands are returned with a reference of the caller's, which
+    // the caller gives up with close followed by release.
     void get_device_info(const bas::callback<void(PROTO_DEV_INFO_RESP_, int)>& answer);
+    // A viewer of the shared stream of (channel, stream type, video type);
+    // nothing is asked of the device until its request_open.
+    real_time_video_command_t* open_real_time_video(
+        const PROTO_OPEN_RTV_REQ_& request,
+        const bas::callback<void(PROTO_OPEN_RTV_RESP_, int)>& open,
+        const bas::callback<void(PROTO_FRAME_DATA_*, int)>& frames);
+    // A listener of the channel's shared sound; open is answered without a
+    // further request.
+    real_time_audio_command_t* open_real_time_audio(
+        const PROTO_OPEN_RTA_REQ_& request,
+        const bas::callback<void(PROTO_OPEN_RTA_RESP_, int)>& open,
+        const bas::callback<void(PROTO_FRAME_DATA_*, int)>& frames);
+    talk_command_t* open_talk(const PROTO_TALK_REQ_& request, const bas::callback<void(int)>& open);
+    void ptz_control(const PROTO_PTZ_REQ_& request, const bas::callback<void(int)>& done);
+    void get_area_info(const bas::callback<void(PROTO_AREA_INFO_RESP_, int)>& answer);
+    void set_alarm(unsigned int area_id, const char* expand, const bas::callback<void(int)>& done);
+    void reset_alarm(unsigned int area_id, const char* expand,
+                     const bas::callback<void(int)>& done);
+    void remote_record_query(const PROTO_PLAYBACK_QUERY_REQ_& request,
+                             const bas::callback<void(PROTO_PLAYBACK_QUERY_RESP_, int)>& answer);
+    playback_command_t* open_remote_playback(
+        const PROTO_PLAYBACK_REQ_& request,
+        const bas::callback<void(PROTO_PLAYBACK_RESP_, int)>& open,
+        const bas::callback<void(bool, PROTO_FRAME_DATA_*, int)>& frames);
     // Queues a command; its creation reference stays with whoever made it.
     void post_add_command(command_t* command);
 
@@ -99,6 +137,23 @@ public:
     void on_error(unsigned int n);
     void i_while_close();
 
+    // Shared live streams (session strand).
+    void i_link_rtv_command(const retained<real_time_video_command_t*>& viewer,
+                            const PROTO_OPEN_RTV_REQ_& request);
+    void do_rtv_request(real_time_video_command_t* viewer, const net::net_port_header_t& header);
+    void do_rtv_close(real_time_video_command_t* viewer);
+    void on_rtv_response(real_time_video_command_t* master, const net::net_port_header_t& header,
+                         const retained<buffer*>& body);
+    void i_link_rta_command(const retained<real_time_audio_command_t*>& viewer,
+                            const PROTO_OPEN_RTA_REQ_& request);
+    void do_rta_request(real_time_audio_command_t* viewer, const net::net_port_header_t& header);
+    void do_rta_close(real_time_audio_command_t* viewer);
+    void on_rta_response(real_time_audio_command_t* master, const net::net_port_header_t& header,
+                         const retained<buffer*>& body);
+
+    // Observers for tests (session strand).
+    std::size_t i_rtv_master_count() const { return rtv_masters_.size(); }
+
     // Active-object hooks.
     void i_while_init_slots();
     void i_while_reset_slots();
@@ -112,6 +167,8 @@ private:
     template <class Port>
     void i_hook_port(Port* port);
     std::vector<retained<command_t*>> i_snapshot() const;
+    // A master's request went out with its placement.
+    void i_on_placed(command_t* command);
 
     std::vector<v1_port_t*> v1_ports_;
     v2_port_t* v2_port_ = nullptr;

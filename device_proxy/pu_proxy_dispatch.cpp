@@ -67,6 +67,7 @@ void pu_proxy_t::i_place(Port* port, command_t* command) {
     command->touch();
     // The port has given the command its serial: read the header after.
     command->send_callback().emit(command->get_header(), command->body);
+    i_on_placed(command);
 }
 
 bool pu_proxy_t::i_dispatch(command_t* command) {
@@ -157,6 +158,10 @@ void pu_proxy_t::i_while_close() {
         for (std::size_t j = 0; j < i; ++j) told = told || alive[j].get() == c;
         if (!told && c->alive()) c->deliver_failure(k_err_command_closed);
     }
-    // Ends the check chain's hold on the session.
-    check_callback_.reset();
+    // Ends the check chain's hold on the session. Dropped, not silenced: a
+    // check whose timer has just fired may be running its target on another
+    // thread right now, and silencing would destroy that target, and with it
+    // the reference that keeps this session alive, under its feet. The
+    // cancelled wait gives up its own copy when its handler goes.
+    check_callback_ = bas::callback<void()>();
 }

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+#include "net/net_port_header.h"
+
+// A reply the command cannot use: the record query's reply with status 0
+// but another command code. Told so that a waiting caller is answered.
+inline constexpr uint32_t k_err_unexpected_reply = 0x40900101;
 // A placed command saw no traffic for the command time-out.
 inline constexpr uint32_t k_err_command_timeout = 0x40900102;
 // start_auth on a session that already has commands queued, or replaced by
@@ -20,3 +25,15 @@ inline constexpr uint32_t k_err_port_failed = 0x40900105;
 // (n + 0x105), so a bad header (1) gives 0x40900106. Never 0, which would
 // read as success.
 uint32_t session_port_error_code(uint32_t n);
+
+// Live video and audio, pan-tilt-zoom and remote playback pass reply
+// statuses below this on as the device's result.
+inline constexpr uint32_t k_failure_status_min = 0x40900100;
+
+// A failure for those commands: a failing status, or a failure notice of the
+// session (command 0, never sent by a device), whatever code it carries. A
+// login failure of another family (0x4070000x from the NAT path) lies below
+// the threshold, and taken for a result it would leave the caller waiting.
+inline bool is_session_failure(const net::net_port_header_t& h) {
+    return h.status >= k_failure_status_min || (h.command == 0 && h.status != 0);
+}

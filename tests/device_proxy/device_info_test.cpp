@@ -246,7 +246,8 @@ protected:
         }
     };
 
-    timing_scope timing_{fast_timing()};
+    // No heartbeat within a test: the first command placed gets serial 1.
+    timing_scope timing_{fast_timing(20, 600000)};
     strand_count_guard strands_;
     session_fixture f;
 };

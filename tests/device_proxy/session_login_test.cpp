@@ -89,11 +89,17 @@ TEST_F(SessionLogin, ASuccessWithoutAUsableSocketIsAFailure) {
 }
 
 TEST_F(SessionLogin, AFailedReloginFailsWaitingCommandsAndRetriesWhileOneWaits) {
-    device_peer peer(plain_peer<qv_v2_protocol>());
+    device_peer peer(plain_peer<qv_v2_protocol>({"--drop", "0x0402"}));
     ASSERT_TRUE(peer.started()) << peer.error();
     f.log_in(peer.port(), 2);
+    // A placed command that ends itself at its first reply: once it has its
+    // failure, the session has seen the connection go.
+    auto* probe = mem_create_object<recorded_command>(0x0402, true);
+    f.session->post_add_command(probe);
+    ASSERT_TRUE(peer.wait_received(0x0402, 1));
     peer.act("close");
-    ASSERT_TRUE(peer.wait_count("eof ", 1));
+    ASSERT_TRUE(probe->wait_replies(1));
+    probe->release();
 
     // Nothing bound any more: the command asks for a login.
     recorded_command* c = f.queue(0x0401);

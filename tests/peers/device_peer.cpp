@@ -1,28 +1,41 @@
 // Simulated camera for the device protocol. Runs the login exchange on every
 // connection (unless told not to), then speaks protocol version 1 or 2:
-// answers heartbeats, device information and the other requests, streams
-// live-video frames after an open, and misbehaves on demand. Every message it
+// answers heartbeats, device information and the other requests, streams live
+// video (frames cut from an H.264 Annex-B file, or filler bytes) and live
+// audio (G.711-sized frames), answers the alarm-area query and the record
+// search from its recording list, plays those recordings back with pause,
+// resume, stop and end of file, and misbehaves on demand. Every message it
 // receives is logged with its header and body, so tests can assert codes,
-// serials, bodies and the trailing NUL. It only ever sees test credentials
-// and never logs them.
+// serials, bodies and the trailing NUL, and what talk, pan-tilt-zoom and
+// arming sent. It only ever sees test credentials and never logs them.
 //
 //   device_peer [--log FILE] [--port N] [--proto 1|2]
 //               [--login accept|refuse|silent|none] [--refuse-status N]
 //               [--user U --password P | --token T]
 //               [--heartbeat answer|silent|N]      N: answer with status N
 //               [--status CODE=N]...               reply status for CODE
+//               [--empty-reply CODE]...            reply to CODE without a body
 //               [--hold CODE]...                   keep replies to CODE until "release"
 //               [--drop CODE]...                   never answer CODE
 //               [--on CODE=ACTION]...              ACTION instead of the reply
-//               [--frames N] [--frame-bytes B]     0x0101 stream (N -1: until stopped)
+//               [--video-file PATH]                H.264 Annex-B; frames cycle through it
+//               [--frames N] [--frame-bytes B]     frames sent by itself after each
+//                                                  0x0101 (N -1: until stopped);
+//                                                  B: filler frames without a file
+//               [--recording NAME:SECONDS:FRAMES]...  the recordings it keeps
+//               [--record-skip K]...               leave FileInfoK out of the search reply
 //               [--devinfo-status N] [--devinfo-body TEXT]
 //
 // ACTION and standard-input lines (acting on the newest connection): close,
 // midbody (a header announcing 64 bytes, 10 of them, then close), badbit24,
 // badlength, unmatched (a reply nobody asked for), request [serial] (a
 // device-initiated 0x0401), reply0706, release (the oldest kept reply),
-// heartbeat answer|silent|N. With --login none the connection speaks the
-// protocol at once. The first line on standard output is the bound port.
+// heartbeat answer|silent|N. Standard input only: video N (N frames to every
+// open video stream), video-short (a frame body shorter than a media head),
+// video-empty, audio N [BYTES], playback N (the next N frames of every
+// playback that is not paused; the end of the file follows the last).
+// With --login none the connection speaks the protocol at once. The first
+// line on standard output is the bound port.
 
 #include <atomic>
 #include <cstdlib>
@@ -42,6 +55,12 @@ namespace {
 
 using device_wire::header_t;
 
+struct recording_t {
+    std::string name;
+    long seconds = 0;
+    long frames = 0;
+};
+
 struct options_t {
     uint16_t port = 0;
     const char* log = nullptr;
@@ -53,8 +72,20 @@ struct options_t {
     std::map<uint32_t, uint32_t> status;
     std::set<uint32_t> hold, drop;
     std::map<uint32_t, std::string> on;
+    std::set<uint32_t> empty_reply;
     long frames = 0;
     uint32_t frame_bytes = 1024;
+    std::string video_file;
+    std::vector<recording_t> recordings;
+    std::set<long> record_skip;
+    std::string area_body =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Message><Sn>SIM0001</Sn>"
+        "<DevName>Sim Camera</DevName><AreaStarted>1</AreaStarted>"
+        "<Area AreaID=\"1\" AreaName=\"hall\" Emergency=\"0\" SensorNum=\"2\" Channel=\"0\">"
+        "<Sensor SensorID=\"11\" SensorType=\"1\" /><Sensor SensorID=\"12\" SensorType=\"2\" />"
+        "</Area><Zone><Area AreaID=\"2\" AreaName=\"yard\" SensorNum=\"3\">"
+        "<Sensor SensorID=\"21\" SensorType=\"1\" /><Sensor SensorID=\"22\" SensorType=\"1\" />"
+        "</Area></Zone></Message>";
     uint32_t devinfo_status = 0;
     std::string devinfo_body =
         "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Message><DevName>Sim Camera</DevName>"
@@ -69,8 +100,13 @@ struct options_t {
         "<Channel Name=\"yard\" /></Channel1></Message>";
 };
 
+// G.711 at 8 kHz, 20 ms: the frame a camera sends unless told otherwise.
+constexpr uint32_t k_audio_bytes = 160;
+
 options_t g_opt;
 device_wire::log_t g_log;
+// The video frames of the stream, cut from the file once.
+std::vector<device_wire::access_unit> g_video;
 // answer, silent, or a status to answer with.
 std::mutex g_heartbeat_lock;
 std::string g_heartbeat = "answer";
@@ -82,6 +118,19 @@ struct conn_t {
     std::mutex write_lock;
     std::atomic<bool> streaming{false};
     std::atomic<bool> closed{false};
+
+    // Open streams by serial (always 0 in version 1).
+    struct playback_t {
+        std::size_t recording = 0;
+        long next = 0;
+        bool paused = false;
+        bool ended = false;
+    };
+    std::mutex streams_lock;
+    std::set<uint32_t> video;
+    std::set<uint32_t> audio;
+    std::map<uint32_t, playback_t> playbacks;
+    std::atomic<uint64_t> video_sent{0};
 
     bool send(const header_t& h, const std::string& body, bool log = true) {
         std::string bytes = device_wire::encode(h, version) + body;
@@ -174,28 +223,54 @@ bool do_action(const std::shared_ptr<conn_t>& c, const std::string& action, uint
     return true;
 }
 
+// One frame message of a stream: the media head in front (version 2) or the
+// frame type in the status word (version 1).
+bool send_frame(const std::shared_ptr<conn_t>& c, uint32_t code, uint32_t serial, uint16_t source,
+                uint16_t stream_type, uint16_t frame_type, const std::string& media) {
+    static std::atomic<uint64_t> clock_ms{1000};
+    const uint64_t time = clock_ms.fetch_add(40);
+    if (c->version == 2) {
+        const std::string body =
+            device_wire::media_head(0, source, stream_type, frame_type, time) + media;
+        return c->send(header_t{code, static_cast<uint32_t>(body.size()), 0, serial}, body, false);
+    }
+    return c->send(header_t{code, static_cast<uint32_t>(media.size()), frame_type, 0}, media,
+                   false);
+}
+
+// The next frame of the video: an access unit of the file, or filler.
+bool send_video_frame(const std::shared_ptr<conn_t>& c, uint32_t serial) {
+    const uint64_t n = c->video_sent++;
+    if (!g_video.empty()) {
+        const device_wire::access_unit& unit = g_video[n % g_video.size()];
+        return send_frame(c, 0x0102, serial, 1, 0, unit.key ? 1 : 0, unit.bytes);
+    }
+    const uint32_t bytes = g_opt.frame_bytes;
+    const std::string media(c->version == 2 && bytes >= 16 ? bytes - 16 : bytes, 'v');
+    return send_frame(c, 0x0102, serial, 1, 0, n == 0 ? 1 : 0, media);
+}
+
+bool send_audio_frame(const std::shared_ptr<conn_t>& c, uint32_t serial, uint32_t bytes) {
+    // G.711 silence.
+    return send_frame(c, 0x0202, serial, 4, 0, 5, std::string(bytes, '\xd5'));
+}
+
 void stream(std::shared_ptr<conn_t> c, uint32_t serial) {
     long sent = 0;
-    const uint32_t bytes = g_opt.frame_bytes;
-    const std::string media(bytes >= 16 ? bytes - 16 : 0, 'v');
+    // Filler frames are all alike: the message is made once, so the camera
+    // outruns the client it measures.
+    std::string filler;
+    if (g_video.empty()) {
+        const uint32_t bytes = g_opt.frame_bytes;
+        std::string body(bytes, 'v');
+        if (c->version == 2 && bytes >= 16)
+            body.replace(0, 16, device_wire::media_head(0, 1, 0, 1, 0));
+        filler = device_wire::encode(header_t{0x0102, bytes, c->version == 1 ? 1u : 0u, serial},
+                                     c->version) +
+                 body;
+    }
     while (c->streaming && (g_opt.frames < 0 || sent < g_opt.frames)) {
-        const uint16_t frame_type = sent == 0 ? 1 : 0;
-        bool ok;
-        if (c->version == 2) {
-            std::string body;
-            device_wire::put_le(body, 0, 2);  // channel
-            device_wire::put_le(body, 1, 2);  // source: live video
-            device_wire::put_le(body, 0, 2);  // stream type
-            device_wire::put_le(body, frame_type, 2);
-            device_wire::put_le(body, static_cast<uint64_t>(sent) * 40, 8);
-            body += media;
-            ok = c->send(header_t{0x0102, static_cast<uint32_t>(body.size()), 0, serial}, body,
-                         false);
-        } else {
-            const std::string body(bytes, 'v');
-            ok = c->send(header_t{0x0102, bytes, frame_type, 0}, body, false);
-        }
-        if (!ok) break;
+        if (!(filler.empty() ? send_video_frame(c, serial) : c->send_raw(filler))) break;
         ++sent;
     }
     g_log.line("stream-end conn=%d frames=%ld", c->id, sent);
@@ -205,6 +280,92 @@ std::string open_reply_body() {
     return "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Message><Channel>0</Channel><Video "
            "Encoding=\"1\" ImageWidth=\"640\" ImageHeight=\"480\" Fps=\"25\" GopSize=\"50\" "
            "/></Message>";
+}
+
+std::string audio_reply_body(const std::string& request) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Message><Channel>" +
+           device_wire::xml_field(request, "Channel") +
+           "</Channel><Audio Type=\"1\" Sample=\"8000\" AudioChannel=\"1\" /></Message>";
+}
+
+std::string record_query_body() {
+    const long total = static_cast<long>(g_opt.recordings.size());
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Message><Channel>0</Channel>"
+        "<TotalCount>" +
+        std::to_string(total) + "</TotalCount><MonReasult>ok</MonReasult>";
+    for (std::size_t i = 0; i < g_opt.recordings.size(); ++i) {
+        const long k = static_cast<long>(i) + 1;
+        if (g_opt.record_skip.count(k)) continue;
+        out += "<FileInfo" + std::to_string(k) + " StartTime=\"2015-06-01 08:00:00\" " +
+               "EndTime=\"2015-06-01 08:30:00\" FileName=\"" + g_opt.recordings[i].name +
+               "\" RecordType=\"1\" />";
+    }
+    return out + "</Message>";
+}
+
+std::string playback_reply_body(const recording_t& r) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Message><Video Format=\"1\" "
+           "Fps=\"25\" Weight=\"704\" Height=\"576\" /><Audio Format=\"2\" Channel=\"1\" "
+           "Sample=\"8000\" /><ContinuousTime>" +
+           std::to_string(r.seconds) + "</ContinuousTime><Basetime>0</Basetime></Message>";
+}
+
+// The index of the recording a playback request names, or -1.
+long find_recording(const std::string& request) {
+    const std::string name = device_wire::xml_field(request, "FileName");
+    for (std::size_t i = 0; i < g_opt.recordings.size(); ++i)
+        if (g_opt.recordings[i].name == name) return static_cast<long>(i);
+    return -1;
+}
+
+// The next n frames of every playback that is not paused; the end of the
+// file follows the last frame.
+void play(const std::shared_ptr<conn_t>& c, long n) {
+    std::lock_guard<std::mutex> g(c->streams_lock);
+    for (auto& [serial, p] : c->playbacks) {
+        if (p.ended) continue;
+        if (p.paused) {
+            g_log.line("playback-held conn=%d serial=%u", c->id, serial);
+            continue;
+        }
+        const recording_t& r = g_opt.recordings[p.recording];
+        long sent = 0;
+        for (; sent < n && p.next < r.frames; ++sent, ++p.next) {
+            const device_wire::access_unit unit =
+                g_video.empty() ? device_wire::access_unit{std::string(1000, 'p'), p.next == 0}
+                                : g_video[static_cast<std::size_t>(p.next) % g_video.size()];
+            send_frame(c, 0x0703, serial, 3, 1, unit.key ? 1 : 0, unit.bytes);
+        }
+        g_log.line("played conn=%d serial=%u frames=%ld", c->id, serial, sent);
+        if (p.next >= r.frames) {
+            p.ended = true;
+            c->send(header_t{0x0704, 0, 0, serial}, "");
+        }
+    }
+}
+
+// Frames pushed on request to every open stream of a kind.
+void push(const std::shared_ptr<conn_t>& c, const std::string& kind, long n, uint32_t bytes) {
+    std::set<uint32_t> serials;
+    {
+        std::lock_guard<std::mutex> g(c->streams_lock);
+        serials = kind == "audio" ? c->audio : c->video;
+    }
+    for (uint32_t serial : serials) {
+        for (long i = 0; i < n; ++i) {
+            if (kind == "audio")
+                send_audio_frame(c, serial, bytes);
+            else if (kind == "video")
+                send_video_frame(c, serial);
+            else if (kind == "video-short")
+                c->send(header_t{0x0102, 10, c->version == 1 ? 1u : 0u, serial},
+                        std::string(10, 's'), false);
+            else if (kind == "video-empty")
+                c->send(header_t{0x0102, 0, 0, serial}, "", false);
+        }
+        g_log.line("pushed conn=%d kind=%s serial=%u frames=%ld", c->id, kind.c_str(), serial, n);
+    }
 }
 
 // One received request; false ends the connection.
@@ -241,18 +402,71 @@ bool handle(const std::shared_ptr<conn_t>& c, const header_t& h, const std::stri
         }
         case 0x0101:
             reply = open_reply_body();
+            if (status == 0) {
+                std::lock_guard<std::mutex> g(c->streams_lock);
+                c->video.insert(h.serial);
+            }
             start_stream = status == 0 && g_opt.frames != 0;
             break;
-        case 0x0103:
+        case 0x0103: {
+            std::lock_guard<std::mutex> g(c->streams_lock);
+            c->video.erase(h.serial);
             c->streaming = false;
             break;
+        }
+        case 0x0201:
+            reply = audio_reply_body(body);
+            if (status == 0) {
+                std::lock_guard<std::mutex> g(c->streams_lock);
+                c->audio.insert(h.serial);
+            }
+            break;
+        case 0x0203: {
+            std::lock_guard<std::mutex> g(c->streams_lock);
+            c->audio.erase(h.serial);
+            break;
+        }
+        case 0x0302:
+            return true;  // talk audio has no reply
         case 0x0502:
             reply = g_opt.devinfo_body;
             status = g_opt.devinfo_status;
             break;
+        case 0x0701:
+            reply = record_query_body();
+            break;
+        case 0x0702: {
+            const long index = find_recording(body);
+            if (index < 0) {
+                if (status == 0) status = 5;  // no such file
+                break;
+            }
+            reply = playback_reply_body(g_opt.recordings[static_cast<std::size_t>(index)]);
+            if (status == 0) {
+                std::lock_guard<std::mutex> g(c->streams_lock);
+                c->playbacks[h.serial] = conn_t::playback_t{static_cast<std::size_t>(index)};
+            }
+            break;
+        }
+        case 0x0705: {
+            std::lock_guard<std::mutex> g(c->streams_lock);
+            c->playbacks.erase(h.serial);
+            break;
+        }
+        case 0x0707:
+        case 0x0708: {
+            std::lock_guard<std::mutex> g(c->streams_lock);
+            auto p = c->playbacks.find(h.serial);
+            if (p != c->playbacks.end()) p->second.paused = code == 0x0707;
+            break;
+        }
+        case 0x1203:
+            reply = g_opt.area_body;
+            break;
         default:
             break;
     }
+    if (g_opt.empty_reply.count(code)) reply.clear();
     const header_t out = reply_header(h, status, reply.size());
     if (g_opt.hold.count(code)) {
         std::lock_guard<std::mutex> g(g_conns_lock);
@@ -335,6 +549,36 @@ void serve(std::shared_ptr<conn_t> c) {
     c->fd = -1;
 }
 
+// The words of a line.
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::size_t a = 0;
+    while (a < line.size()) {
+        const std::size_t b = line.find(' ', a);
+        const std::size_t e = b == std::string::npos ? line.size() : b;
+        if (e > a) out.push_back(line.substr(a, e - a));
+        a = e + 1;
+    }
+    return out;
+}
+
+// The media lines of standard input; false for any other line.
+bool media_line(const std::shared_ptr<conn_t>& c, const std::string& line) {
+    const std::vector<std::string> w = words(line);
+    if (w.empty()) return false;
+    const long n = w.size() > 1 ? std::strtol(w[1].c_str(), nullptr, 0) : 1;
+    if (w[0] == "video" || w[0] == "video-short" || w[0] == "video-empty") {
+        push(c, w[0], n, 0);
+    } else if (w[0] == "audio") {
+        push(c, "audio", n, w.size() > 2 ? parse_number(w[2]) : k_audio_bytes);
+    } else if (w[0] == "playback") {
+        play(c, n);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void stdin_commands() {
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -355,6 +599,7 @@ void stdin_commands() {
             std::lock_guard<std::mutex> g(g_conns_lock);
             c = g_newest;
         }
+        if (c && media_line(c, line)) continue;
         if (line.rfind("heartbeat", 0) == 0 || c)
             do_action(c ? c : std::make_shared<conn_t>(), line, 0);
     }
@@ -395,6 +640,22 @@ void parse(int argc, char** argv) {
         } else if (a == "--on") {
             const auto p = split_pair(value());
             g_opt.on[p.first] = p.second;
+        } else if (a == "--empty-reply") {
+            g_opt.empty_reply.insert(parse_number(value()));
+        } else if (a == "--video-file") {
+            g_opt.video_file = value();
+        } else if (a == "--recording") {
+            // NAME:SECONDS:FRAMES
+            const std::string v = value();
+            const std::size_t a1 = v.find(':');
+            const std::size_t a2 = a1 == std::string::npos ? a1 : v.find(':', a1 + 1);
+            recording_t r;
+            r.name = v.substr(0, a1);
+            if (a1 != std::string::npos) r.seconds = std::strtol(v.c_str() + a1 + 1, nullptr, 0);
+            if (a2 != std::string::npos) r.frames = std::strtol(v.c_str() + a2 + 1, nullptr, 0);
+            g_opt.recordings.push_back(r);
+        } else if (a == "--record-skip") {
+            g_opt.record_skip.insert(std::strtol(value().c_str(), nullptr, 0));
         } else if (a == "--frames") {
             g_opt.frames = std::strtol(value().c_str(), nullptr, 0);
         } else if (a == "--frame-bytes") {
@@ -412,6 +673,15 @@ void parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     parse(argc, argv);
     g_log.open(g_opt.log);
+    if (!g_opt.video_file.empty()) {
+        std::string bytes;
+        if (!device_wire::read_file(g_opt.video_file, bytes)) {
+            std::perror(g_opt.video_file.c_str());
+            return 1;
+        }
+        g_video = device_wire::access_units(bytes);
+        g_log.line("video file=%s frames=%zu", g_opt.video_file.c_str(), g_video.size());
+    }
     uint16_t port = 0;
     const int listener = device_wire::listen_loopback(g_opt.port, &port);
     if (listener < 0) {

@@ -15,8 +15,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace device_wire {
 
@@ -131,6 +134,77 @@ inline std::string xml_field(const std::string& xml, const std::string& tag) {
     const std::size_t b = xml.find(close, a + open.size());
     if (b == std::string::npos) return std::string();
     return xml.substr(a + open.size(), b - a - open.size());
+}
+
+// The 16-byte media head in front of every frame of a version-2 stream,
+// little-endian: channel, source, stream type, frame type (u16 each), then
+// the time in milliseconds (u64).
+inline std::string media_head(uint16_t channel, uint16_t source, uint16_t stream_type,
+                              uint16_t frame_type, uint64_t time_ms) {
+    std::string out;
+    put_le(out, channel, 2);
+    put_le(out, source, 2);
+    put_le(out, stream_type, 2);
+    put_le(out, frame_type, 2);
+    put_le(out, time_ms, 8);
+    return out;
+}
+
+inline bool read_file(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+// One coded picture of an H.264 Annex-B stream and whether it starts a
+// group (an IDR picture).
+struct access_unit {
+    std::string bytes;
+    bool key = false;
+};
+
+// Cuts an Annex-B stream into access units: a unit ends where an access
+// unit delimiter, a parameter set or SEI follows a picture's slices, or where
+// a slice starts a new picture (first_mb_in_slice 0, whose Exp-Golomb code
+// is a single 1 bit).
+inline std::vector<access_unit> access_units(const std::string& stream) {
+    struct nal {
+        std::size_t start;  // of its start code
+        std::size_t payload;
+    };
+    std::vector<nal> nals;
+    for (std::size_t i = 0; i + 3 <= stream.size(); ++i) {
+        if (stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1) {
+            const std::size_t start = (i > 0 && stream[i - 1] == 0) ? i - 1 : i;
+            nals.push_back(nal{start, i + 3});
+            i += 2;
+        }
+    }
+    std::vector<access_unit> units;
+    access_unit current;
+    bool has_slice = false;
+    for (std::size_t k = 0; k < nals.size(); ++k) {
+        const std::size_t end = k + 1 < nals.size() ? nals[k + 1].start : stream.size();
+        if (nals[k].payload >= end) continue;
+        const int type = static_cast<unsigned char>(stream[nals[k].payload]) & 0x1F;
+        const bool slice = type == 1 || type == 5;
+        const bool first_mb_zero =
+            slice && nals[k].payload + 1 < end &&
+            (static_cast<unsigned char>(stream[nals[k].payload + 1]) & 0x80) != 0;
+        const bool starts_unit =
+            has_slice && ((type >= 6 && type <= 9) || (slice && first_mb_zero));
+        if (starts_unit) {
+            units.push_back(current);
+            current = access_unit();
+            has_slice = false;
+        }
+        current.bytes.append(stream, nals[k].start, end - nals[k].start);
+        if (type == 5) current.key = true;
+        has_slice = has_slice || slice;
+    }
+    if (!current.bytes.empty()) units.push_back(current);
+    return units;
 }
 
 // One flushed line per event, so a test reads it while the peer runs.

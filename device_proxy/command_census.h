@@ -1,0 +1,25 @@
+#pragma once
+// A process-wide count of the device commands alive, so that tests can show
+// that a session leaves nothing behind once its users have let go.
+
+#include <atomic>
+#include <cstdint>
+
+class command_census_t {
+public:
+    command_census_t() { count().fetch_add(1, std::memory_order_relaxed); }
+    command_census_t(const command_census_t&) : command_census_t() {}
+    command_census_t& operator=(const command_census_t&) = default;
+    ~command_census_t() { count().fetch_sub(1, std::memory_order_relaxed); }
+
+    static int64_t alive() { return count().load(); }
+
+private:
+    static std::atomic<int64_t>& count();
+};
+
+// Device commands of this module alive now (live video and audio viewers
+// and masters, talk, pan-tilt-zoom, alarm areas, record query, playback).
+inline int64_t device_commands_alive() {
+    return command_census_t::alive();
+}

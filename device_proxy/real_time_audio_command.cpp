@@ -1,0 +1,261 @@
+#include "device_proxy/real_time_audio_command.h"
+
+#include <algorithm>
+
+#include "bas/cxml.h"
+#include "device_proxy/command_text.h"
+#include "device_proxy/session_errors.h"
+
+namespace {
+
+using header_t = net::net_port_header_t;
+
+const PROTO_OPEN_RTA_RESP_ k_zero_reply{};
+
+}  // namespace
+
+real_time_audio_command_t::real_time_audio_command_t(const PROTO_OPEN_RTA_REQ_& request,
+                                                     const open_cb_t& open,
+                                                     const frame_cb_t& frames)
+    : channel_(request.Channel), open_cb_(open), frame_cb_(frames) {
+    CXml xml;
+    device_text::new_message(xml);
+    device_text::add_child(xml, "Channel", request.Channel);
+    uint32_t length = 0;
+    body = device_text::encode_body(xml, &length);
+    header = header_t{k_cmd_open_audio, length, 0, 0};
+}
+
+real_time_audio_command_t::~real_time_audio_command_t() {
+    if (master_) master_->release();
+}
+
+// ---- caller side ----
+
+void real_time_audio_command_t::request_open() {
+    bool answered;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        answered = answered_;
+    }
+    state_.store(answered ? k_answered : k_opening);
+    open_.store(true);
+    const message_cb send = send_callback();
+    // Before its link the listener wants the sound anyway; the link asks.
+    if (!send.empty())
+        send.emit(header_t{k_cmd_open_audio, 0, 0, get_header().serial}, retained<buffer*>());
+}
+
+void real_time_audio_command_t::request_close(const result_cb_t& done) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        close_cb_ = done;
+    }
+    open_.store(false);
+    state_.store(k_closing);
+    const message_cb send = send_callback();
+    if (send.empty()) {
+        i_answer_close(k_err_command_closed);
+        return;
+    }
+    send.emit(header_t{k_cmd_close_audio, 0, 0, get_header().serial}, retained<buffer*>());
+}
+
+bool real_time_audio_command_t::i_answer_open(const PROTO_OPEN_RTA_RESP_& record, int code,
+                                              bool now_answered) {
+    open_cb_t answer;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (answered_) return false;
+        answered_ = true;
+        answer = std::move(open_cb_);
+    }
+    if (now_answered) {
+        uint32_t opening = k_opening;
+        state_.compare_exchange_strong(opening, k_answered);
+    }
+    answer.emit(record, code);
+    return true;
+}
+
+void real_time_audio_command_t::i_answer_close(unsigned int code) {
+    result_cb_t answer;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        answer = std::move(close_cb_);
+    }
+    answer.emit(code);
+}
+
+// ---- link ----
+
+bool real_time_audio_command_t::i_unlink_once() {
+    if (unlinked_) return false;
+    unlinked_ = true;
+    return true;
+}
+
+void real_time_audio_command_t::i_refuse(uint32_t code) {
+    i_answer_open(k_zero_reply, static_cast<int>(code), false);
+}
+
+void real_time_audio_command_t::f_transfer_from(real_time_audio_command_t* master) {
+    if (master_) {
+        real_time_audio_command_t* old = master_;
+        master_ = nullptr;
+        auto it = std::find(old->viewers_.begin(), old->viewers_.end(), this);
+        if (it != old->viewers_.end()) old->viewers_.erase(it);
+        if (old->viewers_.empty()) old->i_close_master();
+        old->release();
+    }
+    if (master) {
+        master_ = master;
+        master->retain();
+        master->viewers_.push_back(this);
+    }
+}
+
+// ---- master side ----
+
+bool real_time_audio_command_t::i_wanted() const {
+    for (real_time_audio_command_t* v : viewers_)
+        if (v->wants() && v->alive()) return true;
+    return false;
+}
+
+void real_time_audio_command_t::i_on_placed() {
+    open_.store(true);
+    state_.store(k_opening);
+    master_code_ = 0;
+    has_reply_ = false;
+}
+
+void real_time_audio_command_t::i_open_self() {
+    open_.store(true);
+    state_.store(k_opening);
+    master_code_ = 0;
+    has_reply_ = false;
+    // A placed stream that was stopped asks again; an unplaced one asks when
+    // the session places it.
+    if (placed()) send_request(get_header(), body.get());
+}
+
+void real_time_audio_command_t::i_close_self() {
+    open_.store(false);
+    has_reply_ = false;
+    if (!placed()) {
+        state_.store(k_opening);
+        // Only a master nobody listens to ends here: one with listeners
+        // must still be there when one of them wants the sound again.
+        if (viewers_.empty()) i_close_master();
+        return;
+    }
+    state_.store(k_closing);
+    send_request(header_t{k_cmd_close_audio, 0, 0, get_header().serial}, nullptr);
+}
+
+void real_time_audio_command_t::i_close_master() {
+    // Cleared, so that the next listener of this channel asks the device again.
+    open_.store(false);
+    has_reply_ = false;
+    close();
+}
+
+void real_time_audio_command_t::f_check_status() {
+    const bool wanted = i_wanted();
+    if (wanted && !open_.load())
+        i_open_self();
+    else if (!wanted && open_.load())
+        i_close_self();
+}
+
+void real_time_audio_command_t::f_response_open(real_time_audio_command_t* viewer) {
+    if (master_code_ != 0) {
+        viewer->i_answer_open(k_zero_reply, static_cast<int>(master_code_), false);
+        return;
+    }
+    if (has_reply_) viewer->i_answer_open(kept_reply_, 0, true);
+}
+
+void real_time_audio_command_t::f_response_close(real_time_audio_command_t* viewer) {
+    state_.store(k_opening);
+    viewer->i_answer_close(0);
+}
+
+PROTO_OPEN_RTA_RESP_ real_time_audio_command_t::parse_xml(const char* text) {
+    PROTO_OPEN_RTA_RESP_ r{};
+    CXml xml;
+    if (!text || xml.decode(text) != 0) return r;
+    if (device_text::at_root_child(xml, "Channel")) r.Channel = xml.get_int(0);
+    if (device_text::at_root_child(xml, "Audio")) {
+        r.Type = xml.get_attribute_int("Type", 0);
+        r.Sample = xml.get_attribute_int("Sample", 0);
+        r.AudioChannel = xml.get_attribute_int("AudioChannel", 0);
+    }
+    return r;
+}
+
+void real_time_audio_command_t::f_parse_open_response(const header_t& header,
+                                                      const retained<buffer*>& body) {
+    has_reply_ = false;
+    kept_reply_ = PROTO_OPEN_RTA_RESP_{};
+    if (header.status == 0) {
+        // A good reply without a body still answers: with an empty record.
+        has_reply_ = true;
+        if (body.get() && body->total_length() > 0)
+            kept_reply_ = parse_xml(device_text::body_text(body.get()).c_str());
+        state_.store(k_answered);
+    }
+    // A refusal leaves the open flag set: the channel stays asked for.
+    master_code_ = header.status;
+    for (std::size_t i = 0; i < viewers_.size(); ++i)
+        if (viewers_[i]->alive()) f_response_open(viewers_[i]);
+}
+
+frame_fill real_time_audio_command_t::package_frame(const header_t& header, buffer* body,
+                                                    PROTO_FRAME_DATA_& record,
+                                                    frame_block_t& block) const {
+    const frame_head_t head{static_cast<uint16_t>(channel_), k_frame_source_live_audio, 0};
+    const frame_fill fill = ::package_frame(header, body, head, false, record, block);
+    if (fill == frame_fill::filled && record.length != 0) set_audio_frame_type(record);
+    return fill;
+}
+
+void real_time_audio_command_t::f_transfer_data(const header_t& header,
+                                                const retained<buffer*>& body) {
+    PROTO_FRAME_DATA_ record;
+    frame_block_t block;
+    if (package_frame(header, body.get(), record, block) == frame_fill::dropped) return;
+    const int status = static_cast<int>(header.status);
+    for (std::size_t i = 0; i < viewers_.size(); ++i) {
+        real_time_audio_command_t* v = viewers_[i];
+        if (v->wants() && v->alive()) v->frame_cb_.call(&record, status);
+    }
+}
+
+void real_time_audio_command_t::f_transfer_error(uint32_t code) {
+    const uint32_t own = state_.load();
+    if (own == k_opening) {
+        open_.store(false);
+        master_code_ = code;
+    }
+    for (std::size_t i = 0; i < viewers_.size(); ++i) {
+        real_time_audio_command_t* v = viewers_[i];
+        // Closed by its caller, its unlink still queued: passed over.
+        if (!v->alive()) continue;
+        switch (v->state()) {
+            case k_closing:
+                v->i_answer_close(code);
+                break;
+            case k_answered:
+                if (v->wants()) v->frame_cb_.call(nullptr, static_cast<int>(code));
+                break;
+            case k_opening:
+                v->i_answer_open(k_zero_reply, static_cast<int>(code), false);
+                break;
+            default:
+                break;
+        }
+    }
+    if ((own == k_opening || own == k_closing) && viewers_.empty()) i_close_master();
+}

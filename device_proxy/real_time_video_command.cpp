@@ -1,0 +1,337 @@
+#include "device_proxy/real_time_video_command.h"
+
+#include <algorithm>
+
+#include "bas/cxml.h"
+#include "device_proxy/command_text.h"
+#include "device_proxy/session_errors.h"
+
+namespace {
+
+using header_t = net::net_port_header_t;
+
+const PROTO_OPEN_RTV_RESP_ k_zero_reply{};
+
+}  // namespace
+
+real_time_video_command_t::real_time_video_command_t(const PROTO_OPEN_RTV_REQ_& request,
+                                                     const open_cb_t& open,
+                                                     const frame_cb_t& frames)
+    : request_(request), open_cb_(open), frame_cb_(frames) {
+    CXml xml;
+    device_text::new_message(xml);
+    device_text::add_child(xml, "Channel", request.Channel);
+    device_text::add_child(xml, "StreamType", request.StreamType);
+    device_text::add_child(xml, "VideoType", request.VideoType);
+    uint32_t length = 0;
+    body = device_text::encode_body(xml, &length);
+    header = header_t{k_cmd_open_video, length, 0, 0};
+}
+
+real_time_video_command_t::~real_time_video_command_t() {
+    // A viewer is unlinked before its last reference goes; this only
+    // guards against a caller that released without closing.
+    if (master_) master_->release();
+}
+
+bool real_time_video_command_t::same_key(const PROTO_OPEN_RTV_REQ_& r) const {
+    return r.Channel == request_.Channel && r.StreamType == request_.StreamType &&
+           r.VideoType == request_.VideoType;
+}
+
+header_t real_time_video_command_t::i_follow_up(uint32_t code) const {
+    return header_t{code, 0, 0, get_header().serial};
+}
+
+// ---- caller side ----
+
+void real_time_video_command_t::request_open(const open_cb_t& open, bool wait) {
+    {
+        std::unique_lock<std::mutex> g(lock_);
+        result_code_ = 0;
+        open_cb_ = open;
+        answered_ = false;
+        // The link sets an event, so nobody spins while the strand is busy.
+        if (wait) link_cv_.wait(g, [this] { return link_done_; });
+    }
+    open_.store(true);
+    state_.store(k_opening);
+    const message_cb send = send_callback();
+    if (!send.empty()) {
+        send.emit(header_t{k_cmd_open_video, 0, 0, get_header().serial}, retained<buffer*>());
+        return;
+    }
+    const bool dead = !alive();
+    bool refused;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        refused = link_done_ && (!linked_ || dead);
+    }
+    // Not linked yet: the link opens for this viewer when it runs.
+    if (refused) i_answer_open(k_zero_reply, static_cast<int>(k_err_command_closed), false);
+}
+
+void real_time_video_command_t::request_iframe(const result_cb_t& done) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        iframe_cb_ = done;
+        result_code_ = 0;
+    }
+    uint32_t answered = k_answered;
+    state_.compare_exchange_strong(answered, k_key_frame);
+    const message_cb send = send_callback();
+    if (send.empty()) {
+        i_answer_iframe(k_err_command_closed);
+        return;
+    }
+    send.emit(i_follow_up(k_cmd_video_key_frame), retained<buffer*>());
+}
+
+void real_time_video_command_t::request_close(const result_cb_t& done) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        close_cb_ = done;
+        result_code_ = 0;
+    }
+    open_.store(false);
+    state_.store(k_closing);
+    const message_cb send = send_callback();
+    if (send.empty()) {
+        i_answer_close(k_err_command_closed);
+        return;
+    }
+    send.emit(i_follow_up(k_cmd_close_video), retained<buffer*>());
+}
+
+bool real_time_video_command_t::i_answer_open(const PROTO_OPEN_RTV_RESP_& record, int code,
+                                              bool now_answered) {
+    open_cb_t answer;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (answered_) return false;
+        answered_ = true;
+        answer = std::move(open_cb_);
+    }
+    if (now_answered) {
+        uint32_t opening = k_opening;
+        state_.compare_exchange_strong(opening, k_answered);
+    }
+    answer.emit(record, code);
+    return true;
+}
+
+void real_time_video_command_t::i_answer_close(unsigned int code) {
+    result_cb_t answer;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        answer = std::move(close_cb_);
+    }
+    answer.emit(code);
+}
+
+void real_time_video_command_t::i_answer_iframe(unsigned int code) {
+    result_cb_t answer;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        answer = std::move(iframe_cb_);
+    }
+    answer.emit(code);
+}
+
+// ---- link ----
+
+void real_time_video_command_t::i_link_done(bool linked) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        link_done_ = true;
+        linked_ = linked;
+    }
+    link_cv_.notify_all();
+}
+
+bool real_time_video_command_t::i_unlink_once() {
+    if (unlinked_) return false;
+    unlinked_ = true;
+    return true;
+}
+
+void real_time_video_command_t::i_refuse(uint32_t code) {
+    i_answer_open(k_zero_reply, static_cast<int>(code), false);
+}
+
+void real_time_video_command_t::f_transfer_from(real_time_video_command_t* master) {
+    if (master_) {
+        real_time_video_command_t* old = master_;
+        master_ = nullptr;
+        auto it = std::find(old->viewers_.begin(), old->viewers_.end(), this);
+        if (it != old->viewers_.end()) old->viewers_.erase(it);
+        if (old->viewers_.empty()) old->i_close_master();
+        old->release();
+    }
+    if (master) {
+        master_ = master;
+        master->retain();
+        master->viewers_.push_back(this);
+    }
+}
+
+// ---- master side ----
+
+bool real_time_video_command_t::i_wanted() const {
+    for (real_time_video_command_t* v : viewers_)
+        if (v->wants() && v->alive()) return true;
+    return false;
+}
+
+void real_time_video_command_t::i_on_placed() {
+    open_.store(true);
+    state_.store(k_opening);
+    master_code_ = 0;
+    has_reply_ = false;
+}
+
+void real_time_video_command_t::i_open_self() {
+    open_.store(true);
+    state_.store(k_opening);
+    master_code_ = 0;
+    has_reply_ = false;
+    // A placed stream that was stopped or refused asks again; an unplaced
+    // one asks when it is placed.
+    if (placed()) send_request(get_header(), body.get());
+}
+
+void real_time_video_command_t::i_close_self() {
+    open_.store(false);
+    has_reply_ = false;
+    state_.store(k_closing);
+    send_request(i_follow_up(k_cmd_close_video), nullptr);
+}
+
+void real_time_video_command_t::i_close_master() {
+    // Cleared, so that the next viewer of this key asks the device again.
+    open_.store(false);
+    has_reply_ = false;
+    close();
+}
+
+void real_time_video_command_t::f_check_status() {
+    const bool wanted = i_wanted();
+    if (wanted && !open_.load())
+        i_open_self();
+    else if (!wanted && open_.load())
+        i_close_self();
+}
+
+void real_time_video_command_t::f_response_open(real_time_video_command_t* viewer) {
+    if (master_code_ != 0) {
+        viewer->i_answer_open(k_zero_reply, static_cast<int>(master_code_), false);
+        return;
+    }
+    if (has_reply_) viewer->i_answer_open(kept_reply_, 0, true);
+}
+
+void real_time_video_command_t::f_response_iframe(real_time_video_command_t* viewer) {
+    uint32_t key_frame = k_key_frame;
+    viewer->state_.compare_exchange_strong(key_frame, k_answered);
+    const bool unplaced = viewer->alive() && viewer->master_ == this && !placed();
+    viewer->i_answer_iframe(unplaced ? k_err_command_closed : 0);
+}
+
+void real_time_video_command_t::f_response_close(real_time_video_command_t* viewer) {
+    viewer->i_answer_close(0);
+}
+
+void real_time_video_command_t::i_request_iframe_self() {
+    CXml xml;
+    device_text::new_message(xml);
+    device_text::add_child(xml, "Channel", request_.Channel);
+    device_text::add_child(xml, "StreamType", request_.StreamType);
+    uint32_t length = 0;
+    const retained<buffer*> text = device_text::encode_body(xml, &length);
+    header_t h = i_follow_up(k_cmd_video_key_frame);
+    h.length = length;
+    send_request(h, text.get());
+}
+
+PROTO_OPEN_RTV_RESP_ real_time_video_command_t::parse_xml(const char* text) {
+    PROTO_OPEN_RTV_RESP_ r{};
+    CXml xml;
+    if (!text || xml.decode(text) != 0) return r;
+    if (device_text::at_root_child(xml, "Channel")) r.Channel = xml.get_int(0);
+    if (device_text::at_root_child(xml, "Video")) {
+        r.Encoding = xml.get_attribute_int("Encoding", 0);
+        r.ImageWidth = xml.get_attribute_int("ImageWidth", 0);
+        r.ImageHeight = xml.get_attribute_int("ImageHeight", 0);
+        r.Fps = xml.get_attribute_int("Fps", 0);
+        r.GopSize = xml.get_attribute_int("GopSize", 0);
+    }
+    return r;
+}
+
+void real_time_video_command_t::f_parse_open_response(const header_t& header,
+                                                      const retained<buffer*>& body) {
+    has_reply_ = false;
+    kept_reply_ = PROTO_OPEN_RTV_RESP_{};
+    if (header.status == 0) {
+        // A good reply without a body still answers: with an empty record.
+        has_reply_ = true;
+        if (body.get() && body->total_length() > 0)
+            kept_reply_ = parse_xml(device_text::body_text(body.get()).c_str());
+        state_.store(k_answered);
+    } else {
+        open_.store(false);  // refused
+    }
+    master_code_ = header.status;
+    for (std::size_t i = 0; i < viewers_.size(); ++i)
+        if (viewers_[i]->alive()) f_response_open(viewers_[i]);
+}
+
+frame_fill real_time_video_command_t::package_frame(const header_t& header, buffer* body,
+                                                    PROTO_FRAME_DATA_& record,
+                                                    frame_block_t& block) const {
+    const frame_head_t head{static_cast<uint16_t>(request_.Channel), k_frame_source_live_video,
+                            static_cast<uint16_t>(request_.StreamType)};
+    return ::package_frame(header, body, head, false, record, block);
+}
+
+void real_time_video_command_t::f_transfer_data(const header_t& header,
+                                                const retained<buffer*>& body) {
+    PROTO_FRAME_DATA_ record;
+    frame_block_t block;
+    if (package_frame(header, body.get(), record, block) == frame_fill::dropped) return;
+    // Inline, one record for all: it lives only for this step. A receiver
+    // that closes its viewer only queues the unlink, so the list stays put.
+    for (std::size_t i = 0; i < viewers_.size(); ++i) {
+        real_time_video_command_t* v = viewers_[i];
+        if (v->wants() && v->alive()) v->frame_cb_.call(&record, 0);
+    }
+}
+
+void real_time_video_command_t::f_transfer_error(uint32_t code) {
+    const uint32_t own = state_.load();
+    if (own == k_opening) {
+        open_.store(false);
+        master_code_ = code;
+        has_reply_ = false;
+    }
+    for (std::size_t i = 0; i < viewers_.size(); ++i) {
+        real_time_video_command_t* v = viewers_[i];
+        // Closed by its caller, its unlink still queued: passed over, so
+        // the viewers behind it are told all the same.
+        if (!v->alive()) continue;
+        switch (v->state()) {
+            case k_closing:
+                v->i_answer_close(code);
+                break;
+            case k_answered:
+                if (v->wants()) v->frame_cb_.call(nullptr, static_cast<int>(code));
+                break;
+            case k_opening:
+                f_response_open(v);
+                break;
+            default:
+                break;
+        }
+    }
+    if ((own == k_opening || own == k_closing) && viewers_.empty()) i_close_master();
+}

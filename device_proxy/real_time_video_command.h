@@ -1,0 +1,132 @@
+#pragma once
+// Live video of one camera channel, shared between viewers. Every caller gets
+// a viewer command of its own; the session keeps one master command per key
+// (channel, stream type, video type), which alone is placed on a connection:
+// it asks the device for the stream (0x0101) while a viewer wants it, stops
+// it (0x0103) when none does, keeps the open reply for viewers that come
+// later, forwards key-frame requests (0x0104), and hands every frame (0x0102)
+// to the viewers that want it, in link order and without a copy per viewer.
+//
+// Both roles are this one class. The caller's requests run on the caller's
+// thread: they write the viewer's own request state under the viewer's lock
+// and reach the master only through the send callback, which posts to the
+// session strand. Master state and the viewer lists are touched only there.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "bas/callback.h"
+#include "device_proxy/command_census.h"
+#include "device_proxy/frame_package.h"
+#include "device_proxy/stream_records.h"
+#include "net/net_port_command.h"
+#include "net/net_port_header.h"
+
+inline constexpr uint32_t k_cmd_open_video = 0x0101;
+inline constexpr uint32_t k_cmd_video_frame = 0x0102;
+inline constexpr uint32_t k_cmd_close_video = 0x0103;
+inline constexpr uint32_t k_cmd_video_key_frame = 0x0104;
+
+class real_time_video_command_t : public net::net_port_command_tt<net::net_port_header_t> {
+public:
+    using header_t = net::net_port_header_t;
+    using open_cb_t = bas::callback<void(PROTO_OPEN_RTV_RESP_, int)>;
+    using frame_cb_t = bas::callback<void(PROTO_FRAME_DATA_*, int)>;
+    using result_cb_t = bas::callback<void(unsigned int)>;
+
+    // States of a command's own requests.
+    enum : uint32_t { k_opening = 0, k_answered = 1, k_key_frame = 2, k_closing = 3 };
+
+    real_time_video_command_t(const PROTO_OPEN_RTV_REQ_& request, const open_cb_t& open,
+                              const frame_cb_t& frames);
+    ~real_time_video_command_t() override;
+
+    // Caller side, any thread; never on the session strand when waiting.
+    //
+    // Asks for the stream; open gets the open reply and 0, or an all-zero
+    // record and the refusal or failure code. With wait, returns only once
+    // the session has linked the viewer. A request made before the link is
+    // carried out by the link.
+    void request_open(const open_cb_t& open, bool wait);
+    // done gets 0, or 0x40900104 when the stream is not placed on a
+    // connection (or the viewer is not linked).
+    void request_iframe(const result_cb_t& done);
+    // No longer wants the stream; done gets 0, or a failure code.
+    void request_close(const result_cb_t& done);
+
+    bool same_key(const PROTO_OPEN_RTV_REQ_& r) const;
+    bool wants() const { return open_.load(); }
+    uint32_t state() const { return state_.load(); }
+    int32_t channel() const { return request_.Channel; }
+    int32_t stream_type() const { return request_.StreamType; }
+
+    // Link bookkeeping (session strand).
+    void i_link_done(bool linked);
+    // True once, for the single step that gives up the link's reference.
+    bool i_unlink_once();
+    real_time_video_command_t* i_master() const { return master_; }
+    std::size_t i_viewer_count() const { return viewers_.size(); }
+
+    // Master side (session strand).
+    // The session placed the command: its open request is on its way.
+    void i_on_placed();
+    void f_check_status();
+    void f_response_open(real_time_video_command_t* viewer);
+    void f_response_iframe(real_time_video_command_t* viewer);
+    void f_response_close(real_time_video_command_t* viewer);
+    void f_parse_open_response(const header_t& header, const retained<buffer*>& body);
+    void f_transfer_data(const header_t& header, const retained<buffer*>& body);
+    void f_transfer_error(uint32_t code);
+    void i_request_iframe_self();
+    // Viewer side (session strand): moves the viewer to master (or none).
+    void f_transfer_from(real_time_video_command_t* master);
+    // The session has ended: the viewer's open, asked or coming, is
+    // answered with code.
+    void i_refuse(uint32_t code);
+
+    // The open reply's text: Channel and the Video attributes, 0 where absent.
+    static PROTO_OPEN_RTV_RESP_ parse_xml(const char* text);
+    frame_fill package_frame(const header_t& header, buffer* body, PROTO_FRAME_DATA_& record,
+                             frame_block_t& block) const;
+
+private:
+    // Each answers the caller once; the callback is given up afterwards, as
+    // a waiter bound into it may be gone.
+    bool i_answer_open(const PROTO_OPEN_RTV_RESP_& record, int code, bool now_answered);
+    void i_answer_close(unsigned int code);
+    void i_answer_iframe(unsigned int code);
+    void i_open_self();
+    void i_close_self();
+    void i_close_master();
+    bool i_wanted() const;
+    header_t i_follow_up(uint32_t code) const;
+
+    const PROTO_OPEN_RTV_REQ_ request_;
+    std::atomic<uint32_t> state_{k_opening};
+    std::atomic<bool> open_{false};
+
+    // The caller's request state, any thread.
+    mutable std::mutex lock_;
+    std::condition_variable link_cv_;
+    bool link_done_ = false;
+    bool linked_ = false;
+    uint32_t result_code_ = 0;  // viewer: cleared by its requests
+    bool answered_ = false;
+    open_cb_t open_cb_;
+    result_cb_t close_cb_;
+    result_cb_t iframe_cb_;
+    const frame_cb_t frame_cb_;  // never changes: read per frame without the lock
+
+    // Session strand only.
+    real_time_video_command_t* master_ = nullptr;  // one reference
+    bool unlinked_ = false;
+    std::vector<real_time_video_command_t*> viewers_;  // link order, no references
+    uint32_t master_code_ = 0;                         // the open reply's status or the failure
+    bool has_reply_ = false;                           // a good open reply for the current request
+    PROTO_OPEN_RTV_RESP_ kept_reply_{};
+
+    command_census_t census_;
+};
