@@ -54,9 +54,11 @@ void pu_proxy_tt<P>::heartbeat() {
 template <class P>
 void pu_proxy_tt<P>::stop_heartbeat() {
     heartbeat_timer_.cancel();
-    // Silenced, not just dropped: the timer's copy of the block would
-    // otherwise keep this proxy alive.
-    heartbeat_callback_.reset();
+    // Dropped, not reset: the timer thread may be running the target right
+    // now, and resetting would destroy it (and maybe this proxy) under it.
+    // The cancelled wait gives back the timer's copy of the block, so no
+    // cycle keeps the proxy alive.
+    heartbeat_callback_ = bas::callback<void()>();
     i_end_heartbeat_command();
 }
 
@@ -66,13 +68,13 @@ void pu_proxy_tt<P>::iheartbeat() {
     i_end_heartbeat_command();
     if (!this->i_is_binded()) {
         heartbeat_timer_.cancel();
-        heartbeat_callback_.reset();
+        heartbeat_callback_ = bas::callback<void()>();
         return;
     }
     const uint32_t now = session_clock_s();
     if (now - last_alive_.load() > session_timing().liveness_limit_s) {
         heartbeat_timer_.cancel();
-        heartbeat_callback_.reset();
+        heartbeat_callback_ = bas::callback<void()>();
         // The socket reports the close to the port, which clears itself and
         // tells the session through its error event.
         if (this->socket_.x_valid()) this->socket_.close_socket();
