@@ -31,6 +31,14 @@ public:
     }
     // The strand goes once the port and every command it placed are gone.
     ~port_fixture() {
+        // The port may still be reading on its strand after this scope: its
+        // events must not reach the logs below once they are gone.
+        run_on(strand, [&] {
+            port->evt_error = bas::callback<void(unsigned int)>();
+            port->evt_unmatched_message = bas::callback<void(header_t, retained<buffer*>)>();
+            port->evt_new_request = bas::callback<void(command_t*)>();
+            port->evt_command_close = bas::callback<void(command_t*)>();
+        });
         port->close();
         port->release();
         strand.release();
