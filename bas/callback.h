@@ -271,8 +271,10 @@ public:
     }
 
     void i_call(A... a) const {
-        if (!m_ || !m_->call) return;
-        reinterpret_cast<forwarder_t>(m_->call)(callback_m_extra_data(m_), a...);
+        if (!m_) return;
+        const callback_call_fn call = callback_m_get_call(m_);
+        if (!call) return;
+        reinterpret_cast<forwarder_t>(call)(callback_m_extra_data(m_), a...);
     }
 
     void i_post(strand_r s, A... a) const {

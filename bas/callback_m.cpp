@@ -1,5 +1,6 @@
 #include "bas/callback_m.h"
 
+#include <atomic>
 #include <new>
 
 #include "bas/atomic.h"
@@ -49,9 +50,9 @@ strand_r callback_m_get_strand(callback_m* block) {
 void callback_m_clear(callback_m* block) {
     // Cleared first, so a destroy function that drops the last holder of
     // something re-entering this block finds nothing left to destroy.
-    callback_destroy_fn destroy = block->destroy;
-    block->call = nullptr;
-    block->destroy = nullptr;
+    std::atomic_ref<callback_call_fn>(block->call).store(nullptr);
+    callback_destroy_fn destroy =
+        std::atomic_ref<callback_destroy_fn>(block->destroy).exchange(nullptr);
     if (destroy) destroy(block->storage);
 }
 
