@@ -6,6 +6,7 @@
 #include "sdk/sdk_local.h"
 #include "sdk/sdk_media.h"
 #include "sdk/sdk_platform.h"
+#include "sdk/sdk_playback.h"
 #include "sdk/sdk_server.h"
 #include "sdk/sdk_stream.h"
 #include "sdk/sdk_tree.h"

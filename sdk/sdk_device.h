@@ -81,3 +81,13 @@ int sdk_device_logout(sdk_device_handle device);
 int sdk_device_get_info(sdk_device_handle device, _DEVICE_INFO* info);
 // The path of the last successful login: 1 direct, 2 NAT traversal, 3 relay.
 int sdk_device_get_connect_type(sdk_device_handle device, unsigned* out);
+
+// Moves the pan-tilt-zoom head of a channel; returns once the command is
+// handed to the session, so a failure on the device is not reported.
+int sdk_device_ptz_control(sdk_device_handle device, int channel, int direction, int speed);
+// Whether the device's alarm areas are armed.
+int sdk_device_get_area_info(sdk_device_handle device, bool* armed);
+// Arm and disarm an alarm area; a null expand sends an empty text. Both block
+// for the device's answer.
+int sdk_device_arm(sdk_device_handle device, unsigned area_id, const char* expand);
+int sdk_device_disarm(sdk_device_handle device, unsigned area_id, const char* expand);

@@ -80,3 +80,30 @@ static_assert(sizeof(_OPEN_VIDEO_PARAM) == 36 && offsetof(_OPEN_VIDEO_PARAM, cal
 static_assert(sizeof(_OPEN_VIDEO_RES) == 28 && offsetof(_OPEN_VIDEO_RES, reserved) == 20);
 static_assert(sizeof(_OPEN_AUDIO_PARAM) == 20 && offsetof(_OPEN_AUDIO_PARAM, user) == 12);
 static_assert(sizeof(_OPEN_AUDIO_RES) == 16 && sizeof(_TALK_PARAM) == 16);
+
+// Live video: open makes the viewer without asking the device; start asks
+// for the stream and blocks for the device's reply, filling the first five
+// fields of res. Frames reach param->callback until close has returned.
+int sdk_video_open(sdk_device_handle device, const _OPEN_VIDEO_PARAM* param,
+                   sdk_stream_handle* out);
+int sdk_video_start(sdk_stream_handle stream, _OPEN_VIDEO_RES* res);
+int sdk_video_request_iframe(sdk_stream_handle stream);
+int sdk_video_stop(sdk_stream_handle stream);
+int sdk_video_close(sdk_stream_handle stream);
+
+// Live audio: open blocks for the device's reply; start lets frames flow
+// without waiting.
+int sdk_audio_open(sdk_device_handle device, const _OPEN_AUDIO_PARAM* param, _OPEN_AUDIO_RES* res,
+                   sdk_stream_handle* out);
+int sdk_audio_start(sdk_stream_handle stream);
+int sdk_audio_stop(sdk_stream_handle stream);
+int sdk_audio_close(sdk_stream_handle stream);
+
+// Two-way talk: open blocks for the device's answer; send hands one encoded
+// frame over and returns before it is sent. A null handle to check, stop or
+// close answers SDK_ERR_CREATE.
+int sdk_talk_open(sdk_device_handle device, const _TALK_PARAM* param, sdk_stream_handle* out);
+int sdk_talk_send(sdk_stream_handle stream, const _FRAME_DATA* frame);
+int sdk_talk_check(sdk_stream_handle stream);
+int sdk_talk_stop(sdk_stream_handle stream);
+int sdk_talk_close(sdk_stream_handle stream);
