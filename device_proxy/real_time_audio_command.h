@@ -11,23 +11,21 @@
 // state under its lock and reach the master through the send callback; the
 // master and the lists live on the session strand.
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <vector>
 
 #include "bas/callback.h"
 #include "device_proxy/command_census.h"
 #include "device_proxy/frame_package.h"
+#include "device_proxy/shared_stream.h"
 #include "device_proxy/stream_records.h"
-#include "net/net_port_command.h"
 #include "net/net_port_header.h"
 
 inline constexpr uint32_t k_cmd_open_audio = 0x0201;
 inline constexpr uint32_t k_cmd_audio_frame = 0x0202;
 inline constexpr uint32_t k_cmd_close_audio = 0x0203;
 
-class real_time_audio_command_t : public net::net_port_command_tt<net::net_port_header_t> {
+class real_time_audio_command_t
+    : public shared_stream_tt<real_time_audio_command_t, PROTO_OPEN_RTA_RESP_> {
 public:
     using header_t = net::net_port_header_t;
     using open_cb_t = bas::callback<void(PROTO_OPEN_RTA_RESP_, int)>;
@@ -47,24 +45,12 @@ public:
     void request_close(const result_cb_t& done);
 
     int32_t channel() const { return channel_; }
-    bool wants() const { return open_.load(); }
-    uint32_t state() const { return state_.load(); }
 
-    // Link bookkeeping (session strand).
-    bool i_unlink_once();
-    real_time_audio_command_t* i_master() const { return master_; }
-    std::size_t i_viewer_count() const { return viewers_.size(); }
-    void i_refuse(uint32_t code);
-
-    // Master side (session strand).
-    void i_on_placed();
-    void f_check_status();
-    void f_response_open(real_time_audio_command_t* viewer);
+    // Master side (session strand); the link and the open answer are shared.
     void f_response_close(real_time_audio_command_t* viewer);
     void f_parse_open_response(const header_t& header, const retained<buffer*>& body);
     void f_transfer_data(const header_t& header, const retained<buffer*>& body);
     void f_transfer_error(uint32_t code);
-    void f_transfer_from(real_time_audio_command_t* master);
 
     // The open reply's text: Channel and the Audio attributes, 0 where absent.
     static PROTO_OPEN_RTA_RESP_ parse_xml(const char* text);
@@ -72,31 +58,11 @@ public:
                              frame_block_t& block) const;
 
 private:
-    bool i_answer_open(const PROTO_OPEN_RTA_RESP_& record, int code, bool now_answered);
-    void i_answer_close(unsigned int code);
-    void i_open_self();
+    friend class shared_stream_tt<real_time_audio_command_t, PROTO_OPEN_RTA_RESP_>;
+
     void i_close_self();
-    void i_close_master();
-    bool i_wanted() const;
 
     const int32_t channel_;
-    std::atomic<uint32_t> state_{k_opening};
-    std::atomic<bool> open_{true};
-
-    // The caller's request state, any thread.
-    mutable std::mutex lock_;
-    bool answered_ = false;
-    open_cb_t open_cb_;
-    result_cb_t close_cb_;
-    const frame_cb_t frame_cb_;  // never changes: read per frame without the lock
-
-    // Session strand only.
-    real_time_audio_command_t* master_ = nullptr;  // one reference
-    bool unlinked_ = false;
-    std::vector<real_time_audio_command_t*> viewers_;  // link order, no references
-    uint32_t master_code_ = 0;
-    bool has_reply_ = false;
-    PROTO_OPEN_RTA_RESP_ kept_reply_{};
 
     command_census_t census_;
 };

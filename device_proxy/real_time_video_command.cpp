@@ -1,7 +1,5 @@
 #include "device_proxy/real_time_video_command.h"
 
-#include <algorithm>
-
 #include "bas/cxml.h"
 #include "device_proxy/command_text.h"
 #include "device_proxy/session_errors.h"
@@ -17,7 +15,7 @@ const PROTO_OPEN_RTV_RESP_ k_zero_reply{};
 real_time_video_command_t::real_time_video_command_t(const PROTO_OPEN_RTV_REQ_& request,
                                                      const open_cb_t& open,
                                                      const frame_cb_t& frames)
-    : request_(request), open_cb_(open), frame_cb_(frames) {
+    : shared_stream_tt(false, open, frames), request_(request) {
     CXml xml;
     device_text::new_message(xml);
     device_text::add_child(xml, "Channel", request.Channel);
@@ -103,32 +101,6 @@ void real_time_video_command_t::request_close(const result_cb_t& done) {
     send.emit(i_follow_up(k_cmd_close_video), retained<buffer*>());
 }
 
-bool real_time_video_command_t::i_answer_open(const PROTO_OPEN_RTV_RESP_& record, int code,
-                                              bool now_answered) {
-    open_cb_t answer;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        if (answered_) return false;
-        answered_ = true;
-        answer = std::move(open_cb_);
-    }
-    if (now_answered) {
-        uint32_t opening = k_opening;
-        state_.compare_exchange_strong(opening, k_answered);
-    }
-    answer.emit(record, code);
-    return true;
-}
-
-void real_time_video_command_t::i_answer_close(unsigned int code) {
-    result_cb_t answer;
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        answer = std::move(close_cb_);
-    }
-    answer.emit(code);
-}
-
 void real_time_video_command_t::i_answer_iframe(unsigned int code) {
     result_cb_t answer;
     {
@@ -149,85 +121,13 @@ void real_time_video_command_t::i_link_done(bool linked) {
     link_cv_.notify_all();
 }
 
-bool real_time_video_command_t::i_unlink_once() {
-    if (unlinked_) return false;
-    unlinked_ = true;
-    return true;
-}
-
-void real_time_video_command_t::i_refuse(uint32_t code) {
-    i_answer_open(k_zero_reply, static_cast<int>(code), false);
-}
-
-void real_time_video_command_t::f_transfer_from(real_time_video_command_t* master) {
-    if (master_) {
-        real_time_video_command_t* old = master_;
-        master_ = nullptr;
-        auto it = std::find(old->viewers_.begin(), old->viewers_.end(), this);
-        if (it != old->viewers_.end()) old->viewers_.erase(it);
-        if (old->viewers_.empty()) old->i_close_master();
-        old->release();
-    }
-    if (master) {
-        master_ = master;
-        master->retain();
-        master->viewers_.push_back(this);
-    }
-}
-
 // ---- master side ----
-
-bool real_time_video_command_t::i_wanted() const {
-    for (real_time_video_command_t* v : viewers_)
-        if (v->wants() && v->alive()) return true;
-    return false;
-}
-
-void real_time_video_command_t::i_on_placed() {
-    open_.store(true);
-    state_.store(k_opening);
-    master_code_ = 0;
-    has_reply_ = false;
-}
-
-void real_time_video_command_t::i_open_self() {
-    open_.store(true);
-    state_.store(k_opening);
-    master_code_ = 0;
-    has_reply_ = false;
-    // A placed stream that was stopped or refused asks again; an unplaced
-    // one asks when it is placed.
-    if (placed()) send_request(get_header(), body.get());
-}
 
 void real_time_video_command_t::i_close_self() {
     open_.store(false);
     has_reply_ = false;
     state_.store(k_closing);
     send_request(i_follow_up(k_cmd_close_video), nullptr);
-}
-
-void real_time_video_command_t::i_close_master() {
-    // Cleared, so that the next viewer of this key asks the device again.
-    open_.store(false);
-    has_reply_ = false;
-    close();
-}
-
-void real_time_video_command_t::f_check_status() {
-    const bool wanted = i_wanted();
-    if (wanted && !open_.load())
-        i_open_self();
-    else if (!wanted && open_.load())
-        i_close_self();
-}
-
-void real_time_video_command_t::f_response_open(real_time_video_command_t* viewer) {
-    if (master_code_ != 0) {
-        viewer->i_answer_open(k_zero_reply, static_cast<int>(master_code_), false);
-        return;
-    }
-    if (has_reply_) viewer->i_answer_open(kept_reply_, 0, true);
 }
 
 void real_time_video_command_t::f_response_iframe(real_time_video_command_t* viewer) {

@@ -12,17 +12,14 @@
 // and reach the master only through the send callback, which posts to the
 // session strand. Master state and the viewer lists are touched only there.
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <vector>
 
 #include "bas/callback.h"
 #include "device_proxy/command_census.h"
 #include "device_proxy/frame_package.h"
+#include "device_proxy/shared_stream.h"
 #include "device_proxy/stream_records.h"
-#include "net/net_port_command.h"
 #include "net/net_port_header.h"
 
 inline constexpr uint32_t k_cmd_open_video = 0x0101;
@@ -30,7 +27,8 @@ inline constexpr uint32_t k_cmd_video_frame = 0x0102;
 inline constexpr uint32_t k_cmd_close_video = 0x0103;
 inline constexpr uint32_t k_cmd_video_key_frame = 0x0104;
 
-class real_time_video_command_t : public net::net_port_command_tt<net::net_port_header_t> {
+class real_time_video_command_t
+    : public shared_stream_tt<real_time_video_command_t, PROTO_OPEN_RTV_RESP_> {
 public:
     using header_t = net::net_port_header_t;
     using open_cb_t = bas::callback<void(PROTO_OPEN_RTV_RESP_, int)>;
@@ -58,34 +56,19 @@ public:
     void request_close(const result_cb_t& done);
 
     bool same_key(const PROTO_OPEN_RTV_REQ_& r) const;
-    bool wants() const { return open_.load(); }
-    uint32_t state() const { return state_.load(); }
     int32_t channel() const { return request_.Channel; }
     int32_t stream_type() const { return request_.StreamType; }
 
-    // Link bookkeeping (session strand).
+    // Link bookkeeping (session strand); the rest of the link is shared.
     void i_link_done(bool linked);
-    // True once, for the single step that gives up the link's reference.
-    bool i_unlink_once();
-    real_time_video_command_t* i_master() const { return master_; }
-    std::size_t i_viewer_count() const { return viewers_.size(); }
 
     // Master side (session strand).
-    // The session placed the command: its open request is on its way.
-    void i_on_placed();
-    void f_check_status();
-    void f_response_open(real_time_video_command_t* viewer);
     void f_response_iframe(real_time_video_command_t* viewer);
     void f_response_close(real_time_video_command_t* viewer);
     void f_parse_open_response(const header_t& header, const retained<buffer*>& body);
     void f_transfer_data(const header_t& header, const retained<buffer*>& body);
     void f_transfer_error(uint32_t code);
     void i_request_iframe_self();
-    // Viewer side (session strand): moves the viewer to master (or none).
-    void f_transfer_from(real_time_video_command_t* master);
-    // The session has ended: the viewer's open, asked or coming, is
-    // answered with code.
-    void i_refuse(uint32_t code);
 
     // The open reply's text: Channel and the Video attributes, 0 where absent.
     static PROTO_OPEN_RTV_RESP_ parse_xml(const char* text);
@@ -93,40 +76,21 @@ public:
                              frame_block_t& block) const;
 
 private:
-    // Each answers the caller once; the callback is given up afterwards, as
-    // a waiter bound into it may be gone.
-    bool i_answer_open(const PROTO_OPEN_RTV_RESP_& record, int code, bool now_answered);
-    void i_answer_close(unsigned int code);
+    friend class shared_stream_tt<real_time_video_command_t, PROTO_OPEN_RTV_RESP_>;
+
+    // Answers the caller once, as the shared open and close answers do.
     void i_answer_iframe(unsigned int code);
-    void i_open_self();
     void i_close_self();
-    void i_close_master();
-    bool i_wanted() const;
     header_t i_follow_up(uint32_t code) const;
 
     const PROTO_OPEN_RTV_REQ_ request_;
-    std::atomic<uint32_t> state_{k_opening};
-    std::atomic<bool> open_{false};
 
-    // The caller's request state, any thread.
-    mutable std::mutex lock_;
+    // The caller's request state, any thread, under the shared lock.
     std::condition_variable link_cv_;
     bool link_done_ = false;
     bool linked_ = false;
     uint32_t result_code_ = 0;  // viewer: cleared by its requests
-    bool answered_ = false;
-    open_cb_t open_cb_;
-    result_cb_t close_cb_;
     result_cb_t iframe_cb_;
-    const frame_cb_t frame_cb_;  // never changes: read per frame without the lock
-
-    // Session strand only.
-    real_time_video_command_t* master_ = nullptr;  // one reference
-    bool unlinked_ = false;
-    std::vector<real_time_video_command_t*> viewers_;  // link order, no references
-    uint32_t master_code_ = 0;                         // the open reply's status or the failure
-    bool has_reply_ = false;                           // a good open reply for the current request
-    PROTO_OPEN_RTV_RESP_ kept_reply_{};
 
     command_census_t census_;
 };
