@@ -27,16 +27,19 @@ void callback_m_free(callback_m* block) {
     mem_free(block);
 }
 
+// Forwarder and destroy function are read and written atomically: one holder
+// may test or clear the block (a port closing its entries) while another
+// holder on another thread asks whether it is empty.
 void callback_m_set_call(callback_m* block, callback_call_fn call) {
-    block->call = call;
+    std::atomic_ref<callback_call_fn>(block->call).store(call);
 }
 
 void callback_m_set_destroy(callback_m* block, callback_destroy_fn destroy) {
-    block->destroy = destroy;
+    std::atomic_ref<callback_destroy_fn>(block->destroy).store(destroy);
 }
 
 callback_call_fn callback_m_get_call(callback_m* block) {
-    return block->call;
+    return std::atomic_ref<callback_call_fn>(block->call).load();
 }
 
 void* callback_m_extra_data(callback_m* block) {
