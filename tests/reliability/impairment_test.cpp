@@ -1,0 +1,203 @@
+// A device session over a lossy, slow link: the phone and the simulated
+// camera sit in two network namespaces joined by a veth pair that drops 2 %
+// of the packets and delays each by 100 ms (+-20 ms) in both directions.
+// For a minute live video streams without pause and talk frames go up at a
+// steady rate, while the session's heartbeat and command time-outs keep the
+// product's values: TCP recovers the losses, so the session must neither
+// fail a stream nor reconnect.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "connect/connect_timeouts.h"
+#include "net/session_timing.h"
+#include "reliability/support/impair_netns.h"
+#include "reliability/support/impair_relay.h"
+#include "sdk/support/device_streams.h"
+
+namespace {
+
+const auto* const g_link = ::testing::AddGlobalTestEnvironment(new impair_test::impaired_link_env);
+
+using sdk_test::device_peer;
+
+// How long the streams run over the link, and the stretch in which frames
+// must keep arriving: a stall longer than this is what a viewer sees.
+constexpr std::chrono::seconds k_run{60};
+constexpr std::chrono::seconds k_window{5};
+// Talk goes up as a phone's microphone makes it: one 20 ms G.711 frame.
+constexpr std::chrono::milliseconds k_talk_period{20};
+constexpr std::size_t k_talk_bytes = 160;
+// Bytes of each filler video frame; the camera sends them as fast as the
+// link takes them.
+constexpr const char* k_video_frame_bytes = "1024";
+// Talk frames still in flight when the minute ends reach the camera within
+// a few round trips; this bound only stops a lost frame hanging the test.
+constexpr std::chrono::seconds k_talk_drain_limit{60};
+
+struct live_counter {
+    static void on_frame(void* user, _FRAME_DATA* f, unsigned error) {
+        auto* self = static_cast<live_counter*>(user);
+        if (!f || error) {
+            ++self->errors;
+            self->last_error = error;
+            return;
+        }
+        ++self->frames;
+        self->bytes += f->length;
+    }
+    std::atomic<long> frames{0};
+    std::atomic<long> bytes{0};
+    std::atomic<int> errors{0};
+    std::atomic<unsigned> last_error{0};
+};
+
+// One talk frame: the media head, repeated in front of G.711 silence.
+class talk_frame {
+public:
+    talk_frame() : bytes_(sizeof(_FRAME_INFO) + k_talk_bytes, '\xd5') {}
+    const _FRAME_DATA* at(uint64_t ms) {
+        _FRAME_INFO head{0, 4, 0, 5, ms};
+        std::memcpy(bytes_.data(), &head, sizeof head);
+        frame_ = _FRAME_DATA{head, static_cast<uint32_t>(bytes_.size()), bytes_.data()};
+        return &frame_;
+    }
+
+private:
+    std::vector<char> bytes_;
+    _FRAME_DATA frame_{};
+};
+
+// The talk frames the camera has taken so far.
+std::size_t talk_received(const device_peer& camera) {
+    return camera.received(0x0302).size();
+}
+
+// Waits for the camera's log to show n talk frames; the log is read whole,
+// so it is looked at a few times a second only.
+bool wait_talk_received(const device_peer& camera, std::size_t n) {
+    const auto deadline = std::chrono::steady_clock::now() + k_talk_drain_limit;
+    while (talk_received(camera) < n) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
+TEST(ImpairedLink, LiveVideoAndTalkKeepFlowingForAMinute) {
+    REQUIRE_IMPAIRED_LINK();
+    // The product's heartbeat, liveness limit and command time-out are what
+    // the link must not break; nothing here may have shortened them.
+    const session_timing_t timing = session_timing();
+    ASSERT_EQ(timing.heartbeat_interval_ms, k_session_default_timing.heartbeat_interval_ms);
+    ASSERT_EQ(timing.liveness_limit_s, k_session_default_timing.liveness_limit_s);
+    ASSERT_EQ(timing.command_timeout_s, k_session_default_timing.command_timeout_s);
+    ASSERT_EQ(timing.check_interval_ms, k_session_default_timing.check_interval_ms);
+    ASSERT_EQ(timing.clock_s, nullptr);
+    const connect_timeouts_t connect = connect_timeouts();
+    ASSERT_EQ(connect.connect_ms, k_connect_default_timeouts.connect_ms);
+    ASSERT_EQ(connect.login_ms, k_connect_default_timeouts.login_ms);
+    ASSERT_EQ(sdk_init(), SDK_OK);
+
+    const int camera_ns = impair_test::impaired_link().camera_ns;
+    // The camera's host thread outlives the camera.
+    impair_test::namespace_thread camera_host(camera_ns);
+    auto camera = camera_host.run(std::unique_ptr<device_peer>(), [] {
+        return std::make_unique<device_peer>(
+            sdk_test::camera_args({"--frames", "-1", "--frame-bytes", k_video_frame_bytes}));
+    });
+    ASSERT_TRUE(camera && camera->started()) << (camera ? camera->error() : "no namespace");
+    impair_test::tcp_relay front(camera_ns, impair_test::k_camera_ip, camera->port());
+    ASSERT_TRUE(front.started()) << front.error();
+
+    sdk_device_handle device = nullptr;
+    ASSERT_EQ(
+        sdk_device_login_lan(impair_test::k_camera_ip, front.port(), sdk_test::k_sn,
+                             sdk_test::k_user, sdk_test::k_password, AUTH_TYPE_DEFAULT, &device),
+        SDK_OK);
+    struct logout_t {
+        sdk_device_handle h;
+        ~logout_t() { sdk_device_logout(h); }
+    } logout{device};
+
+    live_counter video;
+    sdk_test::stream_guard video_stream(&sdk_video_close);
+    _OPEN_VIDEO_PARAM vp;
+    std::memset(&vp, 0, sizeof vp);
+    vp.video_type = 1;
+    vp.callback = &live_counter::on_frame;
+    vp.user = &video;
+    ASSERT_EQ(sdk_video_open(device, &vp, &video_stream.handle), SDK_OK);
+    _OPEN_VIDEO_RES res;
+    ASSERT_EQ(sdk_video_start(video_stream.handle, &res), SDK_OK);
+
+    sdk_test::stream_guard talk(&sdk_talk_close);
+    const _TALK_PARAM tp{0, 1, 8000, 1};
+    ASSERT_EQ(sdk_talk_open(device, &tp, &talk.handle), SDK_OK);
+    const int connections = front.connections();
+
+    talk_frame frame;
+    std::size_t talk_sent = 0;
+    std::size_t talk_refused = 0;
+    int last_refusal = 0;
+    std::vector<long> frames_per_window;
+    const auto start = std::chrono::steady_clock::now();
+    auto next_talk = start;
+    for (auto window_end = start + k_window; window_end <= start + k_run; window_end += k_window) {
+        const long frames_before = video.frames;
+        while (next_talk < window_end) {
+            std::this_thread::sleep_until(next_talk);
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(next_talk - start);
+            const int rc = sdk_talk_send(talk.handle, frame.at(static_cast<uint64_t>(ms.count())));
+            if (rc == SDK_OK) {
+                ++talk_sent;
+            } else {
+                ++talk_refused;
+                last_refusal = rc;
+            }
+            next_talk += k_talk_period;
+        }
+        std::this_thread::sleep_until(window_end);
+        frames_per_window.push_back(video.frames - frames_before);
+        EXPECT_GT(frames_per_window.back(), 0)
+            << "no video frame in window " << frames_per_window.size();
+    }
+
+    EXPECT_EQ(video.errors, 0) << "the stream failed with 0x" << std::hex << video.last_error;
+    EXPECT_EQ(talk_refused, 0u) << "talk refused with 0x" << std::hex << last_refusal;
+    EXPECT_EQ(sdk_talk_check(talk.handle), SDK_OK);
+    EXPECT_EQ(front.connections(), connections) << "the session reconnected";
+    EXPECT_EQ(camera->count("eof "), 0) << "a connection to the camera ended";
+    // The heartbeat kept going round at its own period all the while.
+    const std::size_t heartbeats = camera->received(0x0A01).size();
+    EXPECT_GE(heartbeats, static_cast<std::size_t>(
+                              k_run / std::chrono::milliseconds(timing.heartbeat_interval_ms)) -
+                              1);
+    // Every talk frame the interface took reaches the camera: the losses
+    // were recovered, not dropped.
+    EXPECT_TRUE(wait_talk_received(*camera, talk_sent))
+        << talk_received(*camera) << " of " << talk_sent << " talk frames reached the camera";
+
+    std::string windows;
+    for (long n : frames_per_window) windows += " " + std::to_string(n);
+    std::printf(
+        "impaired link, %lld s: %ld video frames (%ld bytes), per %lld s:%s; %zu talk "
+        "frames sent, %zu received; %zu heartbeats; %d connection(s)\n",
+        static_cast<long long>(k_run.count()), video.frames.load(), video.bytes.load(),
+        static_cast<long long>(k_window.count()), windows.c_str(), talk_sent,
+        talk_received(*camera), heartbeats, front.connections());
+
+    EXPECT_EQ(sdk_talk_stop(talk.handle), SDK_OK);
+    EXPECT_EQ(sdk_video_stop(video_stream.handle), SDK_OK);
+}
+
+}  // namespace
