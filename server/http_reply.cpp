@@ -1,6 +1,7 @@
 #include "server/http_reply.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "server/websvc_errors.h"
@@ -157,6 +158,38 @@ void take_cookies(std::string_view block, std::string& cookie1, std::string& coo
     if (c2 == std::string_view::npos || c2 == 0) return;
     if (block.find(k_session_cookie, c2) == std::string_view::npos)
         cookie2 = cookie_value(block, c2);
+}
+
+bool announces_close(std::string_view block) {
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    const auto trim = [](std::string_view t) {
+        while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+        return t;
+    };
+    while (!block.empty()) {
+        std::size_t end = block.find(k_crlf);
+        if (end == std::string_view::npos) end = block.size();
+        const std::string_view line = block.substr(0, end);
+        block.remove_prefix(std::min(block.size(), end + k_crlf.size()));
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || !same(trim(line.substr(0, colon)), "Connection"))
+            continue;
+        // A list of options: "close" may stand among others.
+        std::string_view options = line.substr(colon + 1);
+        while (!options.empty()) {
+            const std::size_t comma = std::min(options.find(','), options.size());
+            if (same(trim(options.substr(0, comma)), "close")) return true;
+            options.remove_prefix(std::min(options.size(), comma + 1));
+        }
+    }
+    return false;
 }
 
 void reply_assembler_t::reset(std::size_t reserve) {

@@ -56,6 +56,10 @@ decision_t decide(std::string_view text);
 // Updates the two replayed cookies from a header block.
 void take_cookies(std::string_view header_block, std::string& cookie1, std::string& cookie2);
 
+// Whether a header block says "Connection: close": the server ends the
+// connection after this reply, so no later request may count on it.
+bool announces_close(std::string_view header_block);
+
 // Gathers one reply from successive reads.
 class reply_assembler_t {
 public:

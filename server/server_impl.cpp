@@ -330,9 +330,10 @@ void ServerImpl::i_decide() {
         return;
     }
     websvc_http::take_cookies(d.header_block, cookie1_, cookie2_);
-    // A server that ended its reply by closing has closed the kept
-    // connection too; reusing it could only fail the next request.
-    if (ended_by_close_) opened_at_ = 0;
+    // A server that ended its reply by closing, or said it would, has
+    // closed the kept connection too; reusing it could only fail the next
+    // request.
+    if (ended_by_close_ || websvc_http::announces_close(d.header_block)) opened_at_ = 0;
     i_finish(0, d.body.data());
     i_run_queue();
 }

@@ -33,11 +33,20 @@
 // heartbeat answer|silent|N. Standard input only: video N (N frames to every
 // open video stream), video-short (a frame body shorter than a media head),
 // video-empty, audio N [BYTES], playback N (the next N frames of every
-// playback that is not paused; the end of the file follows the last).
+// playback that is not paused; the end of the file follows the last),
+// requests N [BYTES] (N device-initiated 0x0401 with serials of their own and
+// BYTES of body each, in one burst), silent on|off (a hung connection: it
+// answers no message, heartbeats included, until "silent off"; the camera's
+// other and later connections answer as usual).
 // With --login none the connection speaks the protocol at once. The first
-// line on standard output is the bound port.
+// line on standard output is the bound port. The peer ends with the process
+// that started it.
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
@@ -110,6 +119,9 @@ std::vector<device_wire::access_unit> g_video;
 // answer, silent, or a status to answer with.
 std::mutex g_heartbeat_lock;
 std::string g_heartbeat = "answer";
+// Serials of the device-initiated request bursts, apart from the ones the
+// test names.
+std::atomic<uint32_t> g_burst_serial{100000};
 
 struct conn_t {
     int fd = -1;
@@ -118,6 +130,8 @@ struct conn_t {
     std::mutex write_lock;
     std::atomic<bool> streaming{false};
     std::atomic<bool> closed{false};
+    // Hung: reads every message and answers none.
+    std::atomic<bool> silent{false};
 
     // Open streams by serial (always 0 in version 1).
     struct playback_t {
@@ -213,6 +227,10 @@ bool do_action(const std::shared_ptr<conn_t>& c, const std::string& action, uint
         uint32_t s = 7777;
         if (action.size() > 8) s = parse_number(action.substr(8));
         c->send(header_t{0x0401, 0, 0, s}, "");
+        return true;
+    }
+    if (action == "silent on" || action == "silent off") {
+        c->silent = action == "silent on";
         return true;
     }
     if (action.rfind("heartbeat", 0) == 0) {
@@ -368,11 +386,24 @@ void push(const std::shared_ptr<conn_t>& c, const std::string& kind, long n, uin
     }
 }
 
+// Device-initiated requests, each with a serial of its own, written as one
+// burst so that they reach the client faster than it can answer any of them.
+void request_burst(const std::shared_ptr<conn_t>& c, long n, uint32_t bytes) {
+    const std::string body(bytes, 'r');
+    std::string burst;
+    for (long i = 0; i < n; ++i)
+        burst +=
+            device_wire::encode(header_t{0x0401, bytes, 0, g_burst_serial++}, c->version) + body;
+    const bool ok = c->send_raw(burst);
+    g_log.line("requests conn=%d n=%ld bytes=%u ok=%d", c->id, n, bytes, ok ? 1 : 0);
+}
+
 // One received request; false ends the connection.
 bool handle(const std::shared_ptr<conn_t>& c, const header_t& h, const std::string& body) {
     g_log.line("recv conn=%d cmd=0x%08x len=%u status=%u serial=%u body=%s", c->id, h.command,
                h.length, h.status, h.serial, device_wire::hex(body).c_str());
     if (h.command & device_wire::k_reply_bit) return true;  // an answer to our request
+    if (c->silent) return true;
     const uint32_t code = h.command & 0xFFFF;
     auto on = g_opt.on.find(code);
     if (on != g_opt.on.end()) {
@@ -513,8 +544,9 @@ bool login(const std::shared_ptr<conn_t>& c) {
         device_wire::put_be32(reply, command);
         device_wire::put_be32(reply, 0);
         device_wire::put_be32(reply, g_opt.refuse_status);
-        c->send_raw(reply);
+        // Logged first: a test reads the log as soon as its login has failed.
         g_log.line("login-refused conn=%d", c->id);
+        c->send_raw(reply);
         return false;
     }
     const std::string text =
@@ -573,6 +605,8 @@ bool media_line(const std::shared_ptr<conn_t>& c, const std::string& line) {
         push(c, "audio", n, w.size() > 2 ? parse_number(w[2]) : k_audio_bytes);
     } else if (w[0] == "playback") {
         play(c, n);
+    } else if (w[0] == "requests") {
+        request_burst(c, n, w.size() > 2 ? parse_number(w[2]) : 0);
     } else {
         return false;
     }
@@ -671,6 +705,12 @@ void parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A test that crashes must not leave its camera behind. The signal
+    // follows the thread that started this process, which is the test's
+    // main thread.
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) return 1;  // the parent died before the request
     parse(argc, argv);
     g_log.open(g_opt.log);
     if (!g_opt.video_file.empty()) {

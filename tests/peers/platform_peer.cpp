@@ -32,16 +32,20 @@
 //   close-all                      close every client connection
 // Script actions: fault <message>, faulttext <escaped reason>,
 // status <code> <reason>, close, silence, delay <ms>, split <bytes> <ms>,
-// trickle <ms>, nul <body offset>, noblank, nolength, raw <escaped bytes>,
-// rawclose <escaped bytes>, rawsplit <bytes> <ms> <escaped bytes>,
-// bulk <bytes>, result <escaped result content>, body <escaped body>.
-// delay, split, trickle, nul and nolength reshape the
-// platform's own answer; the others replace it, and the request is not
-// carried out. Escapes: \r \n \t \0 \s \\ \xHH.
+// trickle <ms>, nul <body offset>, noblank, nolength, cut <body bytes>
+// (the answer's first body bytes under its full Content-Length, then the
+// connection closes), closeafter (the answer with "Connection: close", then
+// the connection closes), raw <escaped bytes>, rawclose <escaped bytes>,
+// rawsplit <bytes> <ms> <escaped bytes>, bulk <bytes>, result <escaped result
+// content>, body <escaped body>. delay, split, trickle, nul, nolength, cut and
+// closeafter reshape the platform's own answer; the others replace it, and
+// the request is not carried out. Escapes: \r \n \t \0 \s \\ \xHH.
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -49,6 +53,11 @@
 #include "common/platform_server.h"
 
 int main(int argc, char** argv) {
+    // A test that crashes must not leave its platform behind: the signal
+    // ends this process as soon as the thread that started it is gone, and
+    // the watch at the end covers a parent that went before the request.
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     uint16_t port = 0, token_port = 0;
     std::string log_path, fixture_path;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -83,8 +92,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::thread(platform::accept_loop, main_fd, std::ref(peer), false).detach();
     std::thread(platform::accept_loop, token_fd, std::ref(peer), true).detach();
-    // A test that dies without stopping its peer must not leave it behind.
-    const pid_t parent = ::getppid();
     while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return 0;
 }

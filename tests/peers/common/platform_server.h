@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -258,7 +259,7 @@ private:
     // replace it, and the request is not carried out.
     static bool shapes_answer(const std::string& action) {
         return action == "delay" || action == "split" || action == "trickle" || action == "nul" ||
-               action == "nolength";
+               action == "nolength" || action == "cut" || action == "closeafter";
     }
 
     // Sends a (or what the script makes of it); false closes the connection.
@@ -304,7 +305,18 @@ private:
         if (s.action == "rawclose") return send_all(fd, c_unescape(s.rest)), false;
         if (s.action == "nolength")
             return send_all(fd, http_reply(a.status, a.reason, a.body, a.headers, false)), false;
+        if (s.action == "closeafter")
+            return send_all(fd, http_reply(a.status, a.reason, a.body,
+                                           a.headers + "Connection: close\r\n")),
+                   false;
         std::string bytes = http_reply(a.status, a.reason, a.body, a.headers);
+        if (s.action == "cut") {
+            // The header still announces the whole body.
+            const std::size_t keep = std::min(a.body.size(), static_cast<std::size_t>(number(0)));
+            return send_all(fd,
+                            std::string_view(bytes).substr(0, bytes.size() - a.body.size() + keep)),
+                   false;
+        }
         if (s.action == "nul") {
             const std::size_t at =
                 bytes.size() - a.body.size() + static_cast<std::size_t>(number(0));
