@@ -1,7 +1,9 @@
 // Device login on the direct path over loopback: the time from authenticate
 // to the arbiter's first report, against the simulated camera, as the median
 // of 100 logins. Each login runs the whole road: connect, login message,
-// reply header and body, policy decision, report.
+// reply header and body, policy decision, report. The camera's log, which
+// holds every login message with its digest, goes to a temporary file that
+// is removed at the end, never to the benchmark's output.
 
 #include <benchmark/benchmark.h>
 #include <limits.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "bas/strand_ref.h"
 #include "connect/authenticate.h"
 #include "connect/record_text.h"
+#include "tests/support/peer_log.h"
 #include "tests/support/peer_process.h"
 
 namespace {
@@ -40,6 +44,13 @@ std::string camera_program() {
     dir = dir.substr(0, dir.rfind('/'));
     return dir + "/../tests/peers/camera_peer";
 #endif
+}
+
+bool can_create(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "a");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
 }
 
 // The first report of one login.
@@ -81,7 +92,14 @@ private:
 
 void direct_login_first_report(benchmark::State& state) {
     strand_r::set_threads_count(2);
-    test_support::peer_process camera(camera_program(), {"--user", "admin", "--password", "12345"});
+    const test_support::peer_log camera_log("/tmp/qv_connect_bench_XXXXXX", "camera.log");
+    // A camera that cannot open its log writes it to standard error instead.
+    if (!can_create(camera_log.path())) {
+        state.SkipWithError("no temporary folder for the camera's log");
+        return;
+    }
+    test_support::peer_process camera(
+        camera_program(), {"--user", "admin", "--password", "12345", "--log", camera_log.path()});
     if (!camera.started()) {
         state.SkipWithError(("camera peer: " + camera.error()).c_str());
         return;

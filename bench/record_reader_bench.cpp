@@ -1,5 +1,5 @@
 // The record readers: forward reading speed of a version-3 recording,
-// version-3 seek latency, the worst backward scan of the older versions (a
+// version-3 seek latency, the worst backward scan of versions 1 and 2 (a
 // stretch without any start code, walked a byte at a time), and the memory
 // one open reader holds.
 
@@ -7,21 +7,21 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bas/mem.h"
+#include "record/support/record_files.h"
 #include "utility/local_record.h"
 #include "utility/record_format.h"
 #include "utility/record_reader.h"
 
 namespace {
-
-using utility::record_format::store_u32;
-using utility::record_format::store_u64;
 
 std::string temp_path(const char* name) {
     const char* dir = std::getenv("TMPDIR");
@@ -98,39 +98,76 @@ void BM_V3SeekAndReadKeyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_V3SeekAndReadKeyFrame)->Unit(benchmark::kMicrosecond);
 
-// A version-2 file of one video frame followed by 64 MB of audio: seeking to
-// its end walks back over every byte to find the frame.
-const std::string& v2_worst_case() {
-    static const std::string path = [] {
-        const std::string p = temp_path("qv_bench_v2_");
-        std::vector<unsigned char> b(224, 0);
-        std::memcpy(b.data(), "qvv v2.0", 8);
-        store_u32(b.data() + 64, 600);
-        auto add = [&b](uint32_t type, uint64_t time, uint32_t len, unsigned char fill, bool code) {
-            const size_t at = b.size();
-            b.resize(at + 16 + len, fill);
-            store_u32(b.data() + at, type);
-            store_u64(b.data() + at + 4, time);
-            store_u32(b.data() + at + 12, len);
-            if (code) std::memcpy(b.data() + at + 16, "\0\0\0\1", 4);
-        };
-        add(1, 1000, 5000, 0x88, true);
-        for (uint64_t t = 1020; b.size() < 64u * 1000 * 1000; t += 20) add(2, t, 4000, 0x77, false);
-        FILE* out = std::fopen(p.c_str(), "wb");
-        std::fwrite(b.data(), 1, b.size(), out);
-        std::fclose(out);
-        return p;
-    }();
-    return path;
+// Bytes of audio behind the single video frame of a worst-case file.
+constexpr size_t k_worst_stretch_bytes = 64u * 1000 * 1000;
+
+struct worst_case_file {
+    std::string path;
+    size_t stretch_bytes = 0;  // from the end of the video frame to the end
+    bool sound = false;        // the stretch holds no start code
+};
+
+bool has_start_code(const unsigned char* from, const unsigned char* to) {
+    static constexpr unsigned char k_code[] = {0, 0, 0, 1};
+    return std::search(from, to, std::begin(k_code), std::end(k_code)) != to;
 }
 
-void BM_V2WorstBackwardScan(benchmark::State& state) {
-    const std::string& path = v2_worst_case();
+// A version-1 or version-2 file of one video frame followed by 64 MB of
+// audio: seeking to its end walks back over every byte to find the frame.
+// The audio times step so that no record head forms a start code either.
+worst_case_file make_worst_case(int version) {
+    worst_case_file out;
+    out.path = temp_path(version == 1 ? "qv_bench_v1_" : "qv_bench_v2_");
+    record_test::legacy_file f(version);
+    record_test::bytes_t key{0, 0, 0, 1, 0x65};
+    record_test::append_filler(key, 5000, 0);
+    f.add(1, 1000, key);
+    const size_t video_end = f.size();
+    constexpr uint64_t k_audio_step_ms = 40;
+    const record_test::bytes_t audio(4000, 0x77);
+    uint64_t t = 1020;
+    for (; f.size() - video_end < k_worst_stretch_bytes; t += k_audio_step_ms) f.add(2, t, audio);
+    f.set_seconds(static_cast<uint32_t>(t / 1000));
+    f.save(out.path);
+    const record_test::bytes_t& b = f.bytes();
+    out.stretch_bytes = b.size() - video_end;
+    out.sound = !has_start_code(b.data() + video_end, b.data() + b.size());
+    return out;
+}
+
+const worst_case_file& worst_case(int version) {
+    static const worst_case_file v1 = make_worst_case(1);
+    static const worst_case_file v2 = make_worst_case(2);
+    return version == 1 ? v1 : v2;
+}
+
+void worst_backward_scan(benchmark::State& state, int version) {
+    const worst_case_file& file = worst_case(version);
+    if (!file.sound) {
+        state.SkipWithError("the audio stretch holds a start code");
+        return;
+    }
     record_file_info info{};
     int code = 0;
-    auto r = open_record_reader(path.c_str(), &info, &code);
+    auto r = open_record_reader(file.path.c_str(), &info, &code);
+    if (!r) {
+        state.SkipWithError("the file does not open");
+        return;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(r->seek(100));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 64 * 1000 * 1000);
+    // The scan must end on the one video frame.
+    playback_frame_info_ f;
+    if (!r->read_next(&f, false) || f.kind != 1) state.SkipWithError("the scan missed the frame");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.stretch_bytes));
+}
+
+void BM_V1WorstBackwardScan(benchmark::State& state) {
+    worst_backward_scan(state, 1);
+}
+BENCHMARK(BM_V1WorstBackwardScan)->Unit(benchmark::kMillisecond);
+
+void BM_V2WorstBackwardScan(benchmark::State& state) {
+    worst_backward_scan(state, 2);
 }
 BENCHMARK(BM_V2WorstBackwardScan)->Unit(benchmark::kMillisecond);
 
@@ -154,6 +191,7 @@ BENCHMARK(BM_ReaderMemory)->Iterations(3);
 struct cleanup_t {
     ~cleanup_t() {
         ::unlink(temp_path("qv_bench_v3_").c_str());
+        ::unlink(temp_path("qv_bench_v1_").c_str());
         ::unlink(temp_path("qv_bench_v2_").c_str());
     }
 } g_cleanup;

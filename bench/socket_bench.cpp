@@ -3,6 +3,13 @@
 // Boost.Asio doing the same on the same event loop and threads: a gather
 // async_write and two async_reads, each completion bound to an Asio strand.
 // Arguments: header bytes, body bytes.
+//
+// Each path reports the heap allocations and allocated bytes per message of
+// the whole process while a batch runs: a payload copied through the heap
+// shows as bytes per message near the message size. BM_ObjectOverAsio
+// alternates batches of both paths on one pair of connections each, so that
+// the ratio of their times is not skewed by a load that changes between
+// separate benchmarks.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -11,12 +18,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context_strand.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -27,6 +36,7 @@
 #include "bas/buffer.h"
 #include "bas/callback.h"
 #include "bas/net/socket_ref.h"
+#include "bench_process_alloc.h"
 
 namespace {
 
@@ -34,26 +44,42 @@ namespace {
 // noise, small enough that each size runs several batches.
 constexpr std::size_t k_batch_bytes = 32u << 20;
 
-class completion {
+// The end of a batch: both the sender's last completion and the receiver's
+// last message have run. The sender's completion can come after the receiver
+// already has every byte; a stream destroyed or restarted before it would be
+// touched by it.
+class batch_end {
 public:
-    void reset() {
+    void start() {
         std::lock_guard<std::mutex> g(m_);
-        done_ = false;
+        pending_ = k_sides;
+        failed_ = false;
     }
-    void done() {
+    // The last touch of a side: its caller must not use the stream after it.
+    void side_done(bool failed) {
         std::lock_guard<std::mutex> g(m_);
-        done_ = true;
-        cv_.notify_all();
+        failed_ = failed_ || failed;
+        if (--pending_ == 0 || failed) cv_.notify_all();
     }
-    void wait() {
+    // Both sides done: true. A side's error: false at once, since the other
+    // side may wait for bytes that will never come; it ends when its stream
+    // is closed (wait_all).
+    bool wait() {
         std::unique_lock<std::mutex> g(m_);
-        cv_.wait(g, [this] { return done_; });
+        cv_.wait(g, [this] { return pending_ == 0 || failed_; });
+        return !failed_;
+    }
+    void wait_all() {
+        std::unique_lock<std::mutex> g(m_);
+        cv_.wait(g, [this] { return pending_ == 0; });
     }
 
 private:
+    static constexpr int k_sides = 2;  // sender and receiver
     std::mutex m_;
     std::condition_variable cv_;
-    bool done_ = false;
+    int pending_ = 0;
+    bool failed_ = false;
 };
 
 // Two ends of one loopback connection, as plain descriptors.
@@ -92,15 +118,21 @@ public:
         message_ = buffer::create();
         message_->append_ptr(header_out_.data(), static_cast<int>(header));
         message_->append_ptr(body_out_.data(), static_cast<int>(body));
-        on_sent_ = [this](unsigned int, unsigned int) {
-            if (--to_send_ > 0) tx_.send_buffer(message_, on_sent_);
+        on_sent_ = [this](unsigned int error, unsigned int) {
+            if (error != 0 || --to_send_ == 0)
+                end_.side_done(error != 0);
+            else
+                tx_.send_buffer(message_, on_sent_);
         };
-        on_header_ = [this](unsigned int, unsigned int) {
-            rx_.recv(body_in_.data(), static_cast<uint32_t>(body_in_.size()), on_body_);
+        on_header_ = [this](unsigned int error, unsigned int) {
+            if (error != 0)
+                end_.side_done(true);
+            else
+                rx_.recv(body_in_.data(), static_cast<uint32_t>(body_in_.size()), on_body_);
         };
-        on_body_ = [this](unsigned int, unsigned int) {
-            if (--to_receive_ == 0)
-                done_.done();
+        on_body_ = [this](unsigned int error, unsigned int) {
+            if (error != 0 || --to_receive_ == 0)
+                end_.side_done(error != 0);
             else
                 receive_next();
         };
@@ -108,17 +140,21 @@ public:
     ~object_stream() {
         tx_.close_socket();
         rx_.close_socket();
+        // After a failed batch the other side ends on the close.
+        end_.wait_all();
         message_->release();
         tx_.release();
         rx_.release();
     }
-    void run(std::size_t messages) {
-        done_.reset();
+    // False when the batch failed; the stream is then unusable.
+    bool run(std::size_t messages, bench_alloc::totals& allocations) {
         to_send_ = messages;
         to_receive_ = messages;
+        end_.start();
+        bench_alloc::window counting(allocations);
         receive_next();
         tx_.send_buffer(message_, on_sent_);
-        done_.wait();
+        return end_.wait();
     }
 
 private:
@@ -131,7 +167,7 @@ private:
     buffer* message_ = nullptr;
     bas::callback<void(unsigned int, unsigned int)> on_sent_, on_header_, on_body_;
     std::size_t to_send_ = 0, to_receive_ = 0;  // each touched by one strand only
-    completion done_;
+    batch_end end_;
 };
 
 // The same exchange in plain Asio on the process-wide event loop.
@@ -156,48 +192,65 @@ public:
         boost::system::error_code ignored;
         tx_.close(ignored);
         rx_.close(ignored);
+        end_.wait_all();
     }
-    void run(std::size_t messages) {
-        done_.reset();
+    bool run(std::size_t messages, bench_alloc::totals& allocations) {
         to_send_ = messages;
         to_receive_ = messages;
+        end_.start();
+        bench_alloc::window counting(allocations);
         receive_next();
         send_next();
-        done_.wait();
+        return end_.wait();
     }
 
 private:
     void send_next() {
         const std::array<boost::asio::const_buffer, 2> pieces{boost::asio::buffer(header_out_),
                                                               boost::asio::buffer(body_out_)};
-        boost::asio::async_write(
-            tx_, pieces,
-            boost::asio::bind_executor(tx_strand_, [this](boost::system::error_code, std::size_t) {
-                if (--to_send_ > 0) send_next();
-            }));
+        boost::asio::async_write(tx_, pieces,
+                                 boost::asio::bind_executor(
+                                     tx_strand_, [this](boost::system::error_code ec, std::size_t) {
+                                         if (ec || --to_send_ == 0)
+                                             end_.side_done(static_cast<bool>(ec));
+                                         else
+                                             send_next();
+                                     }));
     }
     void receive_next() {
         boost::asio::async_read(
             rx_, boost::asio::buffer(header_in_),
-            boost::asio::bind_executor(rx_strand_, [this](boost::system::error_code, std::size_t) {
-                boost::asio::async_read(
-                    rx_, boost::asio::buffer(body_in_),
-                    boost::asio::bind_executor(rx_strand_,
-                                               [this](boost::system::error_code, std::size_t) {
-                                                   if (--to_receive_ == 0)
-                                                       done_.done();
-                                                   else
-                                                       receive_next();
-                                               }));
-            }));
+            boost::asio::bind_executor(
+                rx_strand_, [this](boost::system::error_code ec, std::size_t) {
+                    if (ec) {
+                        end_.side_done(true);
+                        return;
+                    }
+                    boost::asio::async_read(
+                        rx_, boost::asio::buffer(body_in_),
+                        boost::asio::bind_executor(
+                            rx_strand_, [this](boost::system::error_code ec, std::size_t) {
+                                if (ec || --to_receive_ == 0)
+                                    end_.side_done(static_cast<bool>(ec));
+                                else
+                                    receive_next();
+                            }));
+                }));
     }
 
     std::vector<char> header_out_, body_out_, header_in_, body_in_;
     tcp::socket tx_, rx_;
     boost::asio::io_context::strand tx_strand_, rx_strand_;
     std::size_t to_send_ = 0, to_receive_ = 0;
-    completion done_;
+    batch_end end_;
 };
+
+void count_allocations(benchmark::State& state, const bench_alloc::totals& allocations,
+                       double messages) {
+    if (!bench_alloc::k_counts_allocations || messages <= 0) return;
+    state.counters["allocs_per_msg"] = static_cast<double>(allocations.allocations) / messages;
+    state.counters["alloc_bytes_per_msg"] = static_cast<double>(allocations.bytes) / messages;
+}
 
 template <class Stream>
 void throughput(benchmark::State& state) {
@@ -206,9 +259,16 @@ void throughput(benchmark::State& state) {
     const auto body = static_cast<std::size_t>(state.range(1));
     const std::size_t messages = messages_per_batch(header + body);
     Stream stream(header, body);
-    for (auto _ : state) stream.run(messages);
+    bench_alloc::totals allocations;
+    for (auto _ : state) {
+        if (!stream.run(messages, allocations)) {
+            state.SkipWithError("a send or receive failed");
+            return;
+        }
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * messages * (header + body)));
     state.counters["messages"] = static_cast<double>(messages);
+    count_allocations(state, allocations, static_cast<double>(state.iterations() * messages));
 }
 
 void BM_SocketObject(benchmark::State& state) {
@@ -218,6 +278,47 @@ void BM_PlainAsio(benchmark::State& state) {
     throughput<asio_stream>(state);
 }
 
+// One batch of each path per iteration; the iteration's time is both.
+void BM_ObjectOverAsio(benchmark::State& state) {
+    using clock = std::chrono::steady_clock;
+    strand_r::set_threads_count(2);
+    const auto header = static_cast<std::size_t>(state.range(0));
+    const auto body = static_cast<std::size_t>(state.range(1));
+    const std::size_t messages = messages_per_batch(header + body);
+    object_stream object(header, body);
+    asio_stream plain(header, body);
+    bench_alloc::totals object_allocations, plain_allocations;
+    std::chrono::duration<double> object_time{0}, plain_time{0};
+    for (auto _ : state) {
+        const clock::time_point t0 = clock::now();
+        const bool object_ok = object.run(messages, object_allocations);
+        const clock::time_point t1 = clock::now();
+        const bool plain_ok = plain.run(messages, plain_allocations);
+        const clock::time_point t2 = clock::now();
+        if (!object_ok || !plain_ok) {
+            state.SkipWithError("a send or receive failed");
+            return;
+        }
+        object_time += t1 - t0;
+        plain_time += t2 - t1;
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    }
+    const double bytes = static_cast<double>(state.iterations() * messages * (header + body));
+    constexpr double k_mb = 1e6;
+    state.counters["object_MBps"] = bytes / object_time.count() / k_mb;
+    state.counters["asio_MBps"] = bytes / plain_time.count() / k_mb;
+    // Time of the object over time of plain Asio for the same bytes: 1.10
+    // is a 10% cost.
+    state.counters["time_ratio"] = object_time.count() / plain_time.count();
+    const double sent = static_cast<double>(state.iterations() * messages);
+    if (bench_alloc::k_counts_allocations) {
+        state.counters["object_allocs_per_msg"] =
+            static_cast<double>(object_allocations.allocations) / sent;
+        state.counters["asio_allocs_per_msg"] =
+            static_cast<double>(plain_allocations.allocations) / sent;
+    }
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
     for (int header : {12, 16})
         for (int body : {4 << 10, 64 << 10, 256 << 10}) b->Args({header, body});
@@ -225,5 +326,6 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SocketObject)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_PlainAsio)->Apply(sizes)->UseRealTime();
+BENCHMARK(BM_ObjectOverAsio)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
