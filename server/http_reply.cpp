@@ -74,6 +74,12 @@ bool reply_complete(std::string_view text, uint64_t received) {
     return received >= header + content_length(text, header) + k_header_end.size();
 }
 
+bool reply_cut_short(std::string_view text, uint64_t received) {
+    const std::size_t header = find_header_end(text);
+    if (header == std::string_view::npos || header == 0) return false;
+    return received < header + content_length(text, header) + k_header_end.size();
+}
+
 const char* request_path(MSG_TYPE_ type) {
     switch (type) {
         case MSG_TYPE_CLIENT:

@@ -27,6 +27,10 @@ uint64_t content_length(std::string_view text, std::size_t header_end);
 // the header plus the announced body have arrived.
 bool reply_complete(std::string_view text, uint64_t received);
 
+// Whether the server closed before the body its header announced had
+// arrived: what came is a part, and must not pass for the whole reply.
+bool reply_cut_short(std::string_view text, uint64_t received);
+
 // One request's header, up to and including the blank line.
 struct request_header_t {
     MSG_TYPE_ type = MSG_TYPE_CLIENT;

@@ -299,6 +299,13 @@ void ServerImpl::i_on_read(unsigned int error, unsigned int n) {
     if (n == 0) {
         guard_->time_cancel();
         ended_by_close_ = true;
+        // A reply without a length ends with the connection; one that
+        // announced more than came was cut off, and is a failure.
+        if (websvc_http::reply_cut_short(reply_.text(), reply_.received())) {
+            i_fail(k_websvc_io_failed);
+            i_run_queue();
+            return;
+        }
         i_decide();
         return;
     }

@@ -150,7 +150,7 @@ void ServiceImpl::OnGetPrivacy(unsigned int code, const char* text, callback_m* 
         answer.emit(static_cast<int>(code), 0);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     if (!soap_walk_by_position(at)) {
         answer.emit(0, 0);

@@ -59,7 +59,7 @@ void ServiceImpl::OnAuthenticateByAdmin(unsigned int code, const char* text, cal
         return;
     }
     CXml at;
-    at.decode(text);
+    soap_decode(at, text);
     mem_text_t result;
     if (soap_walk_by_name(at, "Authenticate") == 3) result.reset(at.get_string());
     if (!result) {
@@ -87,7 +87,7 @@ void ServiceImpl::OnAdminResult(const char* op, unsigned int code, const char* t
     // The result stands inside the body and the response, as in every
     // other reply; looked up under the root it would never be found.
     CXml at;
-    at.decode(text);
+    soap_decode(at, text);
     if (soap_walk_by_name(at, op) != 3) {
         answer.emit(0, k_admin_no_result);
         return;
@@ -140,7 +140,7 @@ void ServiceImpl::OnGetDeviceInfoBySN(unsigned int code, const char* text, callb
         return;
     }
     CXml at;
-    at.decode(text);
+    soap_decode(at, text);
     if (soap_walk_by_name(at, "GetDeviceInfoBySN") == 3) fill_device_record(at, record);
     answer.emit(0, record);
 }

@@ -51,7 +51,7 @@ void ServiceImpl::OnAddGroup(const char* name, const char* comment, int parent, 
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     mem_text_t result;
     if (soap_walk_by_name(at, "AddGroup") == 3) result.reset(at.get_string());
@@ -112,7 +112,7 @@ void ServiceImpl::OnChangeDeviceGroup(unsigned int code, const char* text, callb
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     mem_text_t result;
     if (soap_walk_by_name(at, "ChangeDeviceGroup") == 3) result.reset(at.get_string());
@@ -134,7 +134,7 @@ void ServiceImpl::OnBindDevice(unsigned int code, const char* text, callback_m* 
         answer.emit(static_cast<int>(code), k_no_device);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     mem_text_t result;
     if (soap_walk_by_name(at, "BindDevice") == 3) result.reset(at.get_string());

@@ -78,7 +78,7 @@ void ServiceImpl::i_call_bound(const char* op, soap_fields_t args, const websvc_
 
 int ServiceImpl::i_result_of(const char* op, unsigned int code, const char* text, CXml& at) {
     if (code != 0) return static_cast<int>(code);
-    xml_.decode(text);
+    soap_decode(xml_, text);
     at = xml_;
     return soap_walk_by_name(at, op) == 3 ? 0 : static_cast<int>(k_websvc_bad_reply);
 }

@@ -95,7 +95,7 @@ void ServiceImpl::OnGetVASUserinfo(unsigned int code, const char* text, callback
         return;
     }
     // Nothing of the record is kept: no caller reads it.
-    xml_.decode(text);
+    soap_decode(xml_, text);
     answer.emit(0, false);
 }
 
@@ -110,7 +110,7 @@ void ServiceImpl::OnGetTransferServiceInfoEx(unsigned int code, const char* text
         bool_answer(done).emit(static_cast<int>(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     if (!relay_list_walk(at, "GetTransferServiceInfoEx")) {
         bool_answer(done).emit(static_cast<int>(k_websvc_bad_reply), false);
@@ -142,7 +142,7 @@ void ServiceImpl::OnGetDeviceTransferConfig(unsigned int code, const char* text,
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     if (!relay_list_walk(at, "GetDeviceTransferConfig")) {
         answer.emit(static_cast<int>(k_websvc_bad_reply), false);
@@ -215,7 +215,7 @@ void ServiceImpl::OnSaveDeviceToken(unsigned int code, const char* text, callbac
         answer.emit(static_cast<int>(code), k_token_not_saved);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     soap_walk_by_name(at, "SaveDeviceToken");
     answer.emit(0, at.get_int(-1));
@@ -231,7 +231,7 @@ void ServiceImpl::OnGetSessionLeftTime(unsigned int code, const char* text, call
         answer.emit(static_cast<int>(code), 0);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     answer.emit(0, soap_walk_by_name(at, "GetSessionLeftTime") == 3 ? at.get_int(0) : 0);
 }
@@ -246,7 +246,7 @@ void ServiceImpl::OnVersion(unsigned int code, const char* text, callback_m* don
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     if (soap_walk_by_name(at, "Version") == 3)
         server_version_ = swap_text(server_version_, at.get_string());

@@ -36,7 +36,7 @@ void ServiceImpl::OnLogout(unsigned int code, const char* text, callback_m* done
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     if (!soap_walk_by_position(at)) {
         logged_in_ = false;
@@ -66,7 +66,7 @@ void ServiceImpl::OnAuthenticate(unsigned int code, const char* text, callback_m
         answer.emit(transport_answer(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     if (!soap_walk_by_position(at)) {
         logged_in_ = false;
@@ -94,7 +94,7 @@ void ServiceImpl::OnAuthenticateV2(unsigned int code, const char* text, callback
         answer.emit(transport_answer(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     if (!soap_walk_by_position(at)) {
         logged_in_ = false;
@@ -128,7 +128,7 @@ void ServiceImpl::OnGetUserInfo(unsigned int code, const char* text, callback_m*
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     soap_walk_by_name(at, "GetUserInfo");
     i_fill_user_info(at);
@@ -169,7 +169,7 @@ void ServiceImpl::OnGetTime(unsigned int code, const char* text, callback_m* don
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     if (soap_walk_by_name(at, "GetTime") == 2) {
         answer.emit(static_cast<int>(k_websvc_bad_reply), false);

@@ -84,7 +84,7 @@ void ServiceImpl::OnGetGroupList(unsigned int code, const char* text, callback_m
         answer_t(done).emit(static_cast<int>(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml entry(xml_);
     int count = 0;
     if (soap_walk_by_name(entry, "GetGroupList") == 3) {
@@ -165,7 +165,7 @@ void ServiceImpl::OnGetDeviceList(unsigned int code, const char* text, callback_
         return;
     }
     const uint64_t server_seconds = server_time_ ? times_r::string2time(server_time_) : 0;
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml entry(xml_);
     int count = 0;
     if (soap_walk_by_name(entry, "GetDeviceList") == 3) {
@@ -286,7 +286,7 @@ void ServiceImpl::OnGetDeviceInfoByIDNew(const retained<device_r>& node, unsigne
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    xml_.decode(text);
+    soap_decode(xml_, text);
     CXml at(xml_);
     soap_walk_by_name(at, "GetDeviceInfoByIDNew");
     _NODE_DEVICE_INFO r{};

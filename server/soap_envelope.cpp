@@ -106,9 +106,16 @@ void soap_fixed_text(const CXml& at, const char* name, char* field, std::size_t 
     soap_copy_fixed(field, size, text.get());
 }
 
+bool soap_decode(CXml& xml, const char* reply) {
+    if (reply && xml.decode(reply) == 0) return true;
+    // A text that is no XML at all leaves the document without a root.
+    xml.decode("");
+    return false;
+}
+
 bool soap_code_by_position(CXml& xml, const char* reply, soap_code_t& out) {
     out = soap_code_t{};
-    xml.decode(reply);
+    soap_decode(xml, reply);
     CXml at(xml);
     if (!soap_walk_by_position(at)) return false;
     // Without a Code child the result element's own text is the code.
@@ -123,7 +130,7 @@ bool soap_code_by_position(CXml& xml, const char* reply, soap_code_t& out) {
 }
 
 bool soap_boolean_result(CXml& xml, const char* reply) {
-    xml.decode(reply);
+    soap_decode(xml, reply);
     CXml at(xml);
     if (!soap_walk_by_position(at)) return false;
     const mem_text_t text(at.get_string());
@@ -143,7 +150,7 @@ std::string soap_fault_description(const char* reason) {
 }
 
 char* soap_fault_reason(CXml& xml, const char* reply) {
-    xml.decode(reply);
+    soap_decode(xml, reply);
     CXml at(xml);
     at.get_root();
     if (!at.valid() || !at.first_child(nullptr) || !at.first_child(nullptr) ||

@@ -39,6 +39,12 @@ using soap_fields_t = std::initializer_list<soap_field_t>;
 // BuildEnvelope followed by the argument elements, in order.
 void BuildRequest(const char* op, CXml& doc, MSG_TYPE_ type, soap_fields_t fields);
 
+// Decodes a reply into xml. A text that does not parse leaves no root, so
+// every walk after it finds nothing: the parser keeps the elements it built
+// before the fault, and a reply cut short would otherwise read as a shorter
+// whole. False when the text did not parse.
+bool soap_decode(CXml& xml, const char* reply);
+
 // From the root: "soap:Body", "<op>Response", "<op>Result". Returns how many
 // of the three steps succeeded; the cursor stays on the deepest element
 // reached (the root when none did, nowhere when there is no root).

@@ -109,7 +109,7 @@ TEST_F(PeerPlatform, RepliesCutShortFailTheCallsThatNeedTheirResult) {
     script("AuthenticateV2 cut 60");
     login_param login(peer_->port());
     sdk_server_handle second = reinterpret_cast<sdk_server_handle>(1);
-    EXPECT_EQ(sdk_server_login(&login.p, &second, nullptr, 0), masked(k_websvc_bad_reply));
+    EXPECT_EQ(sdk_server_login(&login.p, &second, nullptr, 0), masked(k_websvc_io_failed));
     EXPECT_EQ(second, nullptr);
     ASSERT_EQ(sdk_server_login(&login.p, &second, nullptr, 0), SDK_OK);
     EXPECT_EQ(sdk_server_logout(second), SDK_OK);

@@ -179,9 +179,9 @@ TEST_F(TransportTest, ReplyCompletionVariants) {
          "raw " + escaped("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n<soap:Envelope>"
                           "</soap:Envelope>"),
          0, "\r\n<soap:Envelope></soap:Envelope>"},
-        {"closed by the server",
-         "rawclose " + escaped("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<short/>"), 0,
-         "\r\n<short/>"},
+        {"closed by the server before the announced length",
+         "rawclose " + escaped("HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n<short/>"),
+         k_websvc_io_failed, ""},
         {"html page", "raw " + escaped("HTTP/1.1 200 OK\r\n\r\n<html>hi</html>\r\n"), 0,
          "\r\n<html>hi</html>\r\n"},
         {"no blank line", "noblank", k_websvc_bad_status, ""},

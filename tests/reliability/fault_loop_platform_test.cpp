@@ -1,0 +1,79 @@
+// Every I/O step of a SOAP request to the platform failed in turn: the
+// generic request and an alarm page, each on the sign-in's kept connection
+// and on a connection of its own, with a refused connection, a reset, a
+// platform that closes, and one-byte reads at step 0, 1, 2, ... until the
+// fault no longer fires.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "reliability/support/fault_platform_ops.h"
+
+namespace {
+
+using namespace fault_test;
+
+// Replies reach the client in pieces of this many bytes, each a step, so
+// that faults part a reply's header from its body and cut both.
+constexpr std::size_t k_reply_piece = 128;
+
+enum class platform_op { generic, generic_kept, alarm_page, alarm_page_kept };
+
+const char* op_name(platform_op op) {
+    switch (op) {
+        case platform_op::generic:
+            return "GenericRequest";
+        case platform_op::generic_kept:
+            return "GenericRequestKept";
+        case platform_op::alarm_page:
+            return "AlarmPage";
+        case platform_op::alarm_page_kept:
+            return "AlarmPageKept";
+    }
+    return "?";
+}
+
+class PlatformFaultLoop : public ::testing::TestWithParam<std::tuple<platform_op, fault_kind>> {
+protected:
+    void SetUp() override { ASSERT_EQ(sdk_init(), SDK_OK); }
+};
+
+TEST_P(PlatformFaultLoop, EveryStepFailsWithItsCodeOrSucceeds) {
+    const auto [op, kind] = GetParam();
+    proxied_platform env(k_reply_piece);
+    std::string why;
+    ASSERT_TRUE(env.start(&why)) << why;
+    // The connection of a request that the previous one kept open.
+    const int kept = 60;
+    switch (op) {
+        case platform_op::generic:
+            return run_fault_loop(std::make_shared<generic_request_op>(env, 0), env.proxy, kind,
+                                  {SDK_ERR_WEB_FAILED});
+        case platform_op::generic_kept:
+            return run_fault_loop(std::make_shared<generic_request_op>(env, kept), env.proxy, kind,
+                                  {SDK_ERR_WEB_FAILED});
+        case platform_op::alarm_page:
+            return run_fault_loop(std::make_shared<alarm_page_op>(env, 0), env.proxy, kind,
+                                  {SDK_ERR_ALARM_PAGE});
+        case platform_op::alarm_page_kept:
+            return run_fault_loop(std::make_shared<alarm_page_op>(env, kept), env.proxy, kind,
+                                  {SDK_ERR_ALARM_PAGE});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    fault_loop_platform, PlatformFaultLoop,
+    ::testing::Combine(::testing::Values(platform_op::generic, platform_op::generic_kept,
+                                         platform_op::alarm_page, platform_op::alarm_page_kept),
+                       ::testing::Values(fault_kind::refuse, fault_kind::reset, fault_kind::close,
+                                         fault_kind::dribble)),
+    [](const ::testing::TestParamInfo<PlatformFaultLoop::ParamType>& info) {
+        std::string kind = kind_name(std::get<1>(info.param));
+        kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
+        return std::string(op_name(std::get<0>(info.param))) + kind;
+    });
+
+}  // namespace
