@@ -4,7 +4,29 @@
 
 #include "bas/callback.h"
 
-asio_strand_t::asio_strand_t() : svc_(asio_svc_get()), strand_(svc_->svc()) {
+namespace {
+
+std::atomic<long> g_queue_high_water{0};
+
+void note_depth(long depth) {
+    long seen = g_queue_high_water.load(std::memory_order_relaxed);
+    while (depth > seen &&
+           !g_queue_high_water.compare_exchange_weak(seen, depth, std::memory_order_relaxed)) {
+    }
+}
+
+}  // namespace
+
+long strand_queue_high_water() {
+    return g_queue_high_water.load(std::memory_order_relaxed);
+}
+
+void strand_queue_high_water_reset() {
+    g_queue_high_water.store(0, std::memory_order_relaxed);
+}
+
+asio_strand_t::asio_strand_t()
+    : svc_(asio_svc_get()), strand_(svc_->svc()), depth_(std::make_shared<std::atomic<long>>(0)) {
     svc_->inc_strand();
 }
 
@@ -15,7 +37,11 @@ asio_strand_t::~asio_strand_t() {
 void asio_strand_t::post(callback_m* done) {
     // The queued copy holds its own reference on the block until it has run.
     bas::callback<void()> wrapper(done);
-    boost::asio::post(strand_, [wrapper] { wrapper.i_call(); });
+    note_depth(depth_->fetch_add(1, std::memory_order_relaxed) + 1);
+    boost::asio::post(strand_, [wrapper, depth = depth_] {
+        wrapper.i_call();
+        depth->fetch_sub(1, std::memory_order_relaxed);
+    });
 }
 
 void asio_strand_t::set_threads_count(int n) {

@@ -2,7 +2,9 @@
 // The strand object: runs callbacks posted to it one after another on the
 // process-wide event loop.
 
+#include <atomic>
 #include <boost/asio/io_context_strand.hpp>
+#include <memory>
 
 #include "bas/asio_svc.h"
 #include "bas/bio_base.h"
@@ -25,10 +27,23 @@ public:
     // to it directly instead of taking a queue hop per step.
     boost::asio::io_context::strand& asio_strand() { return strand_; }
 
+    // Callbacks posted and not yet finished, the running one included.
+    long depth() const { return depth_->load(std::memory_order_relaxed); }
+
 private:
     asio_svc_t* svc_;  // the strand must give back its count to the loop it counted on
     boost::asio::io_context::strand strand_;
+    // Callbacks posted and not yet finished. Shared with each queued callback,
+    // because the last callback may run after the strand itself is deleted.
+    std::shared_ptr<std::atomic<long>> depth_;
 };
+
+// The largest number of callbacks that were posted to any one strand and had
+// not yet finished (the running one included), since start or the last reset:
+// how far work fell behind a strand at worst. Posts only; completions bound
+// to the Asio strand directly are not counted.
+long strand_queue_high_water();
+void strand_queue_high_water_reset();
 
 // Fills the strand's class record and returns its first table.
 vtbl_m* fill_strand_tables();

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bas/active_object.h"
@@ -73,6 +74,56 @@ TEST(Strand, PostDoesNotRunTheTargetBeforeReturning) {
     }
     ASSERT_TRUE(done.wait());
     s.release();
+}
+
+TEST(Strand, QueueHighWaterIsPerStrandAndFallsBackAsWorkFinishes) {
+    asio_strand_t* a = asio_strand_t::create();
+    asio_strand_t* b = asio_strand_t::create();
+    struct round {
+        int on_a, on_b;
+        long high_water;
+    };
+    // Each burst waits behind a gate, so all of it is queued at once. The
+    // second round would read 45 if finished work were never taken off, and
+    // the first 43 if the strands shared one count.
+    // One gate for both rounds: a callback of the first may still be leaving
+    // it when the second begins.
+    std::mutex gate;
+    for (const round& r : {round{40, 3, 40}, round{5, 0, 5}}) {
+        SCOPED_TRACE(r.on_a);
+        ASSERT_TRUE(wait_until([&] { return a->depth() == 0 && b->depth() == 0; }));
+        strand_queue_high_water_reset();
+        latch done(r.on_a + r.on_b);
+        {
+            std::lock_guard<std::mutex> hold(gate);
+            for (auto [s, n] : {std::pair{a, r.on_a}, std::pair{b, r.on_b}})
+                for (int i = 0; i < n; ++i) {
+                    bas::callback<void()> cb([&] {
+                        { std::lock_guard<std::mutex> g(gate); }
+                        done.count_down();
+                    });
+                    s->post(cb);
+                }
+            EXPECT_EQ(a->depth(), r.on_a);
+            EXPECT_EQ(strand_queue_high_water(), r.high_water);
+        }
+        ASSERT_TRUE(done.wait());
+    }
+    a->release();
+    b->release();
+}
+
+TEST(Strand, ReleasedFromInsideItsOwnLastCallback) {
+    // The count of unfinished work must outlive the strand: under the
+    // address sanitizer a count kept in the strand itself fails here.
+    asio_strand_t* s = asio_strand_t::create();
+    latch done(1);
+    bas::callback<void()> cb([&] {
+        s->release();
+        done.count_down();
+    });
+    s->post(cb);
+    ASSERT_TRUE(done.wait());
 }
 
 // An active object that records where its hooks ran.
