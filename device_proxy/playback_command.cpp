@@ -37,6 +37,24 @@ uint32_t playback_command_t::pending_step() const {
 
 // ---- caller side ----
 
+void playback_command_t::close() {
+    open_cb_t opened;
+    result_cb_t stop, pause, resume;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        net_port_command_tt::close();
+        opened = std::move(open_cb_);
+        stop = std::move(stop_cb_);
+        pause = std::move(pause_cb_);
+        resume = std::move(resume_cb_);
+    }
+    const int code = static_cast<int>(k_err_command_closed);
+    opened.emit(PROTO_PLAYBACK_RESP_{}, code);
+    stop.emit(code);
+    pause.emit(code);
+    resume.emit(code);
+}
+
 void playback_command_t::request_close(const result_cb_t& done) {
     result_cb_t answer;
     unsigned int code = 0;
@@ -183,13 +201,18 @@ void playback_command_t::f_parse_response(const header_t& header, const retained
 void playback_command_t::f_parse_error(int code) {
     const retained<playback_command_t*> hold(this);
     open_cb_t opened;
-    result_cb_t done;
+    result_cb_t done, paused, resumed;
     bool to_frames = false;
     {
         std::lock_guard<std::mutex> g(lock_);
+        // A frame that came after a pause or resume was sent moved the step
+        // on, yet the request still waits for its reply, which a failure
+        // means will never come: it is answered with the failure as well.
+        if (pending_step_ != k_step_pause) paused = std::move(pause_cb_);
+        if (pending_step_ != k_step_resume) resumed = std::move(resume_cb_);
         switch (pending_step_) {
             case k_step_open:
-                close();
+                net_port_command_tt::close();
                 opened = std::move(open_cb_);
                 break;
             case k_step_stop:
@@ -211,5 +234,7 @@ void playback_command_t::f_parse_error(int code) {
     }
     opened.emit(PROTO_PLAYBACK_RESP_{}, code);
     done.emit(code);
+    paused.emit(code);
+    resumed.emit(code);
     if (to_frames) frame_cb_.call(false, nullptr, code);
 }

@@ -59,6 +59,11 @@ public:
 
     uint32_t pending_step() const;
 
+    // Ends the command as the base's close does; the open, stop, pause or
+    // resume still waiting for the device is answered 0x40900104, since the
+    // reply that would answer it is no longer taken.
+    void close();
+
     // The reply callback (session strand).
     void f_parse_response(const header_t& header, const retained<buffer*>& body);
     void f_parse_error(int code);

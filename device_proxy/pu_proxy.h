@@ -136,6 +136,7 @@ public:
     void i_check_cmd_list();
     void on_error(unsigned int n);
     void i_while_close();
+    void i_fail_closed_commands(const std::vector<retained<command_t*>>& alive);
 
     // Shared live streams (session strand).
     void i_link_rtv_command(const retained<real_time_video_command_t*>& viewer,

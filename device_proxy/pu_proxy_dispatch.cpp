@@ -146,22 +146,30 @@ void pu_proxy_t::i_while_close() {
 
     // Nobody may stay blocked on a session that is gone.
     i_answer_auth(static_cast<int>(k_err_command_closed));
-    std::vector<retained<command_t*>> alive = i_snapshot();
+    const std::vector<retained<command_t*>> alive = i_snapshot();
     for (auto* list : {&rtv_masters_, &rta_masters_, &alarm_upload_switches_, &working_commands_}) {
         std::vector<command_t*> old;
         old.swap(*list);
         for (command_t* c : old) c->release();
     }
-    for (std::size_t i = 0; i < alive.size(); ++i) {
-        command_t* c = alive[i].get();
-        bool told = false;
-        for (std::size_t j = 0; j < i; ++j) told = told || alive[j].get() == c;
-        if (!told && c->alive()) c->deliver_failure(k_err_command_closed);
-    }
+    // Told once the ports' closes queued above have run: what the ports had
+    // read by then reaches the commands before the failure, never after it,
+    // and a request sent meanwhile into a closing port, which no reply will
+    // answer, is answered by the failure.
+    post_call(&pu_proxy_t::i_fail_closed_commands, alive);
     // Ends the check chain's hold on the session. Dropped, not silenced: a
     // check whose timer has just fired may be running its target on another
     // thread right now, and silencing would destroy that target, and with it
     // the reference that keeps this session alive, under its feet. The
     // cancelled wait gives up its own copy when its handler goes.
     check_callback_ = bas::callback<void()>();
+}
+
+void pu_proxy_t::i_fail_closed_commands(const std::vector<retained<command_t*>>& alive) {
+    for (std::size_t i = 0; i < alive.size(); ++i) {
+        command_t* c = alive[i].get();
+        bool told = false;
+        for (std::size_t j = 0; j < i; ++j) told = told || alive[j].get() == c;
+        if (!told && c->alive()) c->deliver_failure(k_err_command_closed);
+    }
 }

@@ -93,7 +93,8 @@ void pu_proxy_t::i_link_rtv_command(const retained<real_time_video_command_t*>& 
 
 void pu_proxy_t::do_rtv_request(real_time_video_command_t* viewer, const header_t& header) {
     real_time_video_command_t* master = viewer->i_master();
-    if (!master) return;
+    // Unlinked by a close that overtook this request.
+    if (!master) return viewer->i_answer_unlinked(k_err_command_closed);
     switch (net::code_of(header.command)) {
         case k_cmd_open_video:
             if (closed_) {
@@ -124,6 +125,9 @@ void pu_proxy_t::do_rtv_close(real_time_video_command_t* viewer) {
     // itself.
     viewer->clear_placement();
     viewer->f_transfer_from(nullptr);
+    // A start still waiting for the stream's reply: the master skips a
+    // closed viewer, or is gone with it.
+    viewer->i_answer_unlinked(k_err_command_closed);
     viewer->release();  // the link's reference
 }
 
@@ -192,7 +196,8 @@ void pu_proxy_t::i_link_rta_command(const retained<real_time_audio_command_t*>& 
 
 void pu_proxy_t::do_rta_request(real_time_audio_command_t* viewer, const header_t& header) {
     real_time_audio_command_t* master = viewer->i_master();
-    if (!master) return;
+    // Unlinked by a close that overtook this request.
+    if (!master) return viewer->i_answer_unlinked(k_err_command_closed);
     master->f_check_status();
     if (master->wants() && !master->placed() && !closed_)
         post_call(&pu_proxy_t::i_check_working_commands);
@@ -212,6 +217,7 @@ void pu_proxy_t::do_rta_close(real_time_audio_command_t* viewer) {
     if (!viewer->i_unlink_once()) return;
     viewer->clear_placement();
     viewer->f_transfer_from(nullptr);
+    viewer->i_answer_unlinked(k_err_command_closed);
     viewer->release();  // the link's reference
 }
 

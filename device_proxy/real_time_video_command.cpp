@@ -51,9 +51,13 @@ void real_time_video_command_t::request_open(const open_cb_t& open, bool wait) {
         answered_ = false;
         // The link sets an event, so nobody spins while the strand is busy.
         if (wait) link_cv_.wait(g, [this] { return link_done_; });
+        // The open reply answers every viewer of the master, so this one may
+        // have been answered while it waited: that answer stands, or a later
+        // failure of the stream would pass the viewer by. Set before the
+        // viewer wants, since the link answers as soon as it sees that.
+        if (!answered_) state_.store(k_opening);
     }
     open_.store(true);
-    state_.store(k_opening);
     const message_cb send = send_callback();
     if (!send.empty()) {
         send.emit(header_t{k_cmd_open_video, 0, 0, get_header().serial}, retained<buffer*>());
@@ -119,6 +123,11 @@ void real_time_video_command_t::i_link_done(bool linked) {
         linked_ = linked;
     }
     link_cv_.notify_all();
+}
+
+void real_time_video_command_t::i_answer_unlinked(uint32_t code) {
+    shared_stream_tt::i_answer_unlinked(code);
+    i_answer_iframe(code);
 }
 
 // ---- master side ----

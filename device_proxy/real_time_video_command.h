@@ -61,6 +61,8 @@ public:
 
     // Link bookkeeping (session strand); the rest of the link is shared.
     void i_link_done(bool linked);
+    // As the shared one, and a waiting key-frame request too.
+    void i_answer_unlinked(uint32_t code);
 
     // Master side (session strand).
     void f_response_iframe(real_time_video_command_t* viewer);

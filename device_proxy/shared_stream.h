@@ -46,6 +46,13 @@ public:
     // The session has ended: the viewer's open, asked or coming, is
     // answered with code.
     void i_refuse(uint32_t code) { i_answer_open(Reply{}, static_cast<int>(code), false); }
+    // The viewer's close has overtaken requests its caller still waits on:
+    // the link that would answer them is gone, so each is answered with
+    // code here.
+    void i_answer_unlinked(uint32_t code) {
+        i_refuse(code);
+        i_answer_close(code);
+    }
 
     // Master side (session strand).
     // The session placed the command: its open request is on its way.

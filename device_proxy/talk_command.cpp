@@ -48,10 +48,22 @@ void talk_command_t::request_close(const result_cb_t& done) {
     refused.emit(static_cast<int>(k_err_command_closed));
 }
 
+void talk_command_t::close() {
+    result_cb_t opening, closing;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        net_port_command_tt::close();
+        opening = std::move(open_cb_);
+        closing = std::move(close_cb_);
+    }
+    opening.emit(static_cast<int>(k_err_command_closed));
+    closing.emit(static_cast<int>(k_err_command_closed));
+}
+
 talk_command_t::result_cb_t talk_command_t::i_fail_locked() {
     // Closed first: the next frame is not sent, and a close request made
     // from the completion is refused at once.
-    close();
+    net_port_command_tt::close();
     switch (talk_state_.load()) {
         case k_opening:
             return std::move(open_cb_);
@@ -75,7 +87,7 @@ void talk_command_t::f_parse_response(const header_t& header, const retained<buf
             done = i_fail_locked();
             code = static_cast<int>(header.status);
         } else if (net::code_of(header.command) == k_cmd_close_talk) {
-            close();
+            net_port_command_tt::close();
             done = std::move(close_cb_);
         } else if (net::code_of(header.command) == k_cmd_open_talk) {
             talk_state_.store(k_open);

@@ -46,6 +46,11 @@ public:
 
     uint32_t talk_state() const { return talk_state_.load(); }
 
+    // Ends the command as the base's close does; an open or a close request
+    // still waiting for the device is answered 0x40900104, since the reply
+    // that would answer it is no longer taken.
+    void close();
+
     // The reply callback (session strand).
     void f_parse_response(const header_t& header, const retained<buffer*>& body);
     void f_parse_error(int code);

@@ -191,6 +191,10 @@ int sdk_local_playback_close(sdk_local_playback_handle player) {
     if (!player) return SDK_ERR_PARAM;
     const retained<local_playback_r> p = player->take<local_playback_r>();
     if (!held(p)) return SDK_ERR_NO_OBJECT;
+    // Cut off first: from inside the frame function the uninit is refused
+    // (the thread cannot wait for itself) and the thread plays on, yet no
+    // frame may reach the function once this call has returned.
+    p.get().set_recv(nullptr);
     p.get().uninit();  // joins the player's thread: no frame comes after this
     return SDK_OK;
 }

@@ -195,7 +195,13 @@ _USER_INFO* ServiceImpl::UserInfo_() {
 }
 
 const char* ServiceImpl::ServerTime_() {
-    return server_time_;
+    // A copy of the calling thread's own, valid until its next call: the
+    // session's text may be replaced and freed the moment the lock goes.
+    thread_local std::string copy;
+    std::lock_guard<std::mutex> g(server_time_lock_);
+    if (!server_time_) return nullptr;
+    copy = server_time_;
+    return copy.c_str();
 }
 
 const char* ServiceImpl::ServerVersion_() {

@@ -5,6 +5,7 @@
 // device tree and answers the caller exactly once.
 
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -170,6 +171,9 @@ private:
     sys_noti_list_t sys_noti_list_;
     vas_info_list_t vas_info_list_;
     device_info_new_list_t device_info_new_list_;
+    // Replaced by every "GetTime" reply (the group list asks for one too)
+    // while callers on other threads read it: both under the lock.
+    std::mutex server_time_lock_;
     char* server_time_ = nullptr;     // owned
     char* server_version_ = nullptr;  // owned
     std::atomic<bool> logged_in_{false};

@@ -175,7 +175,10 @@ void ServiceImpl::OnGetTime(unsigned int code, const char* text, callback_m* don
         answer.emit(static_cast<int>(k_websvc_bad_reply), false);
         return;
     }
-    server_time_ = swap_text(server_time_, at.get_string());
+    {
+        std::lock_guard<std::mutex> g(server_time_lock_);
+        server_time_ = swap_text(server_time_, at.get_string());
+    }
     answer.emit(0, true);
 }
 
