@@ -1,0 +1,95 @@
+#pragma once
+// What the teardown-race tests share: a probe behind an application function
+// that counts its calls and every call that came after the close of its
+// handle had returned, and a call run on a thread of its own that the test
+// waits for with a bound, so that a close that leaves a caller blocked fails
+// the test rather than hanging it.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
+#include <utility>
+
+#include "bas/support/wait.h"
+
+namespace teardown_test {
+
+// Cycles of every race: enough for the interleavings to vary, few enough
+// for a sanitizer run to stay short.
+inline constexpr int k_cycles = 50;
+
+// The application's side of one handle. The test calls closed() right after
+// the close returns (or, for a close from inside the function, right after
+// it returns there); a call that finds the mark set came after the close.
+class close_probe {
+public:
+    // Call first thing in the application's function.
+    void on_call() {
+        if (closed_.load()) late_.fetch_add(1);
+        calls_.fetch_add(1);
+    }
+    void closed() { closed_.store(true); }
+    bool is_closed() const { return closed_.load(); }
+
+    int calls() const { return calls_.load(); }
+    int late() const { return late_.load(); }
+    bool wait_calls(int n) const {
+        return test_support::wait_until([&] { return calls() >= n; });
+    }
+
+private:
+    std::atomic<bool> closed_{false};
+    std::atomic<int> calls_{0};
+    std::atomic<int> late_{0};
+};
+
+// Reads every byte of a frame the function is handed, so that a frame whose
+// memory is already gone shows in the sanitizer; the sum keeps the reads.
+inline unsigned touch_bytes(const void* data, std::size_t length) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < length; ++i) sum += p[i];
+    return sum;
+}
+
+// A call running on a thread of its own.
+class side_call {
+public:
+    explicit side_call(std::function<void()> fn)
+        : done_(std::async(std::launch::async, std::move(fn))) {}
+    ~side_call() { finish(); }
+    side_call(const side_call&) = delete;
+    side_call& operator=(const side_call&) = delete;
+
+    // Waits for the call; one that does not return within the test wait
+    // limit has hung on a handle that was closed under it, and nothing can
+    // end its thread, so the run ends here with the reason.
+    void finish() {
+        if (!done_.valid()) return;
+        if (done_.wait_for(test_support::k_test_wait_limit) != std::future_status::ready) {
+            std::fprintf(stderr, "a call did not return after a close ran under it\n");
+            std::abort();
+        }
+        done_.get();
+    }
+
+private:
+    std::future<void> done_;
+};
+
+// Runs a blocking call with the bound of side_call, on the caller's behalf.
+template <class F>
+auto bounded(F fn) -> decltype(fn()) {
+    decltype(fn()) result{};
+    side_call call([&] { result = fn(); });
+    call.finish();
+    return result;
+}
+
+}  // namespace teardown_test

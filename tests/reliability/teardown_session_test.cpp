@@ -1,0 +1,186 @@
+// A device session logged out while its live video, live audio and remote
+// playback pour frames in, its talk is being fed, and other threads wait in
+// its requests: the logout from the test's thread, from inside a live frame
+// function, from inside a playback frame function, and two logouts at once,
+// fifty times. Every call blocked on the session returns, a failed stream
+// delivers nothing after its failure, the stream handles then close with no
+// frame after their close, and nothing of the session outlives them.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "device_proxy/session_errors.h"
+#include "reliability/support/teardown_probe.h"
+#include "reliability/support/teardown_streams.h"
+#include "sdk/sdk_codes.h"
+#include "sdk/support/device_streams.h"
+
+namespace {
+
+using namespace sdk_test;
+using namespace teardown_test;
+
+enum class logout_way { caller, inside_video, inside_playback, two_logouts };
+constexpr logout_way k_logout_ways[] = {logout_way::caller, logout_way::inside_video,
+                                        logout_way::inside_playback, logout_way::two_logouts};
+
+const char* name_of(logout_way w) {
+    switch (w) {
+        case logout_way::caller:
+            return "logout from the test's thread";
+        case logout_way::inside_video:
+            return "logout from inside a live frame function";
+        case logout_way::inside_playback:
+            return "logout from inside a playback frame function";
+        case logout_way::two_logouts:
+            return "two logouts on two threads";
+    }
+    return "?";
+}
+
+const char* const k_recording = "long.qvv";
+
+// What the calls racing a logout may answer: done, the handle already
+// empty, or the command ended by the session's close.
+bool expected_answer(int r) {
+    return r == SDK_OK || r == SDK_ERR_NO_OBJECT ||
+           r == sdk_masked(static_cast<int>(k_err_command_closed));
+}
+
+// The answers of the calls racing the logout that were none of those.
+class odd_answers {
+public:
+    void note(const char* call, int r) {
+        if (expected_answer(r)) return;
+        std::lock_guard<std::mutex> g(m_);
+        seen_.insert(std::string(call) + " answered " + std::to_string(r));
+    }
+    std::string text() const {
+        std::lock_guard<std::mutex> g(m_);
+        std::string out;
+        for (const std::string& s : seen_) out += s + "; ";
+        return out;
+    }
+
+private:
+    mutable std::mutex m_;
+    std::set<std::string> seen_;
+};
+
+class TeardownSession : public StreamCallsBase {
+protected:
+    stream_users users_;
+    odd_answers odd_;
+};
+
+TEST_F(TeardownSession, LogoutWhileStreamsFlowAndCallsWait) {
+    device_peer peer(camera_args(
+        {"--frame-bytes", "128", "--recording", std::string(k_recording) + ":1800:100000000"}));
+    ASSERT_TRUE(peer.started()) << peer.error();
+    // Acts on the newest connection: each cycle's session. Frames come on
+    // request, between which the camera answers the session's requests.
+    pump feed(peer, {"video 8", "audio 4", "playback 2"});
+    char talk_bytes[16 + 32];
+    std::memset(talk_bytes, 0x5a, sizeof talk_bytes);
+    _FRAME_DATA talk_frame;
+    std::memset(&talk_frame, 0, sizeof talk_frame);
+    talk_frame.head.source = 4;
+    talk_frame.data = talk_bytes;
+    talk_frame.length = sizeof talk_bytes;
+
+    for (int i = 0; i < k_cycles; ++i) {
+        const logout_way way =
+            k_logout_ways[static_cast<std::size_t>(i) % std::size(k_logout_ways)];
+        SCOPED_TRACE(std::string(name_of(way)) + ", cycle " + std::to_string(i));
+        sdk_device_handle device = nullptr;
+        ASSERT_EQ(bounded([&] {
+                      return sdk_device_login_lan("127.0.0.1", peer.port(), k_sn, k_user,
+                                                  k_password, AUTH_TYPE_DEFAULT, &device);
+                  }),
+                  SDK_OK);
+        stream_user& video = users_.next(close_way::caller);
+        stream_user& audio = users_.next(close_way::caller);
+        stream_user& playback = users_.next(close_way::caller);
+        ASSERT_EQ(open_video(device, video), SDK_OK);
+        ASSERT_EQ(open_audio(device, audio), SDK_OK);
+        ASSERT_EQ(open_playback(device, k_recording, playback), SDK_OK);
+        const _TALK_PARAM tp{0, 1, 8000, 1};
+        sdk_stream_handle talk = nullptr;
+        ASSERT_EQ(bounded([&] { return sdk_talk_open(device, &tp, &talk); }), SDK_OK);
+        for (stream_user* u : {&video, &audio, &playback}) ASSERT_TRUE(u->probe.wait_calls(3));
+
+        std::atomic<bool> logged_out{false};
+        side_call requests([&] {
+            while (!logged_out.load()) {
+                _DEVICE_INFO info;
+                std::memset(&info, 0, sizeof info);
+                const int r = sdk_device_get_info(device, &info);
+                for (int c = 0; r == SDK_OK && c < info.channel_count; ++c)
+                    sdk_free(info.channels[c]);
+                odd_.note("device info", r);
+                odd_.note("key frame", sdk_video_request_iframe(video.handle));
+                odd_.note("pause", sdk_playback_pause(playback.handle));
+                odd_.note("resume", sdk_playback_resume(playback.handle));
+            }
+        });
+        side_call talker([&] {
+            while (!logged_out.load()) odd_.note("talk send", sdk_talk_send(talk, &talk_frame));
+        });
+
+        const auto logout = [&] { return sdk_device_logout(device); };
+        switch (way) {
+            case logout_way::caller:
+                EXPECT_EQ(logout(), SDK_OK);
+                break;
+            case logout_way::inside_video:
+            case logout_way::inside_playback: {
+                stream_user& u = way == logout_way::inside_video ? video : playback;
+                u.inside = logout;
+                u.close_inside = true;
+                // Without the frame that logs out, the test's thread does,
+                // so that the cycle still ends.
+                if (!test_support::wait_until([&] { return u.inside_result.load() != 1; })) {
+                    ADD_FAILURE() << "no frame reached the function that logs out";
+                    logout();
+                }
+                EXPECT_EQ(u.inside_result.load(), SDK_OK);
+                break;
+            }
+            case logout_way::two_logouts: {
+                std::atomic<int> ok{0}, empty{0};
+                auto one = [&] {
+                    const int r = logout();
+                    (r == SDK_OK ? ok : empty).fetch_add(1);
+                    EXPECT_TRUE(r == SDK_OK || r == SDK_ERR_NO_OBJECT) << r;
+                };
+                { side_call a(one), b(one); }
+                EXPECT_EQ(ok.load(), 1) << "exactly one logout ends the session";
+                break;
+            }
+        }
+        EXPECT_EQ(logout(), SDK_ERR_NO_OBJECT);
+        logged_out.store(true);
+        requests.finish();
+        talker.finish();
+
+        // The handles outlive the session and close as ever.
+        for (stream_user* u : {&video, &audio, &playback}) {
+            EXPECT_EQ(u->close(u->handle), SDK_OK);
+            u->probe.closed();
+            EXPECT_EQ(u->frames_after_failure.load(), 0);
+        }
+        EXPECT_EQ(sdk_talk_close(talk), SDK_OK);
+        EXPECT_TRUE(test_support::wait_until([&] {
+            return asio_svc_get()->strand_count() <= strands_before_;
+        })) << "the session outlived its logout and the close of its streams";
+    }
+    users_.expect_none_late();
+    EXPECT_EQ(odd_.text(), "");
+}
+
+}  // namespace
