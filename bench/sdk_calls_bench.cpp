@@ -21,6 +21,9 @@
 #include "bas/callback.h"
 #include "bas/retained.h"
 #include "bas/strand.h"
+#include "bench_alloc.h"
+#include "bench_decode.h"
+#include "bench_side_by_side.h"
 #include "device_proxy/pu_proxy.h"
 #include "device_proxy/real_time_audio_command.h"
 #include "device_proxy/real_time_video_command.h"
@@ -28,7 +31,6 @@
 #include "sdk/sdk.h"
 #include "sdk/sdk_waiter.h"
 #include "sdk/stream_handle.h"
-#include "sdk_bench_alloc.h"
 #include "sdk_bench_camera.h"
 #include "sdk_bench_frames.h"
 #include "tests/codec/support/h264_clip.h"
@@ -37,17 +39,9 @@
 namespace {
 
 using namespace sdk_bench;
-using clock_type = std::chrono::steady_clock;
+using bench_side::clock_type;
+using bench_side::seconds_since;
 using frames_cb_t = bas::callback<void(PROTO_FRAME_DATA_*, int)>;
-
-double seconds_since(clock_type::time_point start) {
-    return std::chrono::duration<double>(clock_type::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // The function the interface bound into a viewer's command when it opened
 // the stream: the session calls exactly this for every frame.
@@ -57,10 +51,12 @@ struct bound_adapter : C {
 };
 
 // Four video viewers and one audio listener opened through the interface,
-// all ending in one sink; ok() is false when any could not be started.
+// all ending in one sink; ok is false when any could not be started, or
+// there is no login to start them on.
 class live_load {
 public:
     explicit live_load(const camera_login& cam) {
+        if (!cam.ok()) return;
         for (int s = 0; s < k_video_streams; ++s) {
             sdk_stream_handle h = streams_.video(cam.device(), s, &frame_sink::on_frame, &sink);
             if (!h) return;
@@ -81,6 +77,16 @@ private:
     live_streams streams_;
 };
 
+// False, with the benchmark skipped and why, when the login or the load
+// could not be had.
+bool load_ready(benchmark::State& state, const camera_login& cam, const live_load& load) {
+    if (!cam.ok())
+        state.SkipWithError("no login to the simulated camera");
+    else if (!load.ok)
+        state.SkipWithError("the streams could not be started");
+    return cam.ok() && load.ok;
+}
+
 void report_frames(benchmark::State& state, uint64_t frames, double seconds, uint64_t allocations,
                    const frame_sink& sink) {
     const double ns_per_frame = frames ? seconds * 1e9 / static_cast<double>(frames) : 0;
@@ -93,22 +99,15 @@ void report_frames(benchmark::State& state, uint64_t frames, double seconds, uin
     state.counters["frames_delivered"] = static_cast<double>(sink.frames);
     state.counters["frames_sent"] = static_cast<double>(frames);
     state.counters["failures"] = static_cast<double>(sink.failures);
-    if (!k_counts_allocations) state.SetLabel("allocations not counted in this build");
+    if (!bench_alloc::k_counts_allocations) state.SetLabel("allocations not counted in this build");
 }
 
 // The adapters alone, on the benchmark thread, one second of the load per
 // iteration.
 void BM_LiveFrameAdapters(benchmark::State& state) {
     camera_login cam;
-    if (!cam.ok()) {
-        state.SkipWithError("no login to the simulated camera");
-        return;
-    }
     live_load load(cam);
-    if (!load.ok) {
-        state.SkipWithError("the streams could not be started");
-        return;
-    }
+    if (!load_ready(state, cam, load)) return;
     const media_second second;
     const frames_cb_t* adapters[k_streams];
     for (int s = 0; s < k_video_streams; ++s)
@@ -117,17 +116,17 @@ void BM_LiveFrameAdapters(benchmark::State& state) {
     PROTO_FRAME_DATA_ records[k_streams];
     std::copy(std::begin(second.records), std::end(second.records), records);
 
-    uint64_t frames = 0, allocations = 0;
+    uint64_t frames = 0;
+    bench_alloc::totals allocations;
     const auto start = clock_type::now();
     {
-        const alloc_window window;
+        const bench_alloc::window counting(allocations, bench_alloc::reach::this_thread);
         for (auto _ : state) {
             for (int s : second.order) adapters[s]->call(&records[s], 0);
             frames += second.order.size();
         }
-        allocations = window.count();
     }
-    report_frames(state, frames, seconds_since(start), allocations, load.sink);
+    report_frames(state, frames, seconds_since(start), allocations.allocations, load.sink);
 }
 // Fixed, so that the camera and the login are set up once.
 BENCHMARK(BM_LiveFrameAdapters)->Iterations(20000)->Unit(benchmark::kMicrosecond);
@@ -137,15 +136,8 @@ BENCHMARK(BM_LiveFrameAdapters)->Iterations(20000)->Unit(benchmark::kMicrosecond
 // load per iteration, timed and counted on the strand.
 void BM_LiveFramesFromMessages(benchmark::State& state) {
     camera_login cam;
-    if (!cam.ok()) {
-        state.SkipWithError("no login to the simulated camera");
-        return;
-    }
     live_load load(cam);
-    if (!load.ok) {
-        state.SkipWithError("the streams could not be started");
-        return;
-    }
+    if (!load_ready(state, cam, load)) return;
     const retained<pu_proxy_t*> session = cam.device()->hold<pu_proxy_t*>();
     if (!held(session)) {
         state.SkipWithError("the device handle holds no session");
@@ -154,7 +146,8 @@ void BM_LiveFramesFromMessages(benchmark::State& state) {
     const strand_r strand = session.get()->get_strand();
     const media_second second;
 
-    uint64_t frames = 0, allocations = 0;
+    uint64_t frames = 0;
+    bench_alloc::totals allocations;
     double seconds = 0;
     bool unlinked = false;
     for (auto _ : state) {
@@ -166,7 +159,7 @@ void BM_LiveFramesFromMessages(benchmark::State& state) {
             real_time_audio_command_t* audio = load.audio.get()->i_master();
             unlinked = unlinked || !audio || std::count(video, video + k_video_streams, nullptr);
             if (unlinked) return answer.call(0.0);
-            const alloc_window window;
+            bench_alloc::window counting(allocations, bench_alloc::reach::this_thread);
             const auto start = clock_type::now();
             for (int s : second.order) {
                 if (s == k_audio_stream)
@@ -175,7 +168,7 @@ void BM_LiveFramesFromMessages(benchmark::State& state) {
                     video[s]->f_transfer_data(second.headers[s], second.bodies[s]);
             }
             const double took = seconds_since(start);
-            allocations += window.count();
+            counting.close();
             answer.call(took);
         });
         pass.set_strand(strand);
@@ -189,7 +182,7 @@ void BM_LiveFramesFromMessages(benchmark::State& state) {
         seconds += done.v1();
         frames += second.order.size();
     }
-    report_frames(state, frames, seconds, allocations, load.sink);
+    report_frames(state, frames, seconds, allocations.allocations, load.sink);
 }
 BENCHMARK(BM_LiveFramesFromMessages)
     ->Iterations(5000)
@@ -201,24 +194,12 @@ BENCHMARK(BM_LiveFramesFromMessages)
 constexpr int k_clip_frames = 60;
 constexpr int k_clip_gop = 30;  // a key frame every second at 30 fps
 
-const media_test::h264_clip* clip_of(int height) {
-    static media_test::h264_clip hd, full_hd;
-    media_test::h264_clip& c = height == 720 ? hd : full_hd;
-    if (c.packets.empty() &&
-        !media_test::make_h264_clip(height * 16 / 9, height, k_clip_frames, &c, k_clip_gop))
-        return nullptr;
-    return &c;
-}
-
 // Each iteration decodes the clip once through the interface (a new picture
 // per frame, released at once) and once plainly, taking turns going first.
 void BM_DecoderCallAgainstLibrary(benchmark::State& state) {
-    const int height = static_cast<int>(state.range(0));
-    const media_test::h264_clip* clip = clip_of(height);
-    if (!clip) {
-        state.SkipWithError("the codec library has no libx264 encoder");
-        return;
-    }
+    const media_test::h264_clip* clip =
+        bench_decode::clip(state, static_cast<int>(state.range(0)), k_clip_frames, k_clip_gop);
+    if (!clip) return;
     if (sdk_init() != SDK_OK) {
         state.SkipWithError("sdk_init failed");
         return;
@@ -228,45 +209,14 @@ void BM_DecoderCallAgainstLibrary(benchmark::State& state) {
         state.SkipWithError("no decoder");
         return;
     }
-    media_test::plain_decoder plain;
-    std::vector<double> through_sdk, library;  // seconds per pass
-    int failures = 0;
-    auto run_sdk = [&] {
-        const auto start = clock_type::now();
-        for (const auto& p : clip->packets) {
-            sdk_yuv_handle picture = nullptr;
-            if (sdk_video_decoder_decode(decoder, p.data(), static_cast<int>(p.size()), &picture) ==
-                SDK_OK)
-                sdk_yuv_release(picture);
-            else
-                ++failures;
-        }
-        through_sdk.push_back(seconds_since(start));
-    };
-    auto run_plain = [&] {
-        const auto start = clock_type::now();
-        for (const auto& p : clip->packets)
-            failures += plain.decode(p.data(), static_cast<int>(p.size())) == nullptr;
-        library.push_back(seconds_since(start));
-    };
-    bool sdk_first = true;
-    for (auto _ : state) {
-        if (sdk_first) {
-            run_sdk();
-            run_plain();
-        } else {
-            run_plain();
-            run_sdk();
-        }
-        sdk_first = !sdk_first;
-    }
-    // Medians: other work on the machine lands on single passes.
-    const double frames = static_cast<double>(clip->packets.size());
-    const double sdk_pass = median(through_sdk), plain_pass = median(library);
-    state.counters["sdk_ms_per_frame"] = sdk_pass * 1000 / frames;
-    state.counters["plain_ms_per_frame"] = plain_pass * 1000 / frames;
-    state.counters["plain_over_sdk"] = sdk_pass > 0 ? plain_pass / sdk_pass : 0;
-    state.counters["failed_frames"] = failures;
+    bench_decode::against_plain(state, *clip, "sdk", [&](const media_test::bytes& p) {
+        sdk_yuv_handle picture = nullptr;
+        if (sdk_video_decoder_decode(decoder, p.data(), static_cast<int>(p.size()), &picture) !=
+            SDK_OK)
+            return false;
+        sdk_yuv_release(picture);
+        return true;
+    });
     sdk_video_decoder_close(decoder);
 }
 BENCHMARK(BM_DecoderCallAgainstLibrary)
@@ -363,15 +313,14 @@ void BM_NodeOnlineStats(benchmark::State& state) {
     const tree_totals expected = build_tree(tree, nodes);
     const sdk_node_handle root = tree.node(tree.root());
     int online = 0, total = 0, failures = 0;
-    uint64_t allocations = 0;
+    bench_alloc::totals allocations;
     {
-        const alloc_window window;
+        const bench_alloc::window counting(allocations, bench_alloc::reach::this_thread);
         for (auto _ : state) {
             failures += sdk_node_get_online_stats(root, &online, &total) != SDK_OK;
             benchmark::DoNotOptimize(online);
             benchmark::DoNotOptimize(total);
         }
-        allocations = window.count();
     }
     state.counters["nodes"] = nodes;
     state.counters["online"] = online;
@@ -379,7 +328,7 @@ void BM_NodeOnlineStats(benchmark::State& state) {
     state.counters["wrong_counts"] = online != expected.online || total != expected.counted;
     state.counters["failures"] = failures;
     state.counters["allocs_per_call"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+        static_cast<double>(allocations.allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_NodeOnlineStats)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

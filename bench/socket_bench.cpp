@@ -36,7 +36,7 @@
 #include "bas/buffer.h"
 #include "bas/callback.h"
 #include "bas/net/socket_ref.h"
-#include "bench_process_alloc.h"
+#include "bench_alloc.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ public:
         to_send_ = messages;
         to_receive_ = messages;
         end_.start();
-        bench_alloc::window counting(allocations);
+        bench_alloc::window counting(allocations, bench_alloc::reach::whole_process);
         receive_next();
         tx_.send_buffer(message_, on_sent_);
         return end_.wait();
@@ -198,7 +198,7 @@ public:
         to_send_ = messages;
         to_receive_ = messages;
         end_.start();
-        bench_alloc::window counting(allocations);
+        bench_alloc::window counting(allocations, bench_alloc::reach::whole_process);
         receive_next();
         send_next();
         return end_.wait();

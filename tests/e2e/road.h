@@ -18,6 +18,7 @@
 #include "e2e/road_receivers.h"
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
+#include "sdk/support/server_login.h"
 #include "server/websvc_support/platform.h"
 
 namespace road {
@@ -91,17 +92,10 @@ public:
         say("peers: platform on 127.0.0.1:" + std::to_string(platform.port()) + ", relay on :" +
             std::to_string(relay.port()) + ", camera on :" + std::to_string(camera.port()));
 
-        _SERVER_LOGIN_PARAM login{};
-        login.host = "127.0.0.1";
-        login.port = platform.port();
-        login.user = "demo";
-        login.password = "secret";
-        login.client_type = "ios";
-        login.client_model = "demo";
-        login.client_version = "1.0";
-        login.keep_time = 60;
+        sdk_test::login_param login(platform.port());
+        login.p.client_model = "demo";
         sdk_server_handle server = nullptr;
-        if (!step("sign in as demo", sdk_server_login(&login, &server, nullptr, 0))) return r_;
+        if (!step("sign in as demo", sdk_server_login(&login.p, &server, nullptr, 0))) return r_;
         step("group list", sdk_server_get_group_list(server));
         step("relay information", sdk_server_get_transfer_info(server));
         sdk_tree_handle tree = nullptr;

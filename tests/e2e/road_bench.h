@@ -4,13 +4,10 @@
 // and the H.264 file the simulated camera streams its live video and its
 // recordings from.
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
-#include "codec/support/h264_clip.h"
+#include "device_proxy/support/h264_file.h"
 
 namespace road {
 
@@ -52,33 +49,12 @@ inline std::string platform_fixture(uint16_t relay_port) {
 // The clip as an Annex-B file in /tmp, removed with this object.
 class camera_clip {
 public:
-    camera_clip() = default;
-    ~camera_clip() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-    camera_clip(const camera_clip&) = delete;
-    camera_clip& operator=(const camera_clip&) = delete;
-
     // False when there is no H.264 encoder or the file cannot be written.
-    bool make() {
-        media_test::h264_clip clip;
-        if (!media_test::make_h264_clip(k_clip_width, k_clip_height, k_clip_frames, &clip,
-                                        k_clip_gop))
-            return false;
-        char name[] = "/tmp/qv_road_clip_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0) return false;
-        ::close(fd);
-        path_ = name;
-        FILE* out = std::fopen(name, "wb");
-        if (!out) return false;
-        for (const media_test::bytes& p : clip.packets) std::fwrite(p.data(), 1, p.size(), out);
-        return std::fclose(out) == 0;
-    }
-    const std::string& path() const { return path_; }
+    bool make() { return file_.make(k_clip_frames, k_clip_gop, k_clip_width, k_clip_height); }
+    const std::string& path() const { return file_.path(); }
 
 private:
-    std::string path_;
+    session_test::h264_file file_;
 };
 
 }  // namespace road

@@ -75,22 +75,10 @@ private:
     unsigned error_ = 0;
 };
 
-// Remote playback: media frames counted until the all-zero record that ends
-// the file, or a failure.
-class remote_frames {
+// Media frames counted until the all-zero record that ends the file, or a
+// failure.
+class frames_to_end {
 public:
-    static void on_frame(void* user, bool, _FRAME_DATA* frame, unsigned error) {
-        auto* self = static_cast<remote_frames*>(user);
-        std::lock_guard<std::mutex> g(self->m_);
-        if (!frame)
-            self->error_ = error ? error : ~0u;
-        else if (frame->length == 0 && !frame->data)
-            self->ended_ = true;
-        else
-            ++self->frames_;
-        self->cv_.notify_all();
-    }
-
     // Until the end of the file or a failure; false on a time-out.
     bool wait_end() {
         std::unique_lock<std::mutex> g(m_);
@@ -109,6 +97,21 @@ public:
         return error_;
     }
 
+protected:
+    void failed(unsigned error) {
+        std::lock_guard<std::mutex> g(m_);
+        error_ = error ? error : ~0u;
+        cv_.notify_all();
+    }
+    void add(const void* data, std::size_t length) {
+        std::lock_guard<std::mutex> g(m_);
+        if (length == 0 && !data)
+            ended_ = true;
+        else
+            ++frames_;
+        cv_.notify_all();
+    }
+
 private:
     mutable std::mutex m_;
     std::condition_variable cv_;
@@ -117,33 +120,24 @@ private:
     unsigned error_ = 0;
 };
 
-// Local playback: frames counted until the all-zero frame at the end.
-class local_frames {
+// Remote playback, counted to its end.
+class remote_frames : public frames_to_end {
+public:
+    static void on_frame(void* user, bool, _FRAME_DATA* frame, unsigned error) {
+        auto* self = static_cast<remote_frames*>(user);
+        if (!frame)
+            self->failed(error);
+        else
+            self->add(frame->data, frame->length);
+    }
+};
+
+// Local playback, counted to its end: it has no failures to tell.
+class local_frames : public frames_to_end {
 public:
     static void on_frame(void* user, _PLAYBACK_FRAME* frame) {
-        auto* self = static_cast<local_frames*>(user);
-        std::lock_guard<std::mutex> g(self->m_);
-        if (frame->length == 0 && !frame->data)
-            self->ended_ = true;
-        else
-            ++self->frames_;
-        self->cv_.notify_all();
+        static_cast<local_frames*>(user)->add(frame->data, static_cast<std::size_t>(frame->length));
     }
-
-    bool wait_end() {
-        std::unique_lock<std::mutex> g(m_);
-        return cv_.wait_for(g, k_frames_limit, [&] { return ended_; });
-    }
-    int frames() const {
-        std::lock_guard<std::mutex> g(m_);
-        return frames_;
-    }
-
-private:
-    mutable std::mutex m_;
-    std::condition_variable cv_;
-    int frames_ = 0;
-    bool ended_ = false;
 };
 
 // A BMP file of the bitmap: file header, info header (and masks), pixels.

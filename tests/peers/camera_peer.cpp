@@ -100,9 +100,7 @@ void serve(int fd, int conn) {
 }
 
 void parse(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    login_wire::each_option(argc, argv, [](const std::string& a, auto value) {
         if (a == "--port")
             g_opt.port = static_cast<uint16_t>(std::atoi(value()));
         else if (a == "--log")
@@ -127,7 +125,7 @@ void parse(int argc, char** argv) {
             g_opt.backlog = std::atoi(value());
         else if (a == "--accept-on-stdin")
             g_opt.accept_on_stdin = true;
-    }
+    });
 }
 
 }  // namespace

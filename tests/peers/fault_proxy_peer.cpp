@@ -124,18 +124,8 @@ bool parse_kind(const std::string& text, kind_t* out) {
 }
 
 int bound_socket() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(g_bound);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-        ::close(fd);
-        return -1;
-    }
+    const int fd = login_wire::bind_loopback(g_bound);
+    if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return fd;
 }
 
@@ -353,9 +343,7 @@ bool on_stdin(std::string& pending) {
 }
 
 void parse(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    login_wire::each_option(argc, argv, [](const std::string& a, auto value) {
         if (a == "--port")
             g_opt.port = static_cast<uint16_t>(std::atoi(value()));
         else if (a == "--to")
@@ -364,7 +352,7 @@ void parse(int argc, char** argv) {
             g_opt.piece = static_cast<std::size_t>(std::atol(value()));
         else if (a == "--log")
             g_opt.log = value();
-    }
+    });
 }
 
 }  // namespace

@@ -280,9 +280,7 @@ bool listen_pair(int* first, int* second) {
 }
 
 void parse(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    login_wire::each_option(argc, argv, [](const std::string& a, auto value) {
         if (a == "--port")
             g_opt.port = static_cast<uint16_t>(std::atoi(value()));
         else if (a == "--log")
@@ -311,7 +309,7 @@ void parse(int argc, char** argv) {
             g_opt.peer_upnp_host = value();
         else if (a == "--peer-upnp-port")
             g_opt.peer_upnp_port = static_cast<uint16_t>(std::atoi(value()));
-    }
+    });
 }
 
 }  // namespace

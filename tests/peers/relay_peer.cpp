@@ -96,9 +96,7 @@ void serve(int fd, int conn) {
 }
 
 void parse(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    login_wire::each_option(argc, argv, [](const std::string& a, auto value) {
         if (a == "--port")
             g_opt.port = static_cast<uint16_t>(std::atoi(value()));
         else if (a == "--log")
@@ -123,7 +121,7 @@ void parse(int argc, char** argv) {
             g_opt.redirect_self = true;
         else if (a == "--wait-stdin")
             g_opt.wait_stdin = true;
-    }
+    });
 }
 
 }  // namespace

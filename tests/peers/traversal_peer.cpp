@@ -76,9 +76,7 @@ void serve(int fd, int conn) {
 }
 
 void parse(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    login_wire::each_option(argc, argv, [](const std::string& a, auto value) {
         if (a == "--port")
             g_opt.port = static_cast<uint16_t>(std::atoi(value()));
         else if (a == "--log")
@@ -87,7 +85,7 @@ void parse(int argc, char** argv) {
             g_opt.expect_sn = true;
         else if (a == "--login")
             g_opt.login = true;
-    }
+    });
 }
 
 }  // namespace

@@ -263,9 +263,7 @@ void read_commands() {
 }
 
 void parse(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    login_wire::each_option(argc, argv, [](const std::string& a, auto value) {
         if (a == "--log")
             g_opt.log = value();
         else if (a == "--ssdp")
@@ -274,7 +272,7 @@ void parse(int argc, char** argv) {
             g_opt.conflicts = std::atoi(value());
         else if (a == "--external-ip")
             g_opt.external_ip = value();
-    }
+    });
 }
 
 }  // namespace

@@ -86,6 +86,46 @@ struct started_viewer {
         _OPEN_VIDEO_RES res;
         return sdk_video_start(guard.handle, &res);
     }
+
+    // Opens and starts the viewer, has the camera send n frames and waits
+    // until they came.
+    ::testing::AssertionResult open_and_see(sdk_device_handle device, device_peer& camera,
+                                            std::size_t n, int channel = 0) {
+        if (const int r = open(device, channel))
+            return ::testing::AssertionFailure() << "the open answered 0x" << std::hex << r;
+        return sees(camera, n, 0);
+    }
+    // Has the camera send n frames and waits until n more than before came.
+    ::testing::AssertionResult sees_more(device_peer& camera, std::size_t n) {
+        return sees(camera, n, good_frames(frames));
+    }
+
+private:
+    ::testing::AssertionResult sees(device_peer& camera, std::size_t n, std::size_t before) {
+        if (!camera.send_line("video " + std::to_string(n)))
+            return ::testing::AssertionFailure() << "the camera took no line";
+        if (!wait_good_frames(frames, before + n))
+            return ::testing::AssertionFailure() << "fewer than " << n << " more frames came";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// A camera of filler frames logged in over the LAN, with a viewer of its
+// first channel; they go down in the reverse order.
+struct watched_camera {
+    // Has the viewer see its first two frames. Call through
+    // ASSERT_NO_FATAL_FAILURE.
+    void start() {
+        ASSERT_TRUE(peer.started()) << peer.error();
+        login.emplace(peer);
+        ASSERT_NE(device(), nullptr);
+        ASSERT_TRUE(live.open_and_see(device(), peer, 2));
+    }
+    sdk_device_handle device() const { return login ? login->handle : nullptr; }
+
+    device_peer peer{filler_camera()};
+    std::optional<lan_device> login;
+    started_viewer live;
 };
 
 class PeerCamera : public StreamCallsBase {};
@@ -99,9 +139,7 @@ TEST_F(PeerCamera, ARebootMidStreamIsSurvivedAndNewOpensStream) {
     ASSERT_NE(device.handle, nullptr);
 
     started_viewer live;
-    ASSERT_EQ(live.open(device.handle), SDK_OK);
-    ASSERT_TRUE(camera->send_line("video 3"));
-    ASSERT_TRUE(wait_good_frames(live.frames, 3));
+    ASSERT_TRUE(live.open_and_see(device.handle, *camera, 3));
 
     // The camera's process ends: its connections drop with it, and for a
     // while nothing listens on its port.
@@ -116,9 +154,7 @@ TEST_F(PeerCamera, ARebootMidStreamIsSurvivedAndNewOpensStream) {
     ASSERT_TRUE(camera->started()) << camera->error();
     ASSERT_TRUE(camera->wait_count("login-accepted ", 1));
     ASSERT_TRUE(camera->wait_received(0x0101, 1));
-    const std::size_t before = good_frames(live.frames);
-    ASSERT_TRUE(camera->send_line("video 2"));
-    ASSERT_TRUE(wait_good_frames(live.frames, before + 2));
+    ASSERT_TRUE(live.sees_more(*camera, 2));
 
     // New viewers of the same stream and of another channel open and get
     // frames.
@@ -135,31 +171,25 @@ TEST_F(PeerCamera, ARebootMidStreamIsSurvivedAndNewOpensStream) {
 
 TEST_F(PeerCamera, AHungCameraFailsWaitingOpensAndIsDroppedAtTheLivenessLimit) {
     peer_test::session_clock_scope clock;
-    device_peer peer(filler_camera());
-    ASSERT_TRUE(peer.started()) << peer.error();
-    lan_device device(peer);
-    ASSERT_NE(device.handle, nullptr);
-    started_viewer live;
-    ASSERT_EQ(live.open(device.handle), SDK_OK);
-    ASSERT_TRUE(peer.send_line("video 2"));
-    ASSERT_TRUE(wait_good_frames(live.frames, 2));
+    watched_camera cam;
+    ASSERT_NO_FATAL_FAILURE(cam.start());
 
     // The connection hangs: from now on nothing is answered.
-    ASSERT_TRUE(peer.act("silent on"));
-    ASSERT_TRUE(peer.wait_count("action conn=1 silent on", 1));
+    ASSERT_TRUE(cam.peer.act("silent on"));
+    ASSERT_TRUE(cam.peer.wait_count("action conn=1 silent on", 1));
     const uint32_t hung_at = clock.now();
 
     // An open made now waits for an answer that never comes.
     frame_receiver waiting_frames;
     stream_guard waiting(&sdk_video_close);
     _OPEN_VIDEO_PARAM p = video_param(&waiting_frames, 1);
-    ASSERT_EQ(sdk_video_open(device.handle, &p, &waiting.handle), SDK_OK);
+    ASSERT_EQ(sdk_video_open(cam.device(), &p, &waiting.handle), SDK_OK);
     const sdk_stream_handle w = waiting.handle;
     pending_call start([w] {
         _OPEN_VIDEO_RES res;
         return sdk_video_start(w, &res);
     });
-    ASSERT_TRUE(peer.wait_received(0x0101, 2));
+    ASSERT_TRUE(cam.peer.wait_received(0x0101, 2));
 
     // The clock goes on heartbeat by heartbeat. The open fails once the
     // command time-out has passed; the link stays up to the liveness limit.
@@ -168,9 +198,9 @@ TEST_F(PeerCamera, AHungCameraFailsWaitingOpensAndIsDroppedAtTheLivenessLimit) {
          s += peer_test::k_heartbeat_step_s) {
         clock.set(hung_at + s);
         // Two more beats: at least one tick ran at this time.
-        const int beats = static_cast<int>(peer.received(0x0A01).size());
-        ASSERT_TRUE(peer.wait_received(0x0A01, beats + 2)) << s;
-        EXPECT_EQ(peer.count("eof "), 0) << "dropped " << s << " s after the last answer";
+        const int beats = static_cast<int>(cam.peer.received(0x0A01).size());
+        ASSERT_TRUE(cam.peer.wait_received(0x0A01, beats + 2)) << s;
+        EXPECT_EQ(cam.peer.count("eof "), 0) << "dropped " << s << " s after the last answer";
         if (s >= t.command_timeout_s) {
             const std::optional<int> code = start.result();
             ASSERT_TRUE(code.has_value()) << "the open still waits " << s << " s on";
@@ -182,38 +212,34 @@ TEST_F(PeerCamera, AHungCameraFailsWaitingOpensAndIsDroppedAtTheLivenessLimit) {
     }
     EXPECT_EQ(start.result().value_or(-1), 0x00900102);
     // The running stream was told the same.
-    ASSERT_FALSE(failures(live.frames).empty());
-    EXPECT_EQ(failures(live.frames)[0], k_err_command_timeout);
+    ASSERT_FALSE(failures(cam.live.frames).empty());
+    EXPECT_EQ(failures(cam.live.frames)[0], k_err_command_timeout);
 
     // One heartbeat period beyond the limit the session drops the link
     // itself, and its stream hears why.
     clock.set(hung_at + t.liveness_limit_s + peer_test::k_heartbeat_step_s);
-    ASSERT_TRUE(peer.wait_count("eof conn=1", 1));
+    ASSERT_TRUE(cam.peer.wait_count("eof conn=1", 1));
     const unsigned dropped = session_port_error_code(k_err_aborted);
     ASSERT_TRUE(test_support::wait_until([&] {
-        const auto f = failures(live.frames);
+        const auto f = failures(cam.live.frames);
         return std::find(f.begin(), f.end(), dropped) != f.end();
     }));
 
     // The stream is still wanted: the session logs in again and asks for it
     // on the new connection, which answers.
-    ASSERT_TRUE(peer.wait_count("login-accepted conn=2", 1));
+    ASSERT_TRUE(cam.peer.wait_count("login-accepted conn=2", 1));
     ASSERT_TRUE(test_support::wait_until([&] {
-        for (const peer_message& m : peer.received(0x0101))
+        for (const peer_message& m : cam.peer.received(0x0101))
             if (m.conn == 2) return true;
         return false;
     }));
-    const std::size_t before = good_frames(live.frames);
-    ASSERT_TRUE(peer.send_line("video 2"));
-    ASSERT_TRUE(wait_good_frames(live.frames, before + 2));
+    ASSERT_TRUE(cam.live.sees_more(cam.peer, 2));
 
     // The failed viewer goes; a new open of its channel works.
     EXPECT_EQ(sdk_video_close(waiting.handle), SDK_OK);
     waiting.handle = nullptr;
     started_viewer again;
-    ASSERT_EQ(again.open(device.handle, 1), SDK_OK);
-    ASSERT_TRUE(peer.send_line("video 2"));
-    ASSERT_TRUE(wait_good_frames(again.frames, 2));
+    ASSERT_TRUE(again.open_and_see(cam.device(), cam.peer, 2, 1));
 }
 
 TEST_F(PeerCamera, ARequestFloodIsCappedAndTheSessionStaysUsable) {
@@ -223,34 +249,27 @@ TEST_F(PeerCamera, ARequestFloodIsCappedAndTheSessionStaysUsable) {
     constexpr long k_body = 512;
     constexpr int64_t k_carried = k_requests * k_body;
 
-    device_peer peer(filler_camera());
-    ASSERT_TRUE(peer.started()) << peer.error();
-    lan_device device(peer);
-    ASSERT_NE(device.handle, nullptr);
-    started_viewer live;
-    ASSERT_EQ(live.open(device.handle), SDK_OK);
-    ASSERT_TRUE(peer.send_line("video 2"));
-    ASSERT_TRUE(wait_good_frames(live.frames, 2));
-    ASSERT_EQ(device_info_code(device.handle), SDK_OK);
+    watched_camera cam;
+    ASSERT_NO_FATAL_FAILURE(cam.start());
+    ASSERT_EQ(device_info_code(cam.device()), SDK_OK);
     const int64_t before = peer_test::heap_in_use();
 
-    ASSERT_TRUE(
-        peer.send_line("requests " + std::to_string(k_requests) + " " + std::to_string(k_body)));
+    ASSERT_TRUE(cam.peer.send_line("requests " + std::to_string(k_requests) + " " +
+                                   std::to_string(k_body)));
     // The burst is logged once the session has taken in most of it: it
     // reads every message, which a loaded machine may take a while to do.
     const std::string burst = "requests conn=1 n=" + std::to_string(k_requests);
-    ASSERT_TRUE(test_support::wait_until([&] { return peer.count(burst) == 1; }, k_flood_limit));
+    ASSERT_TRUE(
+        test_support::wait_until([&] { return cam.peer.count(burst) == 1; }, k_flood_limit));
     // Answered behind the whole burst on the same connection: by then the
     // session has read every request.
-    ASSERT_EQ(device_info_code(device.handle), SDK_OK);
+    ASSERT_EQ(device_info_code(cam.device()), SDK_OK);
     const int64_t grown = peer_test::heap_in_use() - before;
     EXPECT_LT(grown, k_carried / 10) << "the session keeps what the camera asks";
 
-    const std::size_t frames = good_frames(live.frames);
-    ASSERT_TRUE(peer.send_line("video 3"));
-    ASSERT_TRUE(wait_good_frames(live.frames, frames + 3));
-    EXPECT_TRUE(failures(live.frames).empty());
-    EXPECT_EQ(peer.count("eof "), 0);
+    ASSERT_TRUE(cam.live.sees_more(cam.peer, 3));
+    EXPECT_TRUE(failures(cam.live.frames).empty());
+    EXPECT_EQ(cam.peer.count("eof "), 0);
 }
 
 TEST_F(PeerCamera, BrokenAnswersEndInTheirCodesAndTheSessionGoesOn) {
@@ -276,9 +295,7 @@ TEST_F(PeerCamera, BrokenAnswersEndInTheirCodesAndTheSessionGoesOn) {
         EXPECT_EQ(device_info_code(device.handle), sdk_masked(r.code));
         // The next call logs in again and works.
         started_viewer live;
-        ASSERT_EQ(live.open(device.handle), SDK_OK);
-        ASSERT_TRUE(peer.send_line("video 2"));
-        ASSERT_TRUE(wait_good_frames(live.frames, 2));
+        ASSERT_TRUE(live.open_and_see(device.handle, peer, 2));
         EXPECT_TRUE(peer.wait_count("login-accepted conn=2", 1));
     }
 }

@@ -67,7 +67,7 @@ TEST_F(TeardownLanSearch, SearchClosesWhileAnswersPourIn) {
     ASSERT_TRUE(camera.started()) << camera.process.error();
     for (int i = 0; i < k_cycles; ++i) {
         const close_way way = way_of_cycle(i);
-        SCOPED_TRACE(std::string(name_of(way)) + ", cycle " + std::to_string(i));
+        SCOPED_TRACE(cycle_trace(way, i));
         lan_user& u = *users_.emplace_back(std::make_unique<lan_user>());
         _LAN_DEVICE_SEARCH_PARAM p{};
         p.mode = 1;

@@ -17,6 +17,7 @@
 #include "reliability/support/teardown_close.h"
 #include "reliability/support/teardown_probe.h"
 #include "sdk/sdk.h"
+#include "sdk/support/local_recording.h"
 
 namespace {
 
@@ -57,27 +58,15 @@ std::string make_recording() {
     char dir[] = "/tmp/qv_teardown_local_XXXXXX";
     if (!::mkdtemp(dir)) return std::string();
     const std::string path = std::string(dir) + "/clip.qv";
-    _LOCAL_RECORD_PARAM p{};
-    std::snprintf(p.file_name, sizeof p.file_name, "%s", path.c_str());
-    p.video_fmt = 1;
-    p.video_fps = 25;
-    p.video_width = 96;
-    p.video_height = 64;
-    p.audio_fmt = 5;
-    p.audio_channel = 1;
-    p.audio_sample = 8000;
+    _LOCAL_RECORD_PARAM p = sdk_test::local_record_param(path);
     sdk_local_record_handle rec = nullptr;
     if (sdk_local_record_open(&p, &rec) != SDK_OK) return std::string();
-    std::vector<char> bytes(sizeof(_FRAME_INFO) + k_payload_bytes, 'r');
+    const std::string payload(k_payload_bytes, 'r');
     for (int i = 0; i < k_frames; ++i) {
-        _FRAME_DATA f{};
-        f.head = _FRAME_INFO{1, 1, 0, static_cast<uint16_t>(i % k_key_every == 0 ? 1 : 0),
-                             static_cast<uint64_t>(1000 + i / 100)};
-        std::memcpy(bytes.data(), &f.head, sizeof f.head);
-        f.length = static_cast<uint32_t>(bytes.size());
-        f.data = bytes.data();
+        sdk_test::live_frame f(static_cast<uint16_t>(i % k_key_every == 0 ? 1 : 0),
+                               static_cast<uint64_t>(1000 + i / 100), payload);
         unsigned seconds = 0;
-        if (sdk_local_record_write(rec, &f, &seconds) != SDK_OK) {
+        if (sdk_local_record_write(rec, &f.f, &seconds) != SDK_OK) {
             sdk_local_record_close(rec);
             return std::string();
         }
@@ -106,7 +95,7 @@ protected:
 TEST_F(TeardownLocalPlayback, PlayerClosesWhileFramesPourIn) {
     for (int i = 0; i < k_cycles; ++i) {
         const close_way way = way_of_cycle(i);
-        SCOPED_TRACE(std::string(name_of(way)) + ", cycle " + std::to_string(i));
+        SCOPED_TRACE(cycle_trace(way, i));
         local_user& u = *users_.emplace_back(std::make_unique<local_user>());
         _LOCAL_RECORD_PARAM record{};
         std::snprintf(record.file_name, sizeof record.file_name, "%s", path_.c_str());

@@ -9,11 +9,10 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "bas/asio_svc.h"
+#include "bas/support/strand_count.h"
 #include "reliability/support/teardown_probe.h"
 #include "sdk/sdk.h"
 #include "sdk/sdk_codes.h"
@@ -58,25 +57,6 @@ bool expected_answer(const char* call, int r) {
     return r == SDK_OK || r == SDK_ERR_NO_OBJECT;
 }
 
-class odd_answers {
-public:
-    void note(const char* call, int r) {
-        if (expected_answer(call, r)) return;
-        std::lock_guard<std::mutex> g(m_);
-        seen_.insert(std::string(call) + " answered " + std::to_string(r));
-    }
-    std::string text() const {
-        std::lock_guard<std::mutex> g(m_);
-        std::string out;
-        for (const std::string& s : seen_) out += s + "; ";
-        return out;
-    }
-
-private:
-    mutable std::mutex m_;
-    std::set<std::string> seen_;
-};
-
 class TeardownPlatform : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,14 +74,14 @@ protected:
 
     int64_t strands_before_ = 0;
     std::unique_ptr<websvc_test::platform> peer_ = std::make_unique<websvc_test::platform>();
-    odd_answers odd_;
+    odd_answers odd_{&expected_answer};
 };
 
 TEST_F(TeardownPlatform, SignOutWhileLoadsAreUnderWay) {
     for (int i = 0; i < k_cycles; ++i) {
         const logout_way way =
             k_logout_ways[static_cast<std::size_t>(i) % std::size(k_logout_ways)];
-        SCOPED_TRACE(std::string(name_of(way)) + ", cycle " + std::to_string(i));
+        SCOPED_TRACE(cycle_trace(way, i));
         sdk_test::login_param login(peer_->port());
         sdk_server_handle server = nullptr;
         ASSERT_EQ(bounded([&] { return sdk_server_login(&login.p, &server, nullptr, 0); }), SDK_OK);
@@ -166,9 +146,8 @@ TEST_F(TeardownPlatform, SignOutWhileLoadsAreUnderWay) {
         user.finish();
         EXPECT_EQ(sdk_server_logout(server), SDK_ERR_NO_OBJECT);
         ASSERT_EQ(peer_->control("clear-scripts"), "ok");
-        EXPECT_TRUE(test_support::wait_until([&] {
-            return asio_svc_get()->strand_count() <= strands_before_;
-        })) << "the session outlived its sign-out and its last request";
+        EXPECT_TRUE(test_support::strands_back_to(strands_before_))
+            << "the session outlived its sign-out and its last request";
     }
     EXPECT_EQ(odd_.text(), "");
 }

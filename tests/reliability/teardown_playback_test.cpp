@@ -62,19 +62,14 @@ TEST_F(TeardownPlayback, PlaybackClosesWhileFramesPourIn) {
         ASSERT_EQ(open_playback(device.handle, k_witness, witness), SDK_OK);
         for (int i = first; i < first + k_cycles_per_session; ++i) {
             const close_way way = way_of_cycle(i);
-            SCOPED_TRACE(std::string(name_of(way)) + ", cycle " + std::to_string(i));
+            SCOPED_TRACE(cycle_trace(way, i));
             stream_user& u = users_.next(way);
             u.stop = i / 4 % 2 == 0 ? &sdk_playback_stop : &pause_then_resume;
-            ASSERT_TRUE(started(way, open_playback(device.handle, k_long, u)));
-            ASSERT_TRUE(u.probe.wait_calls(frames_before_close(way)));
-            close_stream(u, way);
-            const int seen = witness.probe.calls();
-            ASSERT_TRUE(witness.probe.wait_calls(seen + k_frames_after_close));
-            EXPECT_EQ(u.probe.late(), 0);
+            ASSERT_NO_FATAL_FAILURE(close_beside_witness(
+                u, way, [&](stream_user& s) { return open_playback(device.handle, k_long, s); },
+                witness));
         }
-        EXPECT_EQ(sdk_playback_close(witness.handle), SDK_OK);
-        witness.probe.closed();
-        EXPECT_EQ(witness.failures.load(), 0);
+        close_witness(witness);
     }
     users_.expect_none_late();
 }

@@ -10,10 +10,9 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 
+#include "bas/support/strand_count.h"
 #include "device_proxy/session_errors.h"
 #include "reliability/support/teardown_probe.h"
 #include "reliability/support/teardown_streams.h"
@@ -47,35 +46,15 @@ const char* const k_recording = "long.qvv";
 
 // What the calls racing a logout may answer: done, the handle already
 // empty, or the command ended by the session's close.
-bool expected_answer(int r) {
+bool expected_answer(const char*, int r) {
     return r == SDK_OK || r == SDK_ERR_NO_OBJECT ||
            r == sdk_masked(static_cast<int>(k_err_command_closed));
 }
 
-// The answers of the calls racing the logout that were none of those.
-class odd_answers {
-public:
-    void note(const char* call, int r) {
-        if (expected_answer(r)) return;
-        std::lock_guard<std::mutex> g(m_);
-        seen_.insert(std::string(call) + " answered " + std::to_string(r));
-    }
-    std::string text() const {
-        std::lock_guard<std::mutex> g(m_);
-        std::string out;
-        for (const std::string& s : seen_) out += s + "; ";
-        return out;
-    }
-
-private:
-    mutable std::mutex m_;
-    std::set<std::string> seen_;
-};
-
 class TeardownSession : public StreamCallsBase {
 protected:
     stream_users users_;
-    odd_answers odd_;
+    odd_answers odd_{&expected_answer};
 };
 
 TEST_F(TeardownSession, LogoutWhileStreamsFlowAndCallsWait) {
@@ -85,18 +64,12 @@ TEST_F(TeardownSession, LogoutWhileStreamsFlowAndCallsWait) {
     // Acts on the newest connection: each cycle's session. Frames come on
     // request, between which the camera answers the session's requests.
     pump feed(peer, {"video 8", "audio 4", "playback 2"});
-    char talk_bytes[16 + 32];
-    std::memset(talk_bytes, 0x5a, sizeof talk_bytes);
-    _FRAME_DATA talk_frame;
-    std::memset(&talk_frame, 0, sizeof talk_frame);
-    talk_frame.head.source = 4;
-    talk_frame.data = talk_bytes;
-    talk_frame.length = sizeof talk_bytes;
+    talk_frame to_send;
 
     for (int i = 0; i < k_cycles; ++i) {
         const logout_way way =
             k_logout_ways[static_cast<std::size_t>(i) % std::size(k_logout_ways)];
-        SCOPED_TRACE(std::string(name_of(way)) + ", cycle " + std::to_string(i));
+        SCOPED_TRACE(cycle_trace(way, i));
         sdk_device_handle device = nullptr;
         ASSERT_EQ(bounded([&] {
                       return sdk_device_login_lan("127.0.0.1", peer.port(), k_sn, k_user,
@@ -129,7 +102,7 @@ TEST_F(TeardownSession, LogoutWhileStreamsFlowAndCallsWait) {
             }
         });
         side_call talker([&] {
-            while (!logged_out.load()) odd_.note("talk send", sdk_talk_send(talk, &talk_frame));
+            while (!logged_out.load()) odd_.note("talk send", sdk_talk_send(talk, &to_send.frame));
         });
 
         const auto logout = [&] { return sdk_device_logout(device); };
@@ -175,9 +148,8 @@ TEST_F(TeardownSession, LogoutWhileStreamsFlowAndCallsWait) {
             EXPECT_EQ(u->frames_after_failure.load(), 0);
         }
         EXPECT_EQ(sdk_talk_close(talk), SDK_OK);
-        EXPECT_TRUE(test_support::wait_until([&] {
-            return asio_svc_get()->strand_count() <= strands_before_;
-        })) << "the session outlived its logout and the close of its streams";
+        EXPECT_TRUE(test_support::strands_back_to(strands_before_))
+            << "the session outlived its logout and the close of its streams";
     }
     users_.expect_none_late();
     EXPECT_EQ(odd_.text(), "");

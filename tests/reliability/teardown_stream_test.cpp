@@ -8,7 +8,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <string>
+#include <functional>
 
 #include "reliability/support/teardown_probe.h"
 #include "reliability/support/teardown_streams.h"
@@ -27,6 +27,18 @@ protected:
     stream_user& next_user(close_way way) { return users_.next(way); }
     void expect_none_late() const { users_.expect_none_late(); }
 
+    // Every cycle a stream started by open is closed its cycle's way beside
+    // the witness, which closes at the end.
+    void cycles_beside(stream_user& witness, const std::function<int(stream_user&)>& open) {
+        for (int i = 0; i < k_cycles; ++i) {
+            const close_way way = way_of_cycle(i);
+            SCOPED_TRACE(cycle_trace(way, i));
+            ASSERT_NO_FATAL_FAILURE(close_beside_witness(next_user(way), way, open, witness));
+        }
+        close_witness(witness);
+        expect_none_late();
+    }
+
     stream_users users_;
 };
 
@@ -39,22 +51,7 @@ TEST_F(TeardownStreams, VideoViewersCloseWhileTheCameraFloods) {
     // a close show that the session went on delivering.
     stream_user& witness = next_user(close_way::caller);
     ASSERT_EQ(open_video(device.handle, witness), SDK_OK);
-
-    for (int i = 0; i < k_cycles; ++i) {
-        const close_way way = way_of_cycle(i);
-        SCOPED_TRACE(std::string(name_of(way)) + ", cycle " + std::to_string(i));
-        stream_user& u = next_user(way);
-        ASSERT_TRUE(started(way, open_video(device.handle, u)));
-        ASSERT_TRUE(u.probe.wait_calls(frames_before_close(way)));
-        close_stream(u, way);
-        const int seen = witness.probe.calls();
-        ASSERT_TRUE(witness.probe.wait_calls(seen + k_frames_after_close));
-        EXPECT_EQ(u.probe.late(), 0);
-    }
-    EXPECT_EQ(sdk_video_close(witness.handle), SDK_OK);
-    witness.probe.closed();
-    expect_none_late();
-    EXPECT_EQ(witness.failures.load(), 0);
+    cycles_beside(witness, [&](stream_user& u) { return open_video(device.handle, u); });
 }
 
 // The only viewer leaves, so its stream's master command goes with it while
@@ -74,11 +71,9 @@ TEST_F(TeardownStreams, TheLastVideoViewerClosesWhileTheCameraFloods) {
         ASSERT_NE(device.handle, nullptr);
         for (int i = first; i < first + k_cycles_per_session; ++i) {
             const close_way way = way_of_cycle(i);
-            SCOPED_TRACE(std::string(name_of(way)) + ", cycle " + std::to_string(i));
-            stream_user& u = next_user(way);
-            ASSERT_TRUE(started(way, open_video(device.handle, u)));
-            ASSERT_TRUE(u.probe.wait_calls(frames_before_close(way)));
-            close_stream(u, way);
+            SCOPED_TRACE(cycle_trace(way, i));
+            ASSERT_NO_FATAL_FAILURE(open_and_close(
+                next_user(way), way, [&](stream_user& u) { return open_video(device.handle, u); }));
         }
         // A request through the session after its last close: every frame
         // that came before its answer has been handed out.
@@ -98,22 +93,7 @@ TEST_F(TeardownStreams, AudioListenersCloseWhileTheCameraFloods) {
     stream_user& witness = next_user(close_way::caller);
     ASSERT_EQ(open_audio(device.handle, witness), SDK_OK);
     pump audio(peer, {"audio 10"});
-
-    for (int i = 0; i < k_cycles; ++i) {
-        const close_way way = way_of_cycle(i);
-        SCOPED_TRACE(std::string(name_of(way)) + ", cycle " + std::to_string(i));
-        stream_user& u = next_user(way);
-        ASSERT_TRUE(started(way, open_audio(device.handle, u)));
-        ASSERT_TRUE(u.probe.wait_calls(frames_before_close(way)));
-        close_stream(u, way);
-        const int seen = witness.probe.calls();
-        ASSERT_TRUE(witness.probe.wait_calls(seen + k_frames_after_close));
-        EXPECT_EQ(u.probe.late(), 0);
-    }
-    EXPECT_EQ(sdk_audio_close(witness.handle), SDK_OK);
-    witness.probe.closed();
-    expect_none_late();
-    EXPECT_EQ(witness.failures.load(), 0);
+    cycles_beside(witness, [&](stream_user& u) { return open_audio(device.handle, u); });
 }
 
 // Talk has no frame function: a send that began after the close returned
@@ -127,19 +107,13 @@ TEST_F(TeardownStreams, TalkClosesWhileFramesAreBeingSent) {
     // Each sender's frames per cycle: enough to keep sends queued, few
     // enough for the camera's log.
     constexpr int k_max_sends = 300;
-    char bytes[16 + 32];
-    std::memset(bytes, 0x5a, sizeof bytes);
-    _FRAME_DATA frame;
-    std::memset(&frame, 0, sizeof frame);
-    frame.head.source = 4;
-    frame.data = bytes;
-    frame.length = sizeof bytes;
+    talk_frame frame;
 
     for (int i = 0; i < k_cycles; ++i) {
         // No frame function to close from: the other ways in turn.
         const close_way way =
             way_of_cycle(i) == close_way::inside ? close_way::caller : way_of_cycle(i);
-        SCOPED_TRACE(std::string(name_of(way)) + ", cycle " + std::to_string(i));
+        SCOPED_TRACE(cycle_trace(way, i));
         stream_user& u = next_user(close_way::caller);
         u.close = &sdk_talk_close;
         u.stop = &sdk_talk_stop;
@@ -151,7 +125,7 @@ TEST_F(TeardownStreams, TalkClosesWhileFramesAreBeingSent) {
         auto sender = [&] {
             for (int n = 0; n < k_max_sends; ++n) {
                 const bool after_close = u.probe.is_closed();
-                const int r = sdk_talk_send(h, &frame);
+                const int r = sdk_talk_send(h, &frame.frame);
                 if (r == SDK_ERR_NO_OBJECT) return;
                 EXPECT_EQ(r, SDK_OK);
                 if (after_close) u.probe.on_call();  // late: counted as such

@@ -15,6 +15,7 @@
 #include "lansearch/support/responder.h"
 #include "lansearch/support/search_fixture.h"
 #include "sdk/sdk.h"
+#include "sdk/support/local_recording.h"
 #include "utility/lan_search_wire.h"
 
 namespace {
@@ -24,19 +25,7 @@ std::string temp_dir() {
     return ::mkdtemp(path) ? path : "/tmp";
 }
 
-// A live frame of kind type at ms, its data the media head and payload.
-struct live_frame {
-    live_frame(uint16_t type, uint64_t ms, const std::string& payload) {
-        f.head = _FRAME_INFO{1, 1, 0, type, ms};
-        bytes.resize(sizeof f.head + payload.size());
-        std::memcpy(bytes.data(), &f.head, sizeof f.head);
-        std::memcpy(bytes.data() + sizeof f.head, payload.data(), payload.size());
-        f.length = static_cast<uint32_t>(bytes.size());
-        f.data = bytes.data();
-    }
-    _FRAME_DATA f{};
-    std::vector<char> bytes;
-};
+using sdk_test::live_frame;
 
 struct frame_log {
     static void on_frame(void* user, _PLAYBACK_FRAME* frame) {
@@ -62,15 +51,7 @@ struct frame_log {
 };
 
 _LOCAL_RECORD_PARAM record_param(const std::string& path) {
-    _LOCAL_RECORD_PARAM p{};
-    std::snprintf(p.file_name, sizeof p.file_name, "%s", path.c_str());
-    p.video_fmt = 1;
-    p.video_fps = 25;
-    p.video_width = 96;
-    p.video_height = 64;
-    p.audio_fmt = 5;
-    p.audio_channel = 1;
-    p.audio_sample = 8000;
+    _LOCAL_RECORD_PARAM p = sdk_test::local_record_param(path);
     std::snprintf(p.device_sn, sizeof p.device_sn, "QV0123456789A");
     std::snprintf(p.device_name, sizeof p.device_name, "Front Door");
     p.record_type = 2;

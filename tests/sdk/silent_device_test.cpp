@@ -8,17 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "device_proxy/session_errors.h"
 #include "net/support/port_env.h"
 #include "support/device_streams.h"
+#include "support/pending_call.h"
 
 namespace {
 
@@ -37,51 +34,7 @@ constexpr session_timing_t k_timing{20, k_timeout_s, 10000, 60, 5000, &test_cloc
 // A waiting call that has not come back by then is taken for a hang.
 constexpr std::chrono::seconds k_hang_limit{20};
 
-// A blocking call on a thread of its own, so that a hang fails the test
-// instead of stopping it.
-class background_call {
-public:
-    explicit background_call(std::function<int()> call) : s_(std::make_shared<state_t>()) {
-        thread_ = std::thread([s = s_, call = std::move(call)] {
-            const int rc = call();
-            std::lock_guard<std::mutex> g(s->m);
-            s->rc = rc;
-            s->done = true;
-            s->cv.notify_all();
-        });
-    }
-    ~background_call() {
-        if (wait(k_hang_limit))
-            thread_.join();
-        else
-            thread_.detach();  // hung: the failure is already reported
-    }
-    background_call(const background_call&) = delete;
-    background_call& operator=(const background_call&) = delete;
-
-    bool wait(std::chrono::seconds limit) {
-        std::unique_lock<std::mutex> g(s_->m);
-        return s_->cv.wait_for(g, limit, [&] { return s_->done; });
-    }
-    bool done() {
-        std::lock_guard<std::mutex> g(s_->m);
-        return s_->done;
-    }
-    int rc() {
-        std::lock_guard<std::mutex> g(s_->m);
-        return s_->rc;
-    }
-
-private:
-    struct state_t {
-        std::mutex m;
-        std::condition_variable cv;
-        bool done = false;
-        int rc = 0;
-    };
-    std::shared_ptr<state_t> s_;
-    std::thread thread_;
-};
+using test_support::pending_call;
 
 // What one row works on: the logged-in camera and the handles the row
 // opens, closed at the end whatever happened.
@@ -243,21 +196,21 @@ TEST_F(SilentDevice, EachCallAnswersItsCodeAndTheSessionGoesOn) {
         }
 
         const uint32_t before = g_now.load();
-        background_call call([&] { return row.run(b); });
+        pending_call call([&] { return row.run(b); });
         ASSERT_TRUE(peer.wait_received(static_cast<int>(row.dropped), 1));
         if (row.waits) {
             // Not answered before the session's clock has passed the time-out.
             g_now.store(before + k_timeout_s - 1);
-            EXPECT_FALSE(call.done());
+            EXPECT_FALSE(call.answered());
             g_now.store(before + k_timeout_s);
         }
-        if (!call.wait(k_hang_limit)) {
+        if (!call.result(k_hang_limit).has_value()) {
             ADD_FAILURE() << row.call << " still waits";
             sdk_device_logout(device.handle);  // a session that closes answers its waiters
             device.handle = nullptr;
             continue;
         }
-        EXPECT_EQ(call.rc(), row.waits ? k_silent : SDK_OK) << std::hex << call.rc();
+        EXPECT_EQ(*call.result(), row.waits ? k_silent : SDK_OK) << std::hex << *call.result();
         // The silent request times out behind a call that did not wait.
         g_now.store(before + k_timeout_s);
 

@@ -199,18 +199,14 @@ TEST_F(StreamCalls, TalkSendsFramesToTheCamera) {
     EXPECT_NE(open.find("Sample=\"8000\""), std::string::npos) << open;
     EXPECT_EQ(sdk_talk_check(s), SDK_OK);
 
-    char bytes[16 + 32];
-    std::memset(bytes, 0x5a, sizeof bytes);
-    _FRAME_DATA frame;
-    std::memset(&frame, 0, sizeof frame);
-    frame.head.source = 4;
-    frame.data = bytes;
+    talk_frame talk;
+    _FRAME_DATA& frame = talk.frame;
     frame.length = 0;
     EXPECT_EQ(sdk_talk_send(s, &frame), SDK_ERR_PARAM);
-    frame.length = sizeof bytes;
+    frame.length = sizeof talk.bytes;
     frame.data = nullptr;
     EXPECT_EQ(sdk_talk_send(s, &frame), SDK_ERR_PARAM);
-    frame.data = bytes;
+    frame.data = talk.bytes;
     EXPECT_EQ(sdk_talk_send(nullptr, &frame), SDK_ERR_PARAM);
     EXPECT_EQ(sdk_talk_send(s, nullptr), SDK_ERR_PARAM);
     EXPECT_EQ(sdk_talk_send(s, &frame), SDK_OK);

@@ -12,13 +12,18 @@
 
 namespace session_test {
 
+// The file is removed with this object.
 class h264_file {
 public:
-    // False when the library has no libx264 encoder or the file cannot be
-    // written.
-    bool make(int frames, int gop) {
+    h264_file() = default;
+    h264_file(const h264_file&) = delete;
+    h264_file& operator=(const h264_file&) = delete;
+
+    // Frames of width x height with a key frame every gop frames. False when
+    // the library has no libx264 encoder or the file cannot be written.
+    bool make(int frames, int gop, int width = 160, int height = 120) {
         media_test::h264_clip clip;
-        if (!media_test::make_h264_clip(160, 120, frames, &clip, gop)) return false;
+        if (!media_test::make_h264_clip(width, height, frames, &clip, gop)) return false;
         char name[] = "/tmp/qv_h264_XXXXXX";
         const int fd = ::mkstemp(name);
         if (fd < 0) return false;

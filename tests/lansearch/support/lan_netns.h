@@ -54,6 +54,33 @@ inline void nl_end(nlmsghdr* m, rtattr* nest) {
                                                 reinterpret_cast<char*>(nest));
 }
 
+// Sends a request to the kernel's routing netlink and reads its answer.
+// Empty on success, otherwise why not; a refusal is told as what, then the
+// kernel's reason.
+inline std::string nl_request(const nlmsghdr* req, const char* what) {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return net_test::errno_text("netlink socket");
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    std::string failure;
+    if (::sendto(fd, req, req->nlmsg_len, 0, reinterpret_cast<const sockaddr*>(&kernel),
+                 sizeof kernel) < 0) {
+        failure = net_test::errno_text("netlink send");
+    } else {
+        char reply[4096];
+        const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+        const auto* h = reinterpret_cast<const nlmsghdr*>(reply);
+        if (n < static_cast<ssize_t>(sizeof(nlmsghdr))) {
+            failure = net_test::errno_text("netlink reply");
+        } else if (h->nlmsg_type == NLMSG_ERROR) {
+            const auto* e = static_cast<const nlmsgerr*>(NLMSG_DATA(h));
+            if (e->error != 0) failure = std::string(what) + ": " + std::strerror(-e->error);
+        }
+    }
+    ::close(fd);
+    return failure;
+}
+
 // Empty on success, otherwise why the pair could not be made.
 inline std::string make_veth(const char* a, const char* b) {
     struct {
@@ -80,28 +107,7 @@ inline std::string make_veth(const char* a, const char* b) {
     nl_end(&req.h, peer);
     nl_end(&req.h, data);
     nl_end(&req.h, info);
-
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) return net_test::errno_text("netlink socket");
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    std::string failure;
-    if (::sendto(fd, &req, req.h.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
-                 sizeof kernel) < 0) {
-        failure = net_test::errno_text("netlink send");
-    } else {
-        char reply[4096];
-        const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
-        const auto* h = reinterpret_cast<const nlmsghdr*>(reply);
-        if (n < static_cast<ssize_t>(sizeof(nlmsghdr))) {
-            failure = net_test::errno_text("netlink reply");
-        } else if (h->nlmsg_type == NLMSG_ERROR) {
-            const auto* e = static_cast<const nlmsgerr*>(NLMSG_DATA(h));
-            if (e->error != 0) failure = std::string("veth: ") + std::strerror(-e->error);
-        }
-    }
-    ::close(fd);
-    return failure;
+    return nl_request(&req.h, "veth");
 }
 
 inline bool set_in(sockaddr& sa, const char* text) {
@@ -119,6 +125,17 @@ inline std::string link_up(int s, const char* name) {
     return std::string();
 }
 
+// Gives link name (of s's namespace) its address and mask.
+inline std::string set_address(int s, const char* name, const char* ip, const char* mask) {
+    ifreq ifr{};
+    std::snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "%s", name);
+    if (!set_in(ifr.ifr_addr, ip) || ::ioctl(s, SIOCSIFADDR, &ifr))
+        return net_test::errno_text("SIOCSIFADDR");
+    if (!set_in(ifr.ifr_netmask, mask) || ::ioctl(s, SIOCSIFNETMASK, &ifr))
+        return net_test::errno_text("SIOCSIFNETMASK");
+    return std::string();
+}
+
 // The phone's end gets its address and the default route.
 inline std::string configure_phone_link() {
     std::string failure = make_veth(k_phone_if, k_camera_if);
@@ -127,13 +144,7 @@ inline std::string configure_phone_link() {
     if (s < 0) return net_test::errno_text("socket");
     failure = link_up(s, k_phone_if);
     if (failure.empty()) failure = link_up(s, k_camera_if);
-    ifreq ifr{};
-    std::snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "%s", k_phone_if);
-    if (failure.empty() && (!set_in(ifr.ifr_addr, k_phone_ip) || ::ioctl(s, SIOCSIFADDR, &ifr)))
-        failure = net_test::errno_text("SIOCSIFADDR");
-    if (failure.empty() &&
-        (!set_in(ifr.ifr_netmask, k_phone_mask) || ::ioctl(s, SIOCSIFNETMASK, &ifr)))
-        failure = net_test::errno_text("SIOCSIFNETMASK");
+    if (failure.empty()) failure = set_address(s, k_phone_if, k_phone_ip, k_phone_mask);
     rtentry rt{};
     set_in(rt.rt_dst, "0.0.0.0");
     set_in(rt.rt_genmask, "0.0.0.0");

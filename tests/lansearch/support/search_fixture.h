@@ -17,6 +17,7 @@
 #include "bas/callback.h"
 #include "bas/callback_m.h"
 #include "bas/strand_ref.h"
+#include "bas/support/strand_count.h"
 #include "bas/support/wait.h"
 #include "utility/device_search.h"
 #include "utility/device_search_object.h"
@@ -154,9 +155,7 @@ bool run_on_strand(strand_r strand, F fn) {
 }
 
 // Every strand made since start is gone: the search's objects are deleted.
-inline bool strands_back_to(int64_t count) {
-    return test_support::wait_until([&] { return asio_svc_get()->strand_count() <= count; });
-}
+using test_support::strands_back_to;
 
 // Each test starts from the strands alive before it and must end with every
 // object of its searches gone.

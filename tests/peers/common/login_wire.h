@@ -1,8 +1,9 @@
 #pragma once
 // What the camera and relay peers share: a loopback listener, exact reads and
 // writes, the 12-byte big-endian login header, crude XML field extraction, a
-// message log and a gate opened by lines on standard input. Plain POSIX, so
-// nothing of the client's own code is involved.
+// message log, a gate opened by lines on standard input and a walk over the
+// command line. Plain POSIX, so nothing of the client's own code is
+// involved.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -22,8 +23,9 @@
 
 namespace login_wire {
 
-// Loopback listener on port (0: any); the bound port goes to *bound.
-inline int listen_loopback(uint16_t port, int backlog, uint16_t* bound) {
+// A TCP socket bound to port (0: any) on loopback and not listening yet,
+// so that connects to it are refused; -1 when the port cannot be had.
+inline int bind_loopback(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     int on = 1;
@@ -32,10 +34,22 @@ inline int listen_loopback(uint16_t port, int backlog, uint16_t* bound) {
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(fd, backlog) != 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
         ::close(fd);
         return -1;
     }
+    return fd;
+}
+
+// Loopback listener on port (0: any); the bound port goes to *bound.
+inline int listen_loopback(uint16_t port, int backlog, uint16_t* bound) {
+    const int fd = bind_loopback(port);
+    if (fd < 0) return -1;
+    if (::listen(fd, backlog) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    sockaddr_in a{};
     socklen_t len = sizeof(a);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     *bound = ntohs(a.sin_port);
@@ -185,6 +199,16 @@ private:
 inline void announce_port(uint16_t port) {
     std::printf("%u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
+}
+
+// Walks the command line: on(word, value) for each word, where value()
+// takes the next word as the option's value ("" when there is none).
+template <class On>
+void each_option(int argc, char** argv, On on) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        on(word, [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; });
+    }
 }
 
 // Reads until the other side closes, so the log can tell when it did.

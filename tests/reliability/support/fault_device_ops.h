@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bas/errors.h"
@@ -96,6 +97,33 @@ inline std::string connect_type_of(sdk_device_handle h) {
     return "path " + std::to_string(type);
 }
 
+// A login as an operation of a fault loop: login fills the device login and
+// answers its code; the run ends with the logout, after which nothing of
+// the login is left and quiet (the peers' end of every connection) holds.
+class login_op : public fault_operation {
+public:
+    login_op(std::function<int(device_login&)> login, std::function<bool()> quiet)
+        : login_(std::move(login)), quiet_(std::move(quiet)) {}
+    bool prepare() override {
+        scope_.begin();
+        return true;
+    }
+    outcome run() override {
+        const int code = login_(device_);
+        return {code, code == 0 ? connect_type_of(device_.handle) : ""};
+    }
+    bool finish() override {
+        device_.logout();
+        return scope_.settled() && quiet_();
+    }
+
+private:
+    const std::function<int(device_login&)> login_;
+    const std::function<bool()> quiet_;
+    run_scope scope_;
+    device_login device_;
+};
+
 // A camera and the proxy in front of it, for logins on the local network;
 // piece as the proxy takes it.
 class lan_camera {
@@ -124,26 +152,11 @@ public:
 
 // The login on the local network: the connection to the camera and its login
 // exchange.
-class lan_login_op : public fault_operation {
+class lan_login_op : public login_op {
 public:
-    explicit lan_login_op(lan_camera& env) : env_(env) {}
-    bool prepare() override {
-        scope_.begin();
-        return true;
-    }
-    outcome run() override {
-        const int code = env_.login(login_);
-        return {code, code == 0 ? connect_type_of(login_.handle) : ""};
-    }
-    bool finish() override {
-        login_.logout();
-        return scope_.settled() && env_.quiet();
-    }
-
-private:
-    lan_camera& env_;
-    run_scope scope_;
-    device_login login_;
+    explicit lan_login_op(lan_camera& env)
+        : login_op([&env](device_login& into) { return env.login(into); },
+                   [&env] { return env.quiet(); }) {}
 };
 
 // One camera reached through the platform's tree: by its own address
@@ -222,27 +235,11 @@ private:
 };
 
 // A login of the tree's node through the paths of mask.
-class node_login_op : public fault_operation {
+class node_login_op : public login_op {
 public:
-    node_login_op(tree_camera& env, int path_mask) : env_(env), mask_(path_mask) {}
-    bool prepare() override {
-        scope_.begin();
-        return true;
-    }
-    outcome run() override {
-        const int code = env_.login(mask_, login_);
-        return {code, code == 0 ? connect_type_of(login_.handle) : ""};
-    }
-    bool finish() override {
-        login_.logout();
-        return scope_.settled() && env_.quiet();
-    }
-
-private:
-    tree_camera& env_;
-    int mask_;
-    run_scope scope_;
-    device_login login_;
+    node_login_op(tree_camera& env, int path_mask)
+        : login_op([&env, path_mask](device_login& into) { return env.login(path_mask, into); },
+                   [&env] { return env.quiet(); }) {}
 };
 
 // Replaces the session timing for a scope and puts back what was in force.

@@ -9,17 +9,17 @@
 //   ... the client talks to 127.0.0.1:proxy.port() ...
 //   const fault_test::proxy_report r = proxy.disarm();
 
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bas/support/wait.h"
+#include "support/peer_log.h"
 #include "support/peer_process.h"
 
 namespace fault_test {
+
+using test_support::peer_log;
 
 enum class fault_kind { none, refuse, reset, close, dribble };
 
@@ -52,11 +52,10 @@ public:
     // piece: chunks toward the client are cut into steps of at most this
     // many bytes (0 keeps them whole).
     explicit fault_proxy(uint16_t upstream_port, std::size_t piece = 0)
-        : path_(make_path()),
+        : log_("/tmp/qv_fault_proxy_XXXXXX", "proxy.log"),
           process_(test_support::peer_program("fault_proxy_peer"),
                    {"--to", std::to_string(upstream_port), "--piece", std::to_string(piece),
-                    "--log", path_}) {}
-    ~fault_proxy() { ::unlink(path_.c_str()); }
+                    "--log", log_.path()}) {}
     fault_proxy(const fault_proxy&) = delete;
     fault_proxy& operator=(const fault_proxy&) = delete;
 
@@ -80,36 +79,25 @@ public:
         if (!process_.send_line("disarm") || !wait_line(head)) return r;
         const std::string line = lines(head + " ").back();
         r.received = true;
-        r.fired = field(line, "fired") == "1";
-        r.steps = std::atoi(field(line, "steps").c_str());
-        r.accepts = std::atoi(field(line, "accepts").c_str());
+        r.fired = peer_log::field(line, "fired") == "1";
+        r.steps = std::atoi(peer_log::field(line, "steps").c_str());
+        r.accepts = std::atoi(peer_log::field(line, "accepts").c_str());
         return r;
     }
 
     std::vector<std::string> lines(const std::string& prefix = "") const {
-        std::vector<std::string> out;
-        std::ifstream in(path_);
-        std::string line;
-        while (std::getline(in, line))
-            if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
-        return out;
+        return log_.lines_with(prefix);
     }
-    int count(const std::string& prefix) const { return static_cast<int>(lines(prefix).size()); }
+    int count(const std::string& prefix) const { return log_.count(prefix); }
     // The number of the newest connection the proxy accepted, or 0.
     int newest() const {
         const std::vector<std::string> accepts = lines("accept ");
-        return accepts.empty() ? 0 : std::atoi(field(accepts.back(), "conn").c_str());
+        return accepts.empty() ? 0 : std::atoi(peer_log::field(accepts.back(), "conn").c_str());
     }
     // Waits until the proxy has closed both sides of connection conn.
     bool wait_end(int conn) const { return wait_line("end conn=" + std::to_string(conn)); }
 
 private:
-    static std::string make_path() {
-        char name[] = "/tmp/qv_fault_proxy_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) ::close(fd);
-        return name;
-    }
     // A line that is head, or head followed by more fields.
     bool wait_line(const std::string& head) const {
         return test_support::wait_until([&] {
@@ -118,15 +106,7 @@ private:
             return false;
         });
     }
-    static std::string field(const std::string& line, const std::string& key) {
-        const std::string k = " " + key + "=";
-        const std::size_t a = line.find(k);
-        if (a == std::string::npos) return std::string();
-        const std::size_t b = line.find(' ', a + k.size());
-        return line.substr(a + k.size(), b == std::string::npos ? b : b - a - k.size());
-    }
-
-    std::string path_;
+    peer_log log_;  // before the process that writes it
     test_support::peer_process process_;
     int seq_ = 0;
 };

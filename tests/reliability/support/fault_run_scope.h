@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "bas/asio_svc.h"
-#include "bas/support/wait.h"
+#include "bas/support/strand_count.h"
 
 namespace fault_test {
 
@@ -16,9 +16,7 @@ class run_scope {
 public:
     void begin() { before_ = asio_svc_get()->strand_count(); }
     // Waits (bounded) until everything made since begin is gone.
-    bool settled() const {
-        return test_support::wait_until([&] { return asio_svc_get()->strand_count() <= before_; });
-    }
+    bool settled() const { return test_support::strands_back_to(before_); }
 
 private:
     int64_t before_ = 0;

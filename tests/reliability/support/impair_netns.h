@@ -88,25 +88,7 @@ inline std::string move_link(const char* name, int ns_fd) {
     const uint32_t fd = static_cast<uint32_t>(ns_fd);
     if (!lan_test::nl_add(&req.h, sizeof req, IFLA_NET_NS_FD, &fd, sizeof fd))
         return "netlink request too big";
-    const int s = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (s < 0) return net_test::errno_text("netlink socket");
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    std::string failure;
-    char reply[4096];
-    if (::sendto(s, &req, req.h.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) <
-        0) {
-        failure = net_test::errno_text("netlink send");
-    } else if (const ssize_t n = ::recv(s, reply, sizeof reply, 0);
-               n < static_cast<ssize_t>(sizeof(nlmsghdr))) {
-        failure = net_test::errno_text("netlink reply");
-    } else if (const auto* h = reinterpret_cast<const nlmsghdr*>(reply);
-               h->nlmsg_type == NLMSG_ERROR) {
-        const auto* e = static_cast<const nlmsgerr*>(NLMSG_DATA(h));
-        if (e->error != 0) failure = std::string("moving the link: ") + std::strerror(-e->error);
-    }
-    ::close(s);
-    return failure;
+    return lan_test::nl_request(&req.h, "moving the link");
 }
 
 // TCP send buffers in the camera's namespace (least, first, most): an
@@ -122,13 +104,7 @@ inline std::string configure_end(const char* name, const char* ip) {
     if (s < 0) return net_test::errno_text("socket");
     std::string failure = lan_test::link_up(s, "lo");
     if (failure.empty()) failure = lan_test::link_up(s, name);
-    ifreq ifr{};
-    std::snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "%s", name);
-    if (failure.empty() && (!lan_test::set_in(ifr.ifr_addr, ip) || ::ioctl(s, SIOCSIFADDR, &ifr)))
-        failure = net_test::errno_text("SIOCSIFADDR");
-    if (failure.empty() &&
-        (!lan_test::set_in(ifr.ifr_netmask, k_link_mask) || ::ioctl(s, SIOCSIFNETMASK, &ifr)))
-        failure = net_test::errno_text("SIOCSIFNETMASK");
+    if (failure.empty()) failure = lan_test::set_address(s, name, ip, k_link_mask);
     ::close(s);
     return failure;
 }

@@ -20,6 +20,7 @@
 
 #include "reliability/support/soak_peers.h"
 #include "sdk/sdk.h"
+#include "sdk/support/server_login.h"
 
 namespace soak {
 
@@ -115,16 +116,9 @@ public:
     // Everything up to the first frames; empty when it all went, otherwise
     // why not (what did start is ended by close).
     std::string start() {
-        _SERVER_LOGIN_PARAM login{};
-        login.host = "127.0.0.1";
-        login.port = fleet_.platform_port();
-        login.user = "demo";
-        login.password = "secret";
-        login.client_type = "ios";
-        login.client_model = "soak";
-        login.client_version = "1.0";
-        login.keep_time = 60;
-        int rc = sdk_server_login(&login, &server_, nullptr, 0);
+        sdk_test::login_param login(fleet_.platform_port());
+        login.p.client_model = "soak";
+        int rc = sdk_server_login(&login.p, &server_, nullptr, 0);
         if (rc != SDK_OK) return "sign-in answered 0x" + failures_t::hex(rc);
         if ((rc = sdk_server_get_group_list(server_)) != SDK_OK)
             return "the group list answered 0x" + failures_t::hex(rc);

@@ -1,9 +1,10 @@
 #pragma once
 // What the teardown-race tests share: a probe behind an application function
 // that counts its calls and every call that came after the close of its
-// handle had returned, and a call run on a thread of its own that the test
+// handle had returned, a call run on a thread of its own that the test
 // waits for with a bound, so that a close that leaves a caller blocked fails
-// the test rather than hanging it.
+// the test rather than hanging it, and the answers of racing calls that
+// were none of those expected.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -58,6 +62,13 @@ inline unsigned touch_bytes(const void* data, std::size_t length) {
     return sum;
 }
 
+// What a failure in cycle i of a race is traced with: the way the cycle
+// tears down (any kind with a name_of), and its number.
+template <class Way>
+std::string cycle_trace(Way way, int i) {
+    return std::string(name_of(way)) + ", cycle " + std::to_string(i);
+}
+
 // A call running on a thread of its own.
 class side_call {
 public:
@@ -91,5 +102,30 @@ auto bounded(F fn) -> decltype(fn()) {
     call.finish();
     return result;
 }
+
+// The answers of the calls racing a teardown that were none of those
+// expected(call, answer) allows, each named once.
+class odd_answers {
+public:
+    explicit odd_answers(bool (*expected)(const char* call, int r)) : expected_(expected) {}
+
+    void note(const char* call, int r) {
+        if (expected_(call, r)) return;
+        std::lock_guard<std::mutex> g(m_);
+        seen_.insert(std::string(call) + " answered " + std::to_string(r));
+    }
+    // Empty when every answer was expected.
+    std::string text() const {
+        std::lock_guard<std::mutex> g(m_);
+        std::string out;
+        for (const std::string& s : seen_) out += s + "; ";
+        return out;
+    }
+
+private:
+    bool (*const expected_)(const char*, int);
+    mutable std::mutex m_;
+    std::set<std::string> seen_;
+};
 
 }  // namespace teardown_test

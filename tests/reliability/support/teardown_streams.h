@@ -1,7 +1,8 @@
 #pragma once
 // The application's side of a live or playback stream for the teardown-race
-// tests: the user behind a stream handle, opening the stream kinds, and the
-// camera's frames fed on request.
+// tests: the user behind a stream handle, opening the stream kinds, a cycle
+// that closes one beside a witness stream, and the camera's frames fed on
+// request.
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,34 @@ inline int open_playback(sdk_device_handle device, const char* file, stream_user
 
 inline void close_stream(stream_user& u, close_way way) {
     close_handle(u, way);
+}
+
+// Starts u's stream (open, given u) and closes it the given way once its
+// first frames came. Call through ASSERT_NO_FATAL_FAILURE.
+inline void open_and_close(stream_user& u, close_way way,
+                           const std::function<int(stream_user&)>& open) {
+    ASSERT_TRUE(started(way, open(u)));
+    ASSERT_TRUE(u.probe.wait_calls(frames_before_close(way)));
+    close_stream(u, way);
+}
+
+// The same beside a witness, a stream of the same session that stays open:
+// once the witness has had more frames, every frame that came before them
+// has been handed out, and none of them reached u after its close.
+inline void close_beside_witness(stream_user& u, close_way way,
+                                 const std::function<int(stream_user&)>& open,
+                                 const stream_user& witness) {
+    ASSERT_NO_FATAL_FAILURE(open_and_close(u, way, open));
+    const int seen = witness.probe.calls();
+    ASSERT_TRUE(witness.probe.wait_calls(seen + k_frames_after_close));
+    EXPECT_EQ(u.probe.late(), 0);
+}
+
+// The witness closes in its turn, having had no failure.
+inline void close_witness(stream_user& witness) {
+    EXPECT_EQ(witness.close(witness.handle), SDK_OK);
+    witness.probe.closed();
+    EXPECT_EQ(witness.failures.load(), 0);
 }
 
 // Every cycle's user, alive to the end of the test, so that a frame

@@ -1,7 +1,8 @@
 #pragma once
 // What the stream, control and playback call tests share: a LAN login to
-// the simulated camera, the bodies the camera received, and receivers of the
-// application's frame functions that copy every frame during the call.
+// the simulated camera, the bodies the camera received, receivers of the
+// application's frame functions that copy every frame during the call, and a
+// frame of talk to send.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bas/asio_svc.h"
+#include "bas/support/strand_count.h"
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
 
@@ -128,6 +130,23 @@ private:
     int (*close_)(sdk_stream_handle);
 };
 
+// A frame of talk as the application hands it over: a 16-byte media head
+// of sound and 32 bytes of 0x5a. Points into itself, so it stays put.
+struct talk_frame {
+    talk_frame() {
+        std::memset(bytes, 0x5a, sizeof bytes);
+        std::memset(&frame, 0, sizeof frame);
+        frame.head.source = 4;
+        frame.data = bytes;
+        frame.length = sizeof bytes;
+    }
+    talk_frame(const talk_frame&) = delete;
+    talk_frame& operator=(const talk_frame&) = delete;
+
+    char bytes[16 + 32];
+    _FRAME_DATA frame;
+};
+
 // Every session and stream the test made is gone once its logout has run.
 class StreamCallsBase : public ::testing::Test {
 protected:
@@ -136,9 +155,8 @@ protected:
         strands_before_ = asio_svc_get()->strand_count();
     }
     void TearDown() override {
-        EXPECT_TRUE(test_support::wait_until([&] {
-            return asio_svc_get()->strand_count() <= strands_before_;
-        })) << "a session outlived its logout";
+        EXPECT_TRUE(test_support::strands_back_to(strands_before_))
+            << "a session outlived its logout";
     }
 
     int64_t strands_before_ = 0;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sdk/sdk.h"
+#include "sdk/support/server_login.h"
 #include "server/websvc_support/platform.h"
 
 namespace sdk_test {
@@ -44,22 +45,6 @@ inline std::string group_json(int id, int parent, const std::string& name,
            R"(", "Comment": "", "ParentID": )" + std::to_string(parent) + R"(, "Devices": [)" +
            devices + "]}";
 }
-
-// The application's sign-in record for the platform on port.
-struct login_param {
-    explicit login_param(uint16_t port, const char* user = "demo",
-                         const char* password = "secret") {
-        p.host = "127.0.0.1";
-        p.port = port;
-        p.user = user;
-        p.password = password;
-        p.client_type = "ios";
-        p.client_model = "iphone5";
-        p.client_version = "1.0";
-        p.keep_time = 60;
-    }
-    _SERVER_LOGIN_PARAM p{};
-};
 
 // Local time of the process fixed for the test's length.
 class zone_scope {
