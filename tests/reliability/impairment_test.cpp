@@ -5,13 +5,21 @@
 // steady rate, while the session's heartbeat and command time-outs keep the
 // product's values: TCP recovers the losses, so the session must neither
 // fail a stream nor reconnect.
+//
+// Where the kernel cannot make that link (no netem, no namespaces), the same
+// minute runs on loopback through a relay that plays the link in user space:
+// the same delay and jitter on every segment-sized chunk, and the stalls that
+// TCP's repair of lost segments puts in the byte stream. The test says which
+// of the two it ran over.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,8 +27,10 @@
 
 #include "connect/connect_timeouts.h"
 #include "net/session_timing.h"
+#include "reliability/support/impair_feed.h"
 #include "reliability/support/impair_netns.h"
 #include "reliability/support/impair_relay.h"
+#include "reliability/support/impair_shaper.h"
 #include "sdk/support/device_streams.h"
 
 namespace {
@@ -38,10 +48,20 @@ constexpr std::chrono::milliseconds k_talk_period{20};
 constexpr std::size_t k_talk_bytes = 160;
 // Bytes of each filler video frame; the camera sends them as fast as the
 // link takes them.
-constexpr const char* k_video_frame_bytes = "1024";
+constexpr long k_video_frame_size = 1024;
+const std::string k_video_frame_bytes = std::to_string(k_video_frame_size);
 // Talk frames still in flight when the minute ends reach the camera within
 // a few round trips; this bound only stops a lost frame hanging the test.
 constexpr std::chrono::seconds k_talk_drain_limit{60};
+
+// The camera streams filler video as fast as the link takes it, until stopped.
+std::vector<std::string> video_flat_out() {
+    return {"--frames", "-1", "--frame-bytes", k_video_frame_bytes};
+}
+// The camera sends the filler video it is handed and nothing by itself.
+std::vector<std::string> video_on_demand() {
+    return {"--frames", "0", "--frame-bytes", k_video_frame_bytes};
+}
 
 struct live_counter {
     static void on_frame(void* user, _FRAME_DATA* f, unsigned error) {
@@ -92,37 +112,20 @@ bool wait_talk_received(const device_peer& camera, std::size_t n) {
     return true;
 }
 
-TEST(ImpairedLink, LiveVideoAndTalkKeepFlowingForAMinute) {
-    REQUIRE_IMPAIRED_LINK();
-    // The product's heartbeat, liveness limit and command time-out are what
-    // the link must not break; nothing here may have shortened them.
-    const session_timing_t timing = session_timing();
-    ASSERT_EQ(timing.heartbeat_interval_ms, k_session_default_timing.heartbeat_interval_ms);
-    ASSERT_EQ(timing.liveness_limit_s, k_session_default_timing.liveness_limit_s);
-    ASSERT_EQ(timing.command_timeout_s, k_session_default_timing.command_timeout_s);
-    ASSERT_EQ(timing.check_interval_ms, k_session_default_timing.check_interval_ms);
-    ASSERT_EQ(timing.clock_s, nullptr);
-    const connect_timeouts_t connect = connect_timeouts();
-    ASSERT_EQ(connect.connect_ms, k_connect_default_timeouts.connect_ms);
-    ASSERT_EQ(connect.login_ms, k_connect_default_timeouts.login_ms);
-    ASSERT_EQ(sdk_init(), SDK_OK);
+// Where the phone reaches the camera across the impaired link, and how many
+// connections it has opened there so far.
+struct far_end {
+    const char* ip;
+    uint16_t port;
+    std::function<int()> connections;
+};
 
-    const int camera_ns = impair_test::impaired_link().camera_ns;
-    // The camera's host thread outlives the camera.
-    impair_test::namespace_thread camera_host(camera_ns);
-    auto camera = camera_host.run(std::unique_ptr<device_peer>(), [] {
-        return std::make_unique<device_peer>(
-            sdk_test::camera_args({"--frames", "-1", "--frame-bytes", k_video_frame_bytes}));
-    });
-    ASSERT_TRUE(camera && camera->started()) << (camera ? camera->error() : "no namespace");
-    impair_test::tcp_relay front(camera_ns, impair_test::k_camera_ip, camera->port());
-    ASSERT_TRUE(front.started()) << front.error();
-
+// The minute of live video and talk, whichever impairment carries it.
+void live_minute(const device_peer& camera, const far_end& link) {
     sdk_device_handle device = nullptr;
-    ASSERT_EQ(
-        sdk_device_login_lan(impair_test::k_camera_ip, front.port(), sdk_test::k_sn,
-                             sdk_test::k_user, sdk_test::k_password, AUTH_TYPE_DEFAULT, &device),
-        SDK_OK);
+    ASSERT_EQ(sdk_device_login_lan(link.ip, link.port, sdk_test::k_sn, sdk_test::k_user,
+                                   sdk_test::k_password, AUTH_TYPE_DEFAULT, &device),
+              SDK_OK);
     struct logout_t {
         sdk_device_handle h;
         ~logout_t() { sdk_device_logout(h); }
@@ -142,7 +145,7 @@ TEST(ImpairedLink, LiveVideoAndTalkKeepFlowingForAMinute) {
     sdk_test::stream_guard talk(&sdk_talk_close);
     const _TALK_PARAM tp{0, 1, 8000, 1};
     ASSERT_EQ(sdk_talk_open(device, &tp, &talk.handle), SDK_OK);
-    const int connections = front.connections();
+    const int connections = link.connections();
 
     talk_frame frame;
     std::size_t talk_sent = 0;
@@ -175,29 +178,96 @@ TEST(ImpairedLink, LiveVideoAndTalkKeepFlowingForAMinute) {
     EXPECT_EQ(video.errors, 0) << "the stream failed with 0x" << std::hex << video.last_error;
     EXPECT_EQ(talk_refused, 0u) << "talk refused with 0x" << std::hex << last_refusal;
     EXPECT_EQ(sdk_talk_check(talk.handle), SDK_OK);
-    EXPECT_EQ(front.connections(), connections) << "the session reconnected";
-    EXPECT_EQ(camera->count("eof "), 0) << "a connection to the camera ended";
+    EXPECT_EQ(link.connections(), connections) << "the session reconnected";
+    EXPECT_EQ(camera.count("eof "), 0) << "a connection to the camera ended";
     // The heartbeat kept going round at its own period all the while.
-    const std::size_t heartbeats = camera->received(0x0A01).size();
-    EXPECT_GE(heartbeats, static_cast<std::size_t>(
-                              k_run / std::chrono::milliseconds(timing.heartbeat_interval_ms)) -
-                              1);
+    const int heartbeat_ms = session_timing().heartbeat_interval_ms;
+    const std::size_t heartbeats = camera.received(0x0A01).size();
+    EXPECT_GE(heartbeats,
+              static_cast<std::size_t>(k_run / std::chrono::milliseconds(heartbeat_ms)) - 1);
     // Every talk frame the interface took reaches the camera: the losses
     // were recovered, not dropped.
-    EXPECT_TRUE(wait_talk_received(*camera, talk_sent))
-        << talk_received(*camera) << " of " << talk_sent << " talk frames reached the camera";
+    EXPECT_TRUE(wait_talk_received(camera, talk_sent))
+        << talk_received(camera) << " of " << talk_sent << " talk frames reached the camera";
 
     std::string windows;
     for (long n : frames_per_window) windows += " " + std::to_string(n);
+    const auto [fewest, most] =
+        std::minmax_element(frames_per_window.begin(), frames_per_window.end());
     std::printf(
-        "impaired link, %lld s: %ld video frames (%ld bytes), per %lld s:%s; %zu talk "
-        "frames sent, %zu received; %zu heartbeats; %d connection(s)\n",
+        "impaired link, %lld s: %ld video frames (%ld bytes), per %lld s:%s (min %ld, max %ld); "
+        "%zu talk frames sent, %zu received; %zu heartbeats; %d connection(s)\n",
         static_cast<long long>(k_run.count()), video.frames.load(), video.bytes.load(),
-        static_cast<long long>(k_window.count()), windows.c_str(), talk_sent,
-        talk_received(*camera), heartbeats, front.connections());
+        static_cast<long long>(k_window.count()), windows.c_str(),
+        frames_per_window.empty() ? 0 : *fewest, frames_per_window.empty() ? 0 : *most, talk_sent,
+        talk_received(camera), heartbeats, link.connections());
 
     EXPECT_EQ(sdk_talk_stop(talk.handle), SDK_OK);
     EXPECT_EQ(sdk_video_stop(video_stream.handle), SDK_OK);
+}
+
+// The link the kernel makes: two namespaces, a veth pair, netem on both ends.
+void over_netem() {
+    const int camera_ns = impair_test::impaired_link().camera_ns;
+    // The camera's host thread outlives the camera.
+    impair_test::namespace_thread camera_host(camera_ns);
+    auto camera = camera_host.run(std::unique_ptr<device_peer>(), [] {
+        return std::make_unique<device_peer>(sdk_test::camera_args(video_flat_out()));
+    });
+    ASSERT_TRUE(camera && camera->started()) << (camera ? camera->error() : "no namespace");
+    impair_test::tcp_relay front(camera_ns, impair_test::k_camera_ip, camera->port());
+    ASSERT_TRUE(front.started()) << front.error();
+    live_minute(*camera,
+                {impair_test::k_camera_ip, front.port(), [&] { return front.connections(); }});
+}
+
+// The same link played by a relay on loopback, where the kernel has no netem.
+void over_shaper() {
+    device_peer camera(sdk_test::camera_args(video_on_demand()));
+    ASSERT_TRUE(camera.started()) << camera.error();
+    impair_test::shaping_relay shaper(camera.port());
+    ASSERT_TRUE(shaper.started()) << shaper.error();
+    impair_test::camera_feed feed(camera, shaper, k_video_frame_size);
+    std::printf(
+        "shaper: %lld ms +-%lld ms each way per chunk of at most %zu bytes, %.0f %% of chunks "
+        "held %lld-%lld ms more, %zu bytes in flight each way, seed 0x%llx\n",
+        static_cast<long long>(impair_test::k_shaper_delay.count()),
+        static_cast<long long>(impair_test::k_shaper_jitter.count()), impair_test::k_shaper_segment,
+        impair_test::k_shaper_loss * 100,
+        static_cast<long long>(impair_test::k_shaper_stall_min.count()),
+        static_cast<long long>(impair_test::k_shaper_stall_max.count()),
+        impair_test::k_shaper_window, static_cast<unsigned long long>(shaper.seed()));
+    live_minute(camera, {"127.0.0.1", shaper.port(), [&] { return shaper.connections(); }});
+    const impair_test::shaped_counts up = shaper.to_camera();
+    const impair_test::shaped_counts down = shaper.to_phone();
+    std::printf(
+        "shaper: to the camera %ld chunks (%ld bytes), %ld stalls; to the phone %ld chunks "
+        "(%ld bytes), %ld stalls\n",
+        up.chunks, up.bytes, up.stalls, down.chunks, down.bytes, down.stalls);
+}
+
+TEST(ImpairedLink, LiveVideoAndTalkKeepFlowingForAMinute) {
+    // The product's heartbeat, liveness limit and command time-out are what
+    // the link must not break; nothing here may have shortened them.
+    const session_timing_t timing = session_timing();
+    ASSERT_EQ(timing.heartbeat_interval_ms, k_session_default_timing.heartbeat_interval_ms);
+    ASSERT_EQ(timing.liveness_limit_s, k_session_default_timing.liveness_limit_s);
+    ASSERT_EQ(timing.command_timeout_s, k_session_default_timing.command_timeout_s);
+    ASSERT_EQ(timing.check_interval_ms, k_session_default_timing.check_interval_ms);
+    ASSERT_EQ(timing.clock_s, nullptr);
+    const connect_timeouts_t connect = connect_timeouts();
+    ASSERT_EQ(connect.connect_ms, k_connect_default_timeouts.connect_ms);
+    ASSERT_EQ(connect.login_ms, k_connect_default_timeouts.login_ms);
+    ASSERT_EQ(sdk_init(), SDK_OK);
+
+    const std::string& no_netem = impair_test::impaired_link().failure;
+    if (no_netem.empty()) {
+        std::printf("impairment: netem in a namespace\n");
+        over_netem();
+    } else {
+        std::printf("impairment: user-space shaper: netem unavailable (%s)\n", no_netem.c_str());
+        over_shaper();
+    }
 }
 
 }  // namespace
