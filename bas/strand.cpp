@@ -7,6 +7,9 @@
 namespace {
 
 std::atomic<long> g_queue_high_water{0};
+// Off unless asked for: the count costs every post two contended atomic
+// updates, which the event loop's hot path does not pay for a diagnostic.
+std::atomic<bool> g_queue_tracking{false};
 
 void note_depth(long depth) {
     long seen = g_queue_high_water.load(std::memory_order_relaxed);
@@ -25,6 +28,10 @@ void strand_queue_high_water_reset() {
     g_queue_high_water.store(0, std::memory_order_relaxed);
 }
 
+void strand_queue_tracking(bool on) {
+    g_queue_tracking.store(on, std::memory_order_relaxed);
+}
+
 asio_strand_t::asio_strand_t()
     : svc_(asio_svc_get()), strand_(svc_->svc()), depth_(std::make_shared<std::atomic<long>>(0)) {
     svc_->inc_strand();
@@ -37,6 +44,12 @@ asio_strand_t::~asio_strand_t() {
 void asio_strand_t::post(callback_m* done) {
     // The queued copy holds its own reference on the block until it has run.
     bas::callback<void()> wrapper(done);
+    if (!g_queue_tracking.load(std::memory_order_relaxed)) {
+        boost::asio::post(strand_, [wrapper] { wrapper.i_call(); });
+        return;
+    }
+    // Each post decides once, so a switch while work is queued keeps the
+    // count balanced.
     note_depth(depth_->fetch_add(1, std::memory_order_relaxed) + 1);
     boost::asio::post(strand_, [wrapper, depth = depth_] {
         wrapper.i_call();

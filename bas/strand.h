@@ -27,7 +27,8 @@ public:
     // to it directly instead of taking a queue hop per step.
     boost::asio::io_context::strand& asio_strand() { return strand_; }
 
-    // Callbacks posted and not yet finished, the running one included.
+    // Callbacks posted while counting was on and not yet finished, the
+    // running one included.
     long depth() const { return depth_->load(std::memory_order_relaxed); }
 
 private:
@@ -44,6 +45,10 @@ private:
 // to the Asio strand directly are not counted.
 long strand_queue_high_water();
 void strand_queue_high_water_reset();
+// Counting is off by default (posts then pay nothing for it); a diagnostic
+// run turns it on before the work it measures. Depths count only posts made
+// while it is on.
+void strand_queue_tracking(bool on);
 
 // Fills the strand's class record and returns its first table.
 vtbl_m* fill_strand_tables();

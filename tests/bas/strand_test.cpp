@@ -76,7 +76,14 @@ TEST(Strand, PostDoesNotRunTheTargetBeforeReturning) {
     s.release();
 }
 
+// Queue counting on for one test, off again for the rest of the binary.
+struct queue_tracking_on {
+    queue_tracking_on() { strand_queue_tracking(true); }
+    ~queue_tracking_on() { strand_queue_tracking(false); }
+};
+
 TEST(Strand, QueueHighWaterIsPerStrandAndFallsBackAsWorkFinishes) {
+    const queue_tracking_on tracking;
     asio_strand_t* a = asio_strand_t::create();
     asio_strand_t* b = asio_strand_t::create();
     struct round {
@@ -114,6 +121,7 @@ TEST(Strand, QueueHighWaterIsPerStrandAndFallsBackAsWorkFinishes) {
 }
 
 TEST(Strand, ReleasedFromInsideItsOwnLastCallback) {
+    const queue_tracking_on tracking;
     // The count of unfinished work must outlive the strand: under the
     // address sanitizer a count kept in the strand itself fails here.
     asio_strand_t* s = asio_strand_t::create();

@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     const seconds_d run(minutes * 60.0);
     const seconds_d warm = std::min<seconds_d>(k_warm_up, run / 2);
 
+    strand_queue_tracking(true);
     if (sdk_init() != SDK_OK) {
         say("FAILED: the SDK did not start");
         return 1;
