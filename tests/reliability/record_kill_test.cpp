@@ -123,11 +123,11 @@ void report(uint32_t value) {
 
 // The child: records until it is killed, resting for good after `rest`
 // frames when rest is not negative.
-[[noreturn]] void run_recorder(const char* spec) {
+[[noreturn]] void run_recorder(const char* args) {
     char clip_path[256] = {}, record_path[256] = {};
     long rest = -1;
     frame_source source;
-    if (std::sscanf(spec, "%255s %255s %ld", clip_path, record_path, &rest) != 3 ||
+    if (std::sscanf(args, "%255s %255s %ld", clip_path, record_path, &rest) != 3 ||
         !source.load(clip_path) || sdk_init() != SDK_OK) {
         report(k_child_failed);
         ::_exit(1);
@@ -157,7 +157,7 @@ void report(uint32_t value) {
 // This program, started with the child's variable set, is the child and
 // never reaches the tests.
 [[maybe_unused]] const bool g_is_child = [] {
-    if (const char* spec = std::getenv(k_child_env)) run_recorder(spec);
+    if (const char* args = std::getenv(k_child_env)) run_recorder(args);
     return false;
 }();
 
