@@ -58,10 +58,8 @@ void ServiceImpl::OnAuthenticateByAdmin(unsigned int code, const char* text, cal
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    CXml at;
-    soap_decode(at, text);
-    mem_text_t result;
-    if (soap_walk_by_name(at, "Authenticate") == 3) result.reset(at.get_string());
+    CXml reply;
+    const mem_text_t result(soap_result_text(reply, text, "Authenticate"));
     if (!result) {
         logged_in_ = false;
         answer.emit(static_cast<int>(k_websvc_bad_reply), false);

@@ -51,10 +51,7 @@ void ServiceImpl::OnAddGroup(const char* name, const char* comment, int parent, 
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    soap_decode(xml_, text);
-    CXml at(xml_);
-    mem_text_t result;
-    if (soap_walk_by_name(at, "AddGroup") == 3) result.reset(at.get_string());
+    const mem_text_t result(soap_result_text(xml_, text, "AddGroup"));
     const int id = soap_leading_int(result.get());
     if (id >= 1) {
         tree_.lock();
@@ -112,10 +109,7 @@ void ServiceImpl::OnChangeDeviceGroup(unsigned int code, const char* text, callb
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    soap_decode(xml_, text);
-    CXml at(xml_);
-    mem_text_t result;
-    if (soap_walk_by_name(at, "ChangeDeviceGroup") == 3) result.reset(at.get_string());
+    const mem_text_t result(soap_result_text(xml_, text, "ChangeDeviceGroup"));
     answer.emit(0, result && std::string_view(result.get()) != "false");
 }
 
@@ -134,10 +128,7 @@ void ServiceImpl::OnBindDevice(unsigned int code, const char* text, callback_m* 
         answer.emit(static_cast<int>(code), k_no_device);
         return;
     }
-    soap_decode(xml_, text);
-    CXml at(xml_);
-    mem_text_t result;
-    if (soap_walk_by_name(at, "BindDevice") == 3) result.reset(at.get_string());
+    const mem_text_t result(soap_result_text(xml_, text, "BindDevice"));
     // Without a result the code goes first: in the value's place it would
     // be taken for the new device's id.
     if (!result) {

@@ -129,6 +129,12 @@ bool soap_code_by_position(CXml& xml, const char* reply, soap_code_t& out) {
     return true;
 }
 
+char* soap_result_text(CXml& xml, const char* reply, const char* op) {
+    soap_decode(xml, reply);
+    CXml at(xml);
+    return soap_walk_by_name(at, op) == 3 ? at.get_string() : nullptr;
+}
+
 bool soap_boolean_result(CXml& xml, const char* reply) {
     soap_decode(xml, reply);
     CXml at(xml);

@@ -102,6 +102,10 @@ struct soap_code_t {
 };
 bool soap_code_by_position(CXml& xml, const char* reply, soap_code_t& out);
 
+// Decodes reply into xml and walks by name to "<op>Result": its text, a new
+// one (mem_free), or null when the walk falls short or it has no text.
+char* soap_result_text(CXml& xml, const char* reply, const char* op);
+
 // The boolean-result reply: true when the text reached by the position walk
 // is present, non-empty and not exactly "false".
 bool soap_boolean_result(CXml& xml, const char* reply);

@@ -13,19 +13,14 @@ namespace {
 
 using websvc_test::answer;
 using websvc_test::val;
-using websvc_test::WebsvcTest;
+using websvc_test::WebsvcTreeTest;
 
-class GroupEditTest : public WebsvcTest {
+class GroupEditTest : public WebsvcTreeTest {
 protected:
     void SetUp() override {
-        WebsvcTest::SetUp();
-        tree_ = ws_.get_tree();
+        WebsvcTreeTest::SetUp();
         ASSERT_EQ(sign_in(), answer(0, true));
         ASSERT_EQ(run([&](callback_m* d) { ws_.get_group_list(d); }), answer(0, true));
-    }
-    void TearDown() override {
-        tree_.release();
-        WebsvcTest::TearDown();
     }
 
     // Every node below the root: id, type, parent's id, name.
@@ -56,8 +51,6 @@ protected:
     websvc_test::answer_t add(const char* name, const char* comment, int parent) {
         return run([&](callback_m* d) { ws_.add_group(name, comment, parent, d); });
     }
-
-    device_manager_r tree_;
 };
 
 TEST_F(GroupEditTest, ModifyGroupSendsTheWholeRecord) {

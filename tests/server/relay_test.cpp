@@ -16,7 +16,7 @@ namespace {
 using websvc_test::answer;
 using websvc_test::str;
 using websvc_test::val;
-using websvc_test::WebsvcTest;
+using websvc_test::WebsvcTreeTest;
 
 const char* const k_services = R"(
   "transfer_services": [
@@ -36,16 +36,8 @@ std::string fixture(const std::string& configs) {
            std::string(k_services) + R"(, "transfer_configs": [)" + configs + "]}";
 }
 
-class RelayTest : public WebsvcTest {
+class RelayTest : public WebsvcTreeTest {
 protected:
-    void SetUp() override {
-        WebsvcTest::SetUp();
-        tree_ = ws_.get_tree();
-    }
-    void TearDown() override {
-        tree_.release();
-        WebsvcTest::TearDown();
-    }
     websvc_test::answer_t relay() {
         return run([&](callback_m* d) { ws_.get_transfer_service_info_ex(d); });
     }
@@ -65,8 +57,6 @@ protected:
         return val(static_cast<_NODE_DEVICE_INFO*>(static_cast<_NODE_INFO*>(record)->Info)
                        ->UseTransferService);
     }
-
-    device_manager_r tree_;
 };
 
 TEST_F(RelayTest, TheRelayChainFillsTheDevicesTransferRecords) {

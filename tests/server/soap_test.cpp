@@ -1,4 +1,4 @@
-// The request envelope, the boolean-result reply and the fault description.
+// The request envelope, the result readers and the fault description.
 
 #include <gtest/gtest.h>
 
@@ -130,6 +130,36 @@ TEST_F(ServiceTest, BooleanResultTable) {
         EXPECT_EQ(answer, c.answer) << c.text;
         EXPECT_EQ(value, c.value) << c.text;
     }
+}
+
+TEST(SoapEnvelope, ResultTextByName) {
+    const struct {
+        std::string reply;
+        const char* text;  // null: no result text
+    } cases[] = {
+        {envelope(result("BindDevice", "42")), "42"},
+        {envelope(result("BindDevice", "7", true), true), "7"},
+        // Found by name, unlike the position walk: a header before the body
+        // is passed over.
+        {"\r\n<soap:Envelope><soap:Header><a><b>false</b></a></soap:Header><soap:Body>" +
+             result("BindDevice", "true") + "</soap:Body></soap:Envelope>",
+         "true"},
+        {envelope(result("BindDevice", "")), nullptr},
+        {envelope(result("UnbindDevice", "1")), nullptr},
+        {envelope("<BindDeviceResponse xmlns=\"x\"><Other>1</Other></BindDeviceResponse>"),
+         nullptr},
+        {"\r\nnot xml at all", nullptr},
+    };
+    for (const auto& c : cases) {
+        CXml xml;
+        const mem_text_t text(soap_result_text(xml, c.reply.c_str(), "BindDevice"));
+        if (c.text)
+            EXPECT_STREQ(text.get(), c.text) << c.reply;
+        else
+            EXPECT_EQ(text, nullptr) << c.reply;
+    }
+    CXml xml;
+    EXPECT_EQ(soap_result_text(xml, nullptr, "BindDevice"), nullptr);
 }
 
 std::string fault(const std::string* reason) {

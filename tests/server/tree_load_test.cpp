@@ -16,7 +16,7 @@ namespace {
 using websvc_test::answer;
 using websvc_test::str;
 using websvc_test::val;
-using websvc_test::WebsvcTest;
+using websvc_test::WebsvcTreeTest;
 
 _NODE_INFO* info_of(void* node) {
     void* record = nullptr;
@@ -53,23 +53,13 @@ std::string account(const std::string& groups, const std::string& devices,
            groups + R"(], "devices": [)" + devices + "]}";
 }
 
-class TreeLoadTest : public WebsvcTest {
+class TreeLoadTest : public WebsvcTreeTest {
 protected:
-    void SetUp() override {
-        WebsvcTest::SetUp();
-        tree_ = ws_.get_tree();
-    }
-    void TearDown() override {
-        tree_.release();
-        WebsvcTest::TearDown();
-    }
     websvc_test::answer_t reload() {
         return run([&](callback_m* d) { ws_.get_group_list(d); });
     }
     void* root() const { return tree_.get_root(); }
     void* parent_of(void* node) const { return device_r(node).get_parent(); }
-
-    device_manager_r tree_;
 };
 
 TEST_F(TreeLoadTest, SignInSequenceBuildsTheAccountsTree) {

@@ -11,6 +11,7 @@
 
 #include "bas/strand.h"
 #include "bas/waiter.h"
+#include "device/device_manager_ref.h"
 #include "platform.h"
 #include "server/service_impl.h"
 #include "server/websvc.h"
@@ -110,6 +111,21 @@ private:
         else
             return waiter.v3();
     }
+};
+
+// The same, holding the service's cached device tree for the test's length.
+class WebsvcTreeTest : public WebsvcTest {
+protected:
+    void SetUp() override {
+        WebsvcTest::SetUp();
+        tree_ = ws_.get_tree();
+    }
+    void TearDown() override {
+        tree_.release();
+        WebsvcTest::TearDown();
+    }
+
+    device_manager_r tree_;
 };
 
 }  // namespace websvc_test
