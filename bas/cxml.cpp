@@ -93,24 +93,18 @@ CXml& CXml::get_root() {
 }
 
 bool CXml::first_child(const char* name) {
-    if (!cursor_) return false;
-    void* found = doc_.first_child(cursor_, name);
-    if (!found) return false;
-    cursor_ = found;
-    return true;
+    return cursor_ && i_move_to(doc_.first_child(cursor_, name));
 }
 
 bool CXml::next_sibling(const char* name) {
-    if (!cursor_) return false;
-    void* found = doc_.next_sibling(cursor_, name);
-    if (!found) return false;
-    cursor_ = found;
-    return true;
+    return cursor_ && i_move_to(doc_.next_sibling(cursor_, name));
 }
 
 bool CXml::find_all(const char* name) {
-    if (!cursor_) return false;
-    void* found = doc_.find_all(cursor_, name, &search_root_, &resume_);
+    return cursor_ && i_move_to(doc_.find_all(cursor_, name, &search_root_, &resume_));
+}
+
+bool CXml::i_move_to(void* found) {
     if (!found) return false;
     cursor_ = found;
     return true;

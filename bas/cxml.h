@@ -56,6 +56,9 @@ public:
     bool valid() const { return cursor_ != nullptr; }
 
 private:
+    // Moves the cursor to found; a failed step leaves it where it was.
+    bool i_move_to(void* found);
+
     xml_r doc_;
     void* cursor_ = nullptr;
     void* search_root_ = nullptr;

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <mutex>
 
 #include "bas/mem.h"
+#include "bas/mem_text.h"
 
 namespace bas {
 
@@ -25,10 +25,6 @@ std::mutex& zone_lock() {
     static std::mutex lock;
     return lock;
 }
-
-struct mem_deleter {
-    void operator()(char* p) const { mem_free(p); }
-};
 
 // Fields come from untrusted texts: saturate instead of overflowing int.
 int clamp_to_int(long long v) {
@@ -63,7 +59,7 @@ uint64_t times_t::string2time(const char* text) {
                                         &tm.tm_hour, &tm.tm_min, &tm.tm_sec};
     const int offsets[k_text_fields] = {k_tm_year_base, 1, 0, 0, 0, 0};
     if (text) {
-        std::unique_ptr<char, mem_deleter> copy(mem_strdup(text));
+        mem_text_t copy(mem_strdup(text));
         char* rest = nullptr;
         int i = 0;
         for (char* token = strtok_r(copy.get(), k_text_separators, &rest);

@@ -11,6 +11,7 @@
 
 #include "bas/cstring.h"
 #include "bas/mem.h"
+#include "bas/mem_text.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ private:
     const char* text_;
     int32_t length_;
 };
-
-struct mem_deleter {
-    void operator()(char* p) const { mem_free(p); }
-};
-using mem_text = std::unique_ptr<char, mem_deleter>;
 
 // Number-to-text areas: every int, 64-bit int and double the setters write
 // fits them, so formatting allocates only for texts that do not.
@@ -77,7 +73,7 @@ void with_number_text(Write write, Use use) {
     if (n > 0) {
         use(local);
     } else if (n < 0) {
-        mem_text area(static_cast<char*>(mem_zalloc(static_cast<uint32_t>(-n))));
+        mem_text_t area(static_cast<char*>(mem_zalloc(static_cast<uint32_t>(-n))));
         if (write(area.get(), -n) > 0) use(area.get());
     }
 }
@@ -233,22 +229,22 @@ char* xml_t::get_string(void* node) {
 }
 
 int xml_t::get_int(void* node, int def) {
-    const mem_text text(get_string(node));
+    const mem_text_t text(get_string(node));
     return text ? cstring(text.get()).toint() : def;
 }
 
 int64_t xml_t::get_int64(void* node, int64_t def) {
-    const mem_text text(get_string(node));
+    const mem_text_t text(get_string(node));
     return text ? std::atoll(text.get()) : def;
 }
 
 double xml_t::get_double(void* node, double def) {
-    const mem_text text(get_string(node));
+    const mem_text_t text(get_string(node));
     return text ? cstring(text.get()).toreal() : def;
 }
 
 bool xml_t::get_bool(void* node, bool def) {
-    const mem_text text(get_string(node));
+    const mem_text_t text(get_string(node));
     if (!text) return def;
     for (char* c = text.get(); *c; ++c)
         if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
@@ -264,17 +260,17 @@ char* xml_t::get_attribute(void* node, const char* name) {
 }
 
 int xml_t::get_attribute_int(void* node, const char* name, int def) {
-    const mem_text text(get_attribute(node, name));
+    const mem_text_t text(get_attribute(node, name));
     return text ? cstring(text.get()).toint() : def;
 }
 
 int64_t xml_t::get_attribute_int64(void* node, const char* name, int64_t def) {
-    const mem_text text(get_attribute(node, name));
+    const mem_text_t text(get_attribute(node, name));
     return text ? std::atoll(text.get()) : def;
 }
 
 double xml_t::get_attribute_double(void* node, const char* name, double def) {
-    const mem_text text(get_attribute(node, name));
+    const mem_text_t text(get_attribute(node, name));
     return text ? cstring(text.get()).toreal() : def;
 }
 

@@ -45,21 +45,30 @@ private:
     buffer* buf_;
 };
 
+// The walk both cases share: each contiguous piece in order, as the
+// iterator hands it out.
+template <class Fn>
+void for_each_piece(buffer* chain, Fn&& on_piece) {
+    buffer_iterator it(chain, 0);
+    for (;;) {
+        void* data;
+        int len;
+        it.peek_data(&data, &len);
+        if (!data) break;
+        on_piece(static_cast<const unsigned char*>(data), len);
+        it.advance(len);
+    }
+}
+
 void BM_buffer_gather_pieces(benchmark::State& state) {
     packet_chain chain;
     int64_t pieces = 0;
     for (auto _ : state) {
         int64_t total = 0;
-        buffer_iterator it(chain.get(), 0);
-        for (;;) {
-            void* data;
-            int len;
-            it.peek_data(&data, &len);
-            if (!data) break;
+        for_each_piece(chain.get(), [&](const unsigned char*, int len) {
             total += len;
             ++pieces;
-            it.advance(len);
-        }
+        });
         benchmark::DoNotOptimize(total);
     }
     state.SetBytesProcessed(state.iterations() * chain.get()->total_length());
@@ -71,16 +80,9 @@ void BM_buffer_read_every_byte(benchmark::State& state) {
     packet_chain chain;
     for (auto _ : state) {
         uint64_t sum = 0;
-        buffer_iterator it(chain.get(), 0);
-        for (;;) {
-            void* data;
-            int len;
-            it.peek_data(&data, &len);
-            if (!data) break;
-            const unsigned char* p = static_cast<const unsigned char*>(data);
+        for_each_piece(chain.get(), [&](const unsigned char* p, int len) {
             for (int i = 0; i < len; ++i) sum += p[i];
-            it.advance(len);
-        }
+        });
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(state.iterations() * chain.get()->total_length());

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 
 #include "bas/cxml.h"
@@ -12,11 +11,11 @@
 
 namespace {
 
-size_t printed_size(const CXml& doc) {
+std::string printed(const CXml& doc) {
     char* text = doc.encode();
-    const size_t size = std::strlen(text);
+    std::string copy(text);
     mem_free(text);
-    return size;
+    return copy;
 }
 
 // Adds record fields one at a time until the printed document reaches the
@@ -26,7 +25,7 @@ CXml build_body(size_t bytes) {
     doc.new_root("Message", "1.0", "utf-8", "").set_attribute("Version", "1.0");
     doc.new_child("Header", nullptr).new_child("CmdType", "RecordQuery").get_parent().get_parent();
     doc.new_child("Body", nullptr);
-    for (int field = 0; printed_size(doc) < bytes; ++field) {
+    for (int field = 0; printed(doc).size() < bytes; ++field) {
         const int record = field / 4;
         switch (field % 4) {
             case 0:
@@ -46,13 +45,6 @@ CXml build_body(size_t bytes) {
         }
     }
     return doc;
-}
-
-std::string printed(const CXml& doc) {
-    char* text = doc.encode();
-    std::string copy(text);
-    mem_free(text);
-    return copy;
 }
 
 void BM_CXmlEncode(benchmark::State& state) {

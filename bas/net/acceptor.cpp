@@ -54,9 +54,7 @@ bool acceptor_t::start(const char* host, uint16_t port) {
     if (ec) return false;  // left open, as it is: a further start fails until stop
     if (socket_t::from(pending_)->stream() && socket_t::from(pending_)->stream()->is_open()) {
         // A connection an earlier run accepted but never handed out.
-        pending_.release();
-        pending_ = socket_r();
-        pending_.x_new_instance();
+        i_renew_pending();
     }
     i_accept_next(++run_);
     return true;
@@ -89,11 +87,15 @@ void acceptor_t::i_on_accepted(const boost::system::error_code& ec, uint64_t run
     // The hook may run later on its own strand: the accepted socket stays
     // held until then, after the acceptor has let go of it.
     retained<socket_r> accepted(pending_);
+    i_renew_pending();
+    bas::emit_holding_socket(accept_hook_, accepted);
+    i_accept_next(run);
+}
+
+void acceptor_t::i_renew_pending() {
     pending_.release();
     pending_ = socket_r();
     pending_.x_new_instance();
-    bas::emit_holding_socket(accept_hook_, accepted);
-    i_accept_next(run);
 }
 
 void acceptor_t::i_accept_next(uint64_t run) {

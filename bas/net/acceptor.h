@@ -58,6 +58,8 @@ public:
     void i_on_accepted(const boost::system::error_code& ec, uint64_t run);
 
 private:
+    // Lets go of the pending socket and makes the next one to accept into.
+    void i_renew_pending();
     void i_accept_next(uint64_t run);
     bas::net_executor_t strand_svc();
 

@@ -175,9 +175,9 @@ void udp_socket_t::i_on_sent(const send_report_t& done, const boost::system::err
 void udp_socket_t::i_on_received(const recv_report_t& done, const udp::endpoint* sender,
                                  const boost::system::error_code& ec, std::size_t bytes) {
     const recv_report_t to(done.get_handle() ? done : recv_hook_);
+    if (to.empty()) return;  // nobody would free the text
     const std::string from =
         ec || !sender ? std::string(k_unfilled_sender) : sender->address().to_string();
-    if (to.empty()) return;  // nobody would free the text
     to.emit(mem_strdup(from.c_str()), static_cast<unsigned int>(net_error_value(ec)),
             static_cast<unsigned int>(bytes));
 }

@@ -22,6 +22,17 @@ bool Untouched(const char* area, int size) {
     return true;
 }
 
+// A conversion writes its text and stops at the length it reports, or
+// (text == nullptr) writes nothing at all.
+void ExpectWritten(const char* area, int size, int32_t result, const char* text) {
+    if (text == nullptr) {
+        EXPECT_TRUE(Untouched(area, size));
+    } else {
+        EXPECT_STREQ(area, text);
+        EXPECT_EQ(area[result], kFill) << "wrote past the needed size";
+    }
+}
+
 TEST(CstringTest, Length) {
     EXPECT_EQ(cstring_length(""), 0);
     EXPECT_EQ(cstring_length("abc"), 3);
@@ -74,12 +85,7 @@ TEST(CstringTest, FromIntegerTable) {
         SCOPED_TRACE(::testing::Message()
                      << "value " << c.value << " size " << c.size << " radix " << c.radix);
         EXPECT_EQ(result, c.result);
-        if (c.text == nullptr) {
-            EXPECT_TRUE(Untouched(area, sizeof area));
-        } else {
-            EXPECT_STREQ(area, c.text);
-            EXPECT_EQ(area[result], kFill) << "wrote past the needed size";
-        }
+        ExpectWritten(area, sizeof area, result, c.text);
     }
 }
 
@@ -124,12 +130,7 @@ TEST(CstringTest, FromDoubleTable) {
         SCOPED_TRACE(::testing::Message()
                      << "value " << c.value << " decimals " << c.decimals << " size " << c.size);
         EXPECT_EQ(result, c.result);
-        if (c.text == nullptr) {
-            EXPECT_TRUE(Untouched(area, sizeof area));
-        } else {
-            EXPECT_STREQ(area, c.text);
-            EXPECT_EQ(area[result], kFill) << "wrote past the needed size";
-        }
+        ExpectWritten(area, sizeof area, result, c.text);
     }
     EXPECT_EQ(cstring_from_double(nullptr, 30, 2, 1.5), 0);
 }

@@ -6,16 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "bas/mem.h"
+#include "support/taken_text.h"
 
 namespace {
 
-std::optional<std::string> take(char* text) {
-    if (!text) return std::nullopt;
-    std::string copy(text);
-    mem_free(text);
-    return copy;
-}
+using test_support::take;
 
 constexpr const char* k_declaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n";
 

@@ -6,6 +6,7 @@
 
 #include "bas/ipc/event.h"
 #include "bas/ipc/mutex.h"
+#include "support/record_chain.h"
 #include "support/wait.h"
 
 namespace {
@@ -18,21 +19,9 @@ constexpr auto k_ordering_delay = std::chrono::milliseconds(50);
 constexpr int k_bounded_limit_ms =
     static_cast<int>(std::chrono::milliseconds(test_support::k_test_wait_limit).count());
 
-template <class Ref>
-void expect_interface_then_object_table(const char* uid) {
-    SCOPED_TRACE(uid);
-    const auto* intf = Ref::vtbl();
-    ASSERT_NE(intf, nullptr);
-    EXPECT_STREQ(intf->hdr.uid, uid);
-    const object_vtbl_t* object = Ref::object_vtbl();
-    EXPECT_STREQ(object->hdr.uid, "uid.quenford.object");
-    EXPECT_EQ(intf->hdr.next, &object->hdr);
-    EXPECT_EQ(object->hdr.owner, &intf->hdr);
-}
-
 TEST(Ipc, RecordsChainInterfaceThenObjectTable) {
-    expect_interface_then_object_table<mutex_r>("uid.impl.bas.ipc.mutex");
-    expect_interface_then_object_table<event2_r>("uid.impl.bas.ipc.event2");
+    test_support::expect_interface_then_object_table<mutex_r>("uid.impl.bas.ipc.mutex");
+    test_support::expect_interface_then_object_table<event2_r>("uid.impl.bas.ipc.event2");
 }
 
 class EventTest : public ::testing::Test {

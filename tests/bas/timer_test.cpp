@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "bas/strand_ref.h"
+#include "support/record_chain.h"
 #include "support/wait.h"
 
 namespace {
@@ -81,14 +82,8 @@ protected:
 };
 
 TEST_F(TimerTest, RecordChainsInterfaceThenObjectTable) {
-    const timer_vtbl_t* intf = timer_r::timer_vtbl();
-    ASSERT_NE(intf, nullptr);
-    EXPECT_STREQ(intf->hdr.uid, "uid.impl.bas.timer");
-    const object_vtbl_t* object = timer_r::object_vtbl();
-    EXPECT_STREQ(object->hdr.uid, "uid.quenford.object");
-    EXPECT_EQ(intf->hdr.next, &object->hdr);
-    EXPECT_EQ(object->hdr.owner, &intf->hdr);
-    EXPECT_EQ(object->hdr.next, nullptr);
+    EXPECT_EQ(timer_r::timer_vtbl(), timer_r::vtbl());
+    test_support::expect_interface_then_object_table<timer_r>("uid.impl.bas.timer");
 }
 
 TEST_F(TimerTest, ZeroWaitCallsOnceOnAWorkerAndANullCallbackIsHarmless) {

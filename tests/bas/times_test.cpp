@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <string>
 
-#include "bas/mem.h"
+#include "support/record_chain.h"
+#include "support/taken_text.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ void use_zone(const char* zone) {
 
 // The text, freed as receivers of time2string do.
 std::string text_of(uint64_t seconds) {
-    std::unique_ptr<char, void (*)(void*)> text(times_r::time2string(seconds), &mem_free);
-    return text ? std::string(text.get()) : std::string("(null)");
+    return test_support::take(times_r::time2string(seconds)).value_or("(null)");
 }
 
 class TimesTest : public ::testing::Test {
@@ -34,13 +33,8 @@ protected:
 };
 
 TEST_F(TimesTest, RecordChainsInterfaceThenObjectTable) {
-    const times_vtbl_t* intf = times_r::times_vtbl();
-    ASSERT_NE(intf, nullptr);
-    EXPECT_STREQ(intf->hdr.uid, "uid.impl.bas.times");
-    const object_vtbl_t* object = times_r::object_vtbl();
-    EXPECT_STREQ(object->hdr.uid, "uid.quenford.object");
-    EXPECT_EQ(intf->hdr.next, &object->hdr);
-    EXPECT_EQ(object->hdr.owner, &intf->hdr);
+    EXPECT_EQ(times_r::times_vtbl(), times_r::vtbl());
+    test_support::expect_interface_then_object_table<times_r>("uid.impl.bas.times");
 }
 
 TEST_F(TimesTest, EpochIsPrintedInLocalTime) {

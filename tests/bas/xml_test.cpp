@@ -9,17 +9,12 @@
 #include <string>
 
 #include "bas/class_record.h"
-#include "bas/mem.h"
+#include "support/record_chain.h"
+#include "support/taken_text.h"
 
 namespace {
 
-// Takes over a text handed out by the document and frees it.
-std::optional<std::string> take(char* text) {
-    if (!text) return std::nullopt;
-    std::string copy(text);
-    mem_free(text);
-    return copy;
-}
+using test_support::take;
 
 // One document object per test, reached only through its registered table.
 class XmlDoc : public ::testing::Test {
@@ -41,14 +36,11 @@ protected:
 };
 
 TEST(XmlRecord, ObjectTableFollowsTheThirtyFourSlots) {
+    test_support::expect_interface_then_object_table<xml_r>("uid.impl.xml.xml");
     const xml_vtbl_t* intf = xml_r::xml_vtbl();
     ASSERT_NE(intf, nullptr);
-    EXPECT_STREQ(intf->hdr.uid, "uid.impl.xml.xml");
     const object_vtbl_t* object = xml_r::object_vtbl();
-    EXPECT_EQ(intf->hdr.next, &object->hdr);
-    EXPECT_EQ(object->hdr.owner, &intf->hdr);
     EXPECT_STREQ(object->hdr.uid, k_uid_object);
-    EXPECT_EQ(object->hdr.next, nullptr);
     // First and last slots in their places.
     void* obj = object->create();
     EXPECT_EQ(intf->decode_string(obj, "<a>7</a>"), 0);
