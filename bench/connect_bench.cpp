@@ -6,8 +6,6 @@
 // is removed at the end, never to the benchmark's output.
 
 #include <benchmark/benchmark.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,20 +29,6 @@ using clock_type = std::chrono::steady_clock;
 constexpr int k_logins = 100;
 // Bounds a broken run; a loopback login takes a small fraction of it.
 constexpr std::chrono::seconds k_report_limit{10};
-
-// Next to the tests' peers when built with them, else found from this
-// program's place in the build tree.
-std::string camera_program() {
-#ifdef QV_PEER_DIR
-    return std::string(QV_PEER_DIR) + "/camera_peer";
-#else
-    char self[PATH_MAX] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    std::string dir = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-    dir = dir.substr(0, dir.rfind('/'));
-    return dir + "/../tests/peers/camera_peer";
-#endif
-}
 
 bool can_create(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "a");
@@ -99,7 +83,8 @@ void direct_login_first_report(benchmark::State& state) {
         return;
     }
     test_support::peer_process camera(
-        camera_program(), {"--user", "admin", "--password", "12345", "--log", camera_log.path()});
+        test_support::peer_program("camera_peer"),
+        {"--user", "admin", "--password", "12345", "--log", camera_log.path()});
     if (!camera.started()) {
         state.SkipWithError(("camera peer: " + camera.error()).c_str());
         return;

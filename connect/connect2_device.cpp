@@ -23,21 +23,22 @@ bool connect2_device_t::i_relay_allowed() const {
 }
 
 bool connect2_device_t::i_nat_allowed() const {
-    return nat_ && info_.endpoints[k_endpoint_nat_1].host[0];
+    return nat_ && info_.endpoints[k_endpoint_nat_1].host[0] &&
+           counter_t<nat_connect_t>::get_count() < k_max_nat_paths;
 }
 
 int connect2_device_t::should_ret_count() {
     int n = 0;
     if (i_direct_allowed()) ++n;
     if (i_relay_allowed()) ++n;
-    if (i_nat_allowed() && counter_t<nat_connect_t>::get_count() < k_max_nat_paths) ++n;
+    if (i_nat_allowed()) ++n;
     return n;
 }
 
 void connect2_device_t::i_calc_should_ret() {
     direct_path_ = i_direct_allowed() ? connect_detail::adopt(mem_create_object<direct_connect_t>())
                                       : retained<direct_connect_t*>();
-    nat_path_ = i_nat_allowed() && counter_t<nat_connect_t>::get_count() < k_max_nat_paths
+    nat_path_ = i_nat_allowed()
                     ? connect_detail::adopt(mem_create_object<nat_connect_t>(NAT_TYPE_NAT2))
                     : retained<nat_connect_t*>();
     relay_path_ = i_relay_allowed() ? connect_detail::adopt(mem_create_object<relay_connect_t>())

@@ -36,6 +36,7 @@ public:
 private:
     bool i_direct_allowed() const;
     bool i_relay_allowed() const;
+    // Also false while the most NAT paths at once are running.
     bool i_nat_allowed() const;
     // Creates the path objects the record allows.
     void i_calc_should_ret();

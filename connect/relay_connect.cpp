@@ -36,30 +36,31 @@ uint16_t port_value(int value) {
     return value > 0 && value <= 0xFFFF ? static_cast<uint16_t>(value) : 0;
 }
 
+// The text of the named child of the cursor; false when there is no such child.
+bool child_text(CXml& xml, const char* name, std::string* out) {
+    if (!xml.first_child(name)) return false;
+    *out = xml_text_t(xml.get_string()).str();
+    xml.get_parent();
+    return true;
+}
+
+int child_int(CXml& xml, const char* name) {
+    if (!xml.first_child(name)) return 0;
+    const int value = xml.get_int(0);
+    xml.get_parent();
+    return value;
+}
+
 redirect_reply_t read_redirect(const char* body) {
     redirect_reply_t r;
     CXml reply;
     if (reply.decode(body) != 0) return r;
     reply.get_root();
     if (!reply.first_child("redirect")) return r;
-    if (reply.first_child("addr")) {
-        r.has_addr = true;
-        r.addr = xml_text_t(reply.get_string()).str();
-        reply.get_parent();
-    }
-    if (reply.first_child("port")) {
-        r.port = reply.get_int(0);
-        reply.get_parent();
-    }
-    if (reply.first_child("addr_local")) {
-        r.has_addr_local = true;
-        r.addr_local = xml_text_t(reply.get_string()).str();
-        reply.get_parent();
-    }
-    if (reply.first_child("port_local")) {
-        r.port_local = reply.get_int(0);
-        reply.get_parent();
-    }
+    r.has_addr = child_text(reply, "addr", &r.addr);
+    r.port = child_int(reply, "port");
+    r.has_addr_local = child_text(reply, "addr_local", &r.addr_local);
+    r.port_local = child_int(reply, "port_local");
     return r;
 }
 
@@ -170,15 +171,17 @@ void relay_connect_t::i_on_recv_body(unsigned int error, unsigned int /*bytes*/,
         return i_fail(k_err_connect_failed, report);
     }
     const redirect_reply_t r = read_redirect(reply_);
+    // The named servers are tried in turn; when none can be followed the
+    // path ends as failed.
     if (r.has_addr && r.has_addr_local && r.addr == r.addr_local && r.port == r.port_local) {
         redirects_.push_back({r.addr, port_value(r.port), report});
-        return i_follow_redirect(report);
+        return i_fail(k_err_connect_failed, report);
     }
     if (r.has_addr || r.has_addr_local) {
         if (r.has_addr) redirects_.push_back({r.addr, port_value(r.port), report});
         if (r.has_addr_local)
             redirects_.push_back({r.addr_local, port_value(r.port_local), report});
-        return i_follow_redirect(report);
+        return i_fail(k_err_connect_failed, report);
     }
     i_clear_redirect_list();
     report.call(0, socket.get(), connect_type_relay, 0, reply_);
@@ -206,12 +209,6 @@ void relay_connect_t::i_clear_redirect_list() {
 void relay_connect_t::i_fail(int code, const report_t& report) {
     if (i_check_next_redirect()) return;
     report.call(code, socket_r(), connect_type_relay, 0, nullptr);
-}
-
-// A reply that names servers but none can be followed ends the path.
-void relay_connect_t::i_follow_redirect(const report_t& report) {
-    if (i_check_next_redirect()) return;
-    report.call(k_err_connect_failed, socket_r(), connect_type_relay, 0, nullptr);
 }
 
 void relay_connect_t::i_end_exchange() {

@@ -70,7 +70,6 @@ public:
 
 private:
     void i_fail(int code, const report_t& report);
-    void i_follow_redirect(const report_t& report);
     void i_on_reply_timeout(int64_t exchange, const retained<socket_r>& socket);
     void i_end_exchange();
     io_report_t i_step(void (relay_connect_t::*step)(unsigned int, unsigned int,

@@ -4,17 +4,14 @@
 #include <unistd.h>
 
 #include <boost/asio/ip/address_v4.hpp>
-#include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string>
 
 #include "bas/class_record.h"
 #include "bas/retained.h"
 #include "bas/times.h"
 #include "nat2/host_ip_cache.h"
+#include "nat2/nat2_binder.h"
 #include "nat2/nat_timeouts.h"
 #include "nat2/pj2/ctrling.h"
 #include "nat2/pj2/session_connecter.h"
@@ -48,21 +45,17 @@ void copy_cut(char* dst, size_t dst_size, const char* src, size_t max) {
     if (src) std::memcpy(dst, src, strnlen(src, max));
 }
 
-// "address:port" as an IPv4 socket address; false for anything else.
-bool parse_server(const char* text, sockaddr_in* out) {
-    const char* colon = std::strrchr(text, ':');
-    if (!colon || !std::isdigit(static_cast<unsigned char>(colon[1]))) return false;
+// An IPv4 address text and a port as a socket address; false for anything
+// else.
+bool parse_server(const char* address, int port, sockaddr_in* out) {
+    if (port < 0 || port > 0xFFFF) return false;
     boost::system::error_code ec;
-    const auto address =
-        boost::asio::ip::make_address_v4(std::string(text, static_cast<size_t>(colon - text)), ec);
+    const auto ip = boost::asio::ip::make_address_v4(address, ec);
     if (ec) return false;
-    char* end = nullptr;
-    const long port = std::strtol(colon + 1, &end, 10);
-    if (*end != '\0' || port > 0xFFFF) return false;
     *out = sockaddr_in{};
     out->sin_family = AF_INET;
     out->sin_port = htons(static_cast<uint16_t>(port));
-    out->sin_addr.s_addr = htonl(address.to_uint());
+    out->sin_addr.s_addr = htonl(ip.to_uint());
     return true;
 }
 
@@ -155,9 +148,7 @@ void nat2_t::i_do_connect() {
             address = host_ip_cache_insert(host1_, resolved);
         }
     }
-    char server[k_resolved_size + k_host_max + 16];
-    std::snprintf(server, sizeof server, "%s:%d", address, port1_);
-    if (!parse_server(server, &server_addr_) ||
+    if (!parse_server(address, port1_, &server_addr_) ||
         cl->call([this] { return i_open_control_session(); }) != 0) {
         i_fail();
         return;
@@ -233,31 +224,10 @@ bool nat2_t::convert_url_to_ip(const char* host, char* out, int size) {
     return host_resolve(host, out, size);
 }
 
-namespace {
-
-template <class T>
-struct _bio_binder_nat2_ {
-    static bool connect(void* obj, socket_r socket, const char* sn, const char* host1, int port1,
-                        const char* host2, int port2, const char* host3, int port3,
-                        QVConnectPolicy policy, callback_m* result) {
-        return static_cast<T*>(obj)->connect(socket, sn, host1, port1, host2, port2, host3, port3,
-                                             policy, result);
-    }
-};
-
-class_record_t<nat2_vtbl_t> g_nat2_record;
-
-vtbl_m* fill_nat2_tables() {
-    vtbl_header_init(g_nat2_record.intf.hdr, nat2_r::k_uid);
-    g_nat2_record.intf.connect = &_bio_binder_nat2_<nat2_t>::connect;
-    fill_object_table<nat2_t>(g_nat2_record);
-    return &g_nat2_record.intf.hdr;
-}
-
-}  // namespace
-
 void register_nat2() {
-    static vtbl_m* nat2 = fill_nat2_tables();  // fill once: the table may already be in use
+    static class_record_t<nat2_vtbl_t> record;
+    static vtbl_m* nat2 =
+        nat2_fill_record<nat2_t>(record);  // fill once: the table may already be in use
     class_registry_register(nat2);
 }
 

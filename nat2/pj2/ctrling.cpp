@@ -17,8 +17,6 @@ const char k_sender[] = "ctrling";
 constexpr int k_log_level = 3;
 constexpr int k_progress_level = 2;
 constexpr int k_relay_level = 1;
-// The own record announces the controlling role.
-constexpr int32_t k_role_controlling = 1;
 // A policy of 0 is announced as "upnp -> simul", what the client can do.
 constexpr int32_t k_policy_default_announced = 7;
 
@@ -84,7 +82,8 @@ bool notify_controlled(connecter* c, int32_t time_diff) {
     xstun_addr_set_text(&own.relayserv_addr, "0.0.0.0");
     own.relayserv_addr.port = htons(k_relayserv_port);
     own.is_nated = 0;
-    own.role = k_role_controlling;
+    // The own record announces the controlling role.
+    own.role = k_xstun_role_controlling;
     own.time_path =
         static_cast<int32_t>(trav_time_ms(c->connect_complete) - trav_time_ms(c->connect_start));
 
@@ -130,7 +129,7 @@ void start_traversal(connecter* c) {
         return;
     }
     trav->start_delay_ms = delay;
-    trav->role = k_role_controlling;
+    trav->role = k_xstun_role_controlling;
     if (nat_trav_start_thread(trav) != 0) {
         trav_log(k_log_level, k_sender, "  nat_trav_start_thread  fail\n");
         nat_trav_destory(std::move(trav));

@@ -25,8 +25,6 @@ namespace {
 const char k_sender[] = "nat_trav";
 constexpr int k_log_level = 3;
 constexpr int k_progress_level = 2;
-constexpr int k_role_controlled = 2;
-constexpr int k_role_controlling = 1;
 
 using steady = std::chrono::steady_clock;
 
@@ -136,7 +134,7 @@ void nat_trav_thread(std::unique_ptr<nat_trav> trav) {
     const nat_timeouts_t t = nat_timeouts();
     std::this_thread::sleep_for(std::chrono::milliseconds(
         nat_trav_clamp_delay(trav->start_delay_ms, t.start_delay_max.count())));
-    if (trav->role == k_role_controlled) std::this_thread::sleep_for(t.controlled_extra_wait);
+    if (trav->role == k_xstun_role_controlled) std::this_thread::sleep_for(t.controlled_extra_wait);
 
     trav->result = nat_trav_statr(trav.get());
     xstun_client* client = trav->client;
@@ -163,7 +161,7 @@ int nat_trav_statr(nat_trav* trav) {
     const xstun_peer& r = trav->remote;
     const int count = nat_trav_connect_count(r.predict_delta);
     for (int i = 0; i < count; ++i) {
-        if (trav->role == k_role_controlling) std::this_thread::sleep_for(t.connect_spacing);
+        if (trav->role == k_xstun_role_controlling) std::this_thread::sleep_for(t.connect_spacing);
         const uint16_t port = nat_trav_predict_port(r.predict_addr.port, r.predict_delta, i);
         if (trv_sock_connect(trav->connect_socks[i], r.predict_addr.text, r.predict_addr.len,
                              port) == -1)

@@ -36,7 +36,7 @@ struct nat_trav {
     int result = -1;
     xstun_peer remote{};  // ports as host numbers
     retained<connecter*> session;
-    int role = 1;
+    int role = k_xstun_role_controlling;
 };
 
 // The record with its sockets, all bound to local; null without local.

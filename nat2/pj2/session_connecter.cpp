@@ -101,6 +101,26 @@ void i_read(connecter* c) {
         });
 }
 
+void i_arm(connecter* c, connecter_timer_slot connecter::*slot, std::chrono::milliseconds after,
+           connecter_timer_fn fn) {
+    connecter_timer_slot& t = c->*slot;
+    const uint64_t gen = ++t.gen;
+    t.fn = fn;
+    t.timer.expires_after(after);
+    retained<connecter*> hold(c);
+    t.timer.async_wait([hold, slot, gen](const boost::system::error_code& ec) {
+        connecter* c = hold.get();
+        const connecter_timer_slot& t = c->*slot;
+        if (ec || c->destroyed || gen != t.gen || !t.fn) return;
+        t.fn(c);
+    });
+}
+
+void i_disarm(connecter_timer_slot& t) {
+    ++t.gen;
+    t.timer.cancel();
+}
+
 void i_destroy(connecter* c) {
     if (c->destroyed) return;
     c->destroyed = true;
@@ -132,11 +152,7 @@ connecter::connecter(xstun_client* owner_client, const char* session_name)
       client(owner_client),
       type(SOCK_STREAM),
       timer(owner_client->io()),
-      timer_gen(0),
-      timer_fn(nullptr),
-      limit_timer(owner_client->io()),
-      limit_gen(0),
-      limit_fn(nullptr),
+      limit(owner_client->io()),
       peer_sn(),
       own(),
       remote(),
@@ -279,37 +295,19 @@ int16_t connecter_get_remote_predict_delta(const connecter* c) {
 }
 
 void connecter_arm_timer(connecter* c, std::chrono::milliseconds after, connecter_timer_fn fn) {
-    const uint64_t gen = ++c->timer_gen;
-    c->timer_fn = fn;
-    c->timer.expires_after(after);
-    retained<connecter*> hold(c);
-    c->timer.async_wait([hold, gen](const boost::system::error_code& ec) {
-        connecter* c = hold.get();
-        if (ec || c->destroyed || gen != c->timer_gen || !c->timer_fn) return;
-        c->timer_fn(c);
-    });
+    i_arm(c, &connecter::timer, after, fn);
 }
 
 void connecter_disarm_timer(connecter* c) {
-    ++c->timer_gen;
-    c->timer.cancel();
+    i_disarm(c->timer);
 }
 
 void connecter_arm_limit(connecter* c, std::chrono::milliseconds after, connecter_timer_fn fn) {
-    const uint64_t gen = ++c->limit_gen;
-    c->limit_fn = fn;
-    c->limit_timer.expires_after(after);
-    retained<connecter*> hold(c);
-    c->limit_timer.async_wait([hold, gen](const boost::system::error_code& ec) {
-        connecter* c = hold.get();
-        if (ec || c->destroyed || gen != c->limit_gen || !c->limit_fn) return;
-        c->limit_fn(c);
-    });
+    i_arm(c, &connecter::limit, after, fn);
 }
 
 void connecter_disarm_limit(connecter* c) {
-    ++c->limit_gen;
-    c->limit_timer.cancel();
+    i_disarm(c->limit);
 }
 
 int connecter_send(connecter* c, const xstun_msg* msg, connecter_send_failed_fn on_failed) {

@@ -40,6 +40,14 @@ struct connecter_callbacks {
 using connecter_timer_fn = void (*)(connecter* session);
 using connecter_send_failed_fn = void (*)(connecter* session, int error);
 
+// One timer of a session with the callback it runs.
+struct connecter_timer_slot {
+    explicit connecter_timer_slot(boost::asio::io_context& io) : timer(io) {}
+    boost::asio::steady_timer timer;
+    uint64_t gen = 0;  // arming anew makes older completions void
+    connecter_timer_fn fn = nullptr;
+};
+
 // Wall-clock time of day, as the server compares it.
 struct trav_time_t {
     int64_t sec;
@@ -88,14 +96,10 @@ struct connecter : public bio_base_t<connecter> {
     sockaddr_in mapped_addr;
     xstun_client* client;  // cleared on destroy
     int type;              // SOCK_STREAM for every session
-    boost::asio::steady_timer timer;
-    uint64_t timer_gen;  // arming a newer entry makes older completions void
-    connecter_timer_fn timer_fn;
+    connecter_timer_slot timer;
     // The overall limit of a control session, apart from the timer entry,
     // which keep-alives take over.
-    boost::asio::steady_timer limit_timer;
-    uint64_t limit_gen;
-    connecter_timer_fn limit_fn;
+    connecter_timer_slot limit;
     char peer_sn[k_xstun_sn_max];
     xstun_peer own;
     xstun_peer remote;

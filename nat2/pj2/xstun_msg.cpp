@@ -79,27 +79,22 @@ int sn_text_length(const char* sn) {
     return sn ? static_cast<int>(strnlen(sn, k_xstun_sn_max + 1)) : 0;
 }
 
-xstun_addr* address_field(xstun_peer* peer, uint16_t type) {
+// The peer's field an address attribute fills; null for other attributes.
+xstun_addr xstun_peer::*address_field(uint16_t type) {
     switch (type) {
         case k_xstun_attr_local_addr:
-            return &peer->local_addr;
+            return &xstun_peer::local_addr;
         case k_xstun_attr_predict_addr:
-            return &peer->predict_addr;
+            return &xstun_peer::predict_addr;
         case k_xstun_attr_relay_addr:
-            return &peer->relay_addr;
+            return &xstun_peer::relay_addr;
         case k_xstun_attr_upnp_addr:
-            return &peer->upnp_addr;
+            return &xstun_peer::upnp_addr;
         case k_xstun_attr_relayserv_addr:
-            return &peer->relayserv_addr;
+            return &xstun_peer::relayserv_addr;
         default:
             return nullptr;
     }
-}
-
-bool is_address_type(uint16_t type) {
-    return type == k_xstun_attr_local_addr || type == k_xstun_attr_predict_addr ||
-           type == k_xstun_attr_relay_addr || type == k_xstun_attr_upnp_addr ||
-           type == k_xstun_attr_relayserv_addr;
 }
 
 int kind_of(uint16_t type) {
@@ -232,6 +227,19 @@ int xstun_msg_add_attr(xstun_msg* msg, const xstun_attr* attr) {
 
 namespace {
 
+// The serial number travels as the whole 32-byte value; sn points at a
+// buffer of that size.
+int add_sn_attr(xstun_msg* msg, const char* sn) {
+    xstun_attr attr{};
+    attr.type = k_xstun_attr_sn;
+    std::memcpy(attr.value, sn, k_xstun_value_size);
+    if (xstun_msg_add_attr(msg, &attr) != 0) {
+        trav_log(k_log_level, k_sender, "ERROR: add sn attribute failed");
+        return -1;
+    }
+    return 0;
+}
+
 // The two plain requests share their form: the type and the serial number.
 int make_sn_request(xstun_msg* msg, uint16_t type, const char* sn, int length, const char* name,
                     const char* init_text) {
@@ -248,14 +256,7 @@ int make_sn_request(xstun_msg* msg, uint16_t type, const char* sn, int length, c
         trav_log(k_log_level, k_sender, "%s", init_text);
         return -1;
     }
-    xstun_attr attr{};
-    attr.type = k_xstun_attr_sn;
-    std::memcpy(attr.value, sn, k_xstun_value_size);
-    if (xstun_msg_add_attr(msg, &attr) != 0) {
-        trav_log(k_log_level, k_sender, "ERROR: add sn attribute failed");
-        return -1;
-    }
-    return 0;
+    return add_sn_attr(msg, sn);
 }
 
 }  // namespace
@@ -276,13 +277,7 @@ int xstun_create_msg_notify_controlled(xstun_msg* msg, const char* sn, int lengt
         trav_log(k_log_level, k_sender, "ERROR: initialize notify controlled message failed");
         return -1;
     }
-    xstun_attr sn_attr{};
-    sn_attr.type = k_xstun_attr_sn;
-    std::memcpy(sn_attr.value, sn, k_xstun_value_size);
-    if (xstun_msg_add_attr(msg, &sn_attr) != 0) {
-        trav_log(k_log_level, k_sender, "ERROR: add sn attribute failed");
-        return -1;
-    }
+    if (add_sn_attr(msg, sn) != 0) return -1;
 
     struct address_step {
         uint16_t type;
@@ -414,8 +409,8 @@ int xstun_msg_peer_decode(const xstun_msg* msg, const char* sn, int length,
         const uint8_t* v = attr.value;
         if (attr.type == k_xstun_attr_mapped) {
             if (mapped) std::memcpy(mapped, v, k_xstun_mapped_size);
-        } else if (is_address_type(attr.type)) {
-            if (peer) decode_address(v, address_field(peer, attr.type));
+        } else if (xstun_addr xstun_peer::*field = address_field(attr.type)) {
+            if (peer) decode_address(v, &(peer->*field));
         } else if (attr.type == k_xstun_attr_sn) {
             // The value need not end in a zero: compare within its 32 bytes.
             const size_t got = strnlen(reinterpret_cast<const char*>(v), k_xstun_value_size);

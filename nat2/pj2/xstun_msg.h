@@ -105,6 +105,10 @@ struct xstun_addr {
     uint16_t port;
 };
 
+// The roles of the two sides of a traversal.
+inline constexpr int32_t k_xstun_role_controlling = 1;
+inline constexpr int32_t k_xstun_role_controlled = 2;
+
 // The address record of one side of a traversal.
 struct xstun_peer {
     xstun_addr local_addr;
@@ -114,7 +118,7 @@ struct xstun_peer {
     xstun_addr upnp_addr;  // port 0 when the side has no mapping
     int16_t is_nated;
     int16_t predict_delta;  // step between successive mapped ports of the side's NAT
-    int32_t role;           // 1 controlling, 2 controlled
+    int32_t role;           // k_xstun_role_*
     int32_t policy;
     struct {
         int32_t sec;

@@ -27,17 +27,8 @@ using connect_test::peer_log;
 using connect_test::peer_t;
 using test_support::wait_until;
 
-class LoginTest : public connect_test::connect_fixture {
+class LoginTest : public nat2_stub::stub_fixture {
 protected:
-    void SetUp() override {
-        connect_fixture::SetUp();
-        nat2_stub::install();
-        nat2_stub::set(nat2_stub::outcome_t::fail);
-    }
-    void TearDown() override {
-        nat2_stub::finish();
-        connect_fixture::TearDown();
-    }
     void release_reports() override { reports_.clear(); }
 
     static auth_info_t credentials() {

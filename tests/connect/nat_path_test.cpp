@@ -22,16 +22,10 @@ namespace {
 using connect_test::path_reports;
 using test_support::wait_until;
 
-class NatPathTest : public connect_test::connect_fixture {
+class NatPathTest : public nat2_stub::stub_fixture {
 protected:
-    void SetUp() override {
-        connect_fixture::SetUp();
-        nat2_stub::install();
-        nat2_stub::set(nat2_stub::outcome_t::fail);
-    }
     void TearDown() override {
-        nat2_stub::finish();
-        connect_fixture::TearDown();
+        stub_fixture::TearDown();
         EXPECT_EQ(counter_t<nat_connect_t>::get_count(), 0);
     }
     void release_reports() override { reports_.clear(); }

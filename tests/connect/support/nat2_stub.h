@@ -18,7 +18,9 @@
 #include "bas/callback.h"
 #include "bas/class_record.h"
 #include "connect/connect_types.h"
+#include "fixture.h"
 #include "loopback.h"
+#include "nat2/nat2_binder.h"
 #include "nat2/nat2_ref.h"
 
 namespace nat2_stub {
@@ -104,22 +106,9 @@ private:
     socket_r socket_;
 };
 
-template <class T>
-struct _bio_binder_nat2_ {
-    static bool connect(void* obj, socket_r socket, const char* sn, const char* host1, int port1,
-                        const char* host2, int port2, const char* host3, int port3,
-                        QVConnectPolicy policy, callback_m* result) {
-        return static_cast<T*>(obj)->connect(socket, sn, host1, port1, host2, port2, host3, port3,
-                                             policy, result);
-    }
-};
-
 inline vtbl_m* fill_tables() {
     static class_record_t<nat2_vtbl_t> record;
-    vtbl_header_init(record.intf.hdr, nat2_r::k_uid);
-    record.intf.connect = &_bio_binder_nat2_<stub_t>::connect;
-    fill_object_table<stub_t>(record);
-    return &record.intf.hdr;
+    return nat2_fill_record<stub_t>(record);
 }
 
 inline void install() {
@@ -171,5 +160,20 @@ inline void finish(int code = k_err_nat_failed) {
     }
     for (std::thread& t : threads) t.join();
 }
+
+// A connection test with the stand-in registered, failing every attempt
+// unless the test sets otherwise; every attempt has ended when it is over.
+class stub_fixture : public connect_test::connect_fixture {
+protected:
+    void SetUp() override {
+        connect_fixture::SetUp();
+        install();
+        set(outcome_t::fail);
+    }
+    void TearDown() override {
+        finish();
+        connect_fixture::TearDown();
+    }
+};
 
 }  // namespace nat2_stub

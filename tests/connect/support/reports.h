@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bas/callback.h"
@@ -22,15 +23,10 @@ struct login_report_t {
     int type;
 };
 
-class login_reports {
+// The reports of one kind, in arrival order.
+template <class Report>
+class report_list {
 public:
-    bas::callback<void(int, retained<socket_r>, int, int, int)> callback() {
-        return bas::callback<void(int, retained<socket_r>, int, int, int)>(
-            [this](int err, retained<socket_r> s, int version, int more, int type) {
-                std::lock_guard<std::mutex> g(m_);
-                reports_.push_back({err, s, version, more, type});
-            });
-    }
     int count() {
         std::lock_guard<std::mutex> g(m_);
         return static_cast<int>(reports_.size());
@@ -38,7 +34,7 @@ public:
     bool wait(int n) {
         return test_support::wait_until([&] { return count() >= n; });
     }
-    login_report_t at(int i) {
+    Report at(int i) {
         std::lock_guard<std::mutex> g(m_);
         return reports_.at(static_cast<size_t>(i));
     }
@@ -47,9 +43,25 @@ public:
         reports_.clear();
     }
 
+protected:
+    void add(Report r) {
+        std::lock_guard<std::mutex> g(m_);
+        reports_.push_back(std::move(r));
+    }
+
 private:
     std::mutex m_;
-    std::vector<login_report_t> reports_;
+    std::vector<Report> reports_;
+};
+
+class login_reports : public report_list<login_report_t> {
+public:
+    bas::callback<void(int, retained<socket_r>, int, int, int)> callback() {
+        return bas::callback<void(int, retained<socket_r>, int, int, int)>(
+            [this](int err, retained<socket_r> s, int version, int more, int type) {
+                add({err, s, version, more, type});
+            });
+    }
 };
 
 // (error, socket, path type, need login, text) of one path.
@@ -62,35 +74,16 @@ struct path_report_t {
     std::string text;
 };
 
-class path_reports {
+class path_reports : public report_list<path_report_t> {
 public:
     bas::callback<void(int, socket_r, int, int, const char*)> callback() {
-        return bas::callback<void(int, socket_r, int, int, const char*)>(
-            [this](int err, socket_r s, int type, int need_login, const char* text) {
-                std::lock_guard<std::mutex> g(m_);
-                reports_.push_back({err, retained<socket_r>(s), type, need_login, text != nullptr,
-                                    text ? text : ""});
-            });
+        return bas::callback<void(int, socket_r, int, int, const char*)>([this](int err, socket_r s,
+                                                                                int type,
+                                                                                int need_login,
+                                                                                const char* text) {
+            add({err, retained<socket_r>(s), type, need_login, text != nullptr, text ? text : ""});
+        });
     }
-    int count() {
-        std::lock_guard<std::mutex> g(m_);
-        return static_cast<int>(reports_.size());
-    }
-    bool wait(int n) {
-        return test_support::wait_until([&] { return count() >= n; });
-    }
-    path_report_t at(int i) {
-        std::lock_guard<std::mutex> g(m_);
-        return reports_.at(static_cast<size_t>(i));
-    }
-    void clear() {
-        std::lock_guard<std::mutex> g(m_);
-        reports_.clear();
-    }
-
-private:
-    std::mutex m_;
-    std::vector<path_report_t> reports_;
 };
 
 }  // namespace connect_test

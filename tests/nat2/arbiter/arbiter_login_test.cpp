@@ -5,16 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "bas/asio_svc.h"
 #include "bas/retained.h"
-#include "bas/support/wait.h"
 #include "connect/authenticate.h"
 #include "connect/connect_types.h"
 #include "connect/record_text.h"
+#include "connect/support/reports.h"
 #include "nat2/pj2/trav_log.h"
 #include "nat2/pj2/upnp.h"
 #include "nat2/support/nat_test.h"
@@ -22,6 +20,8 @@
 
 namespace {
 
+using connect_test::login_report_t;
+using connect_test::login_reports;
 using test_support::peer_process;
 using test_support::peer_program;
 
@@ -31,39 +31,6 @@ const bool g_setup = [] {
     trav_log_set_level(0);
     return true;
 }();
-
-struct report_t {
-    int err;
-    retained<socket_r> socket;
-    int version;
-    int more;
-    int type;
-};
-
-class reports_t {
-public:
-    bas::callback<void(int, retained<socket_r>, int, int, int)> callback() {
-        return bas::callback<void(int, retained<socket_r>, int, int, int)>(
-            [this](int err, retained<socket_r> s, int version, int more, int type) {
-                std::lock_guard<std::mutex> g(m_);
-                all_.push_back({err, s, version, more, type});
-            });
-    }
-    bool wait(size_t n) {
-        return test_support::wait_until([&] {
-            std::lock_guard<std::mutex> g(m_);
-            return all_.size() >= n;
-        });
-    }
-    std::vector<report_t> take() {
-        std::lock_guard<std::mutex> g(m_);
-        return std::move(all_);
-    }
-
-private:
-    std::mutex m_;
-    std::vector<report_t> all_;
-};
 
 connect_info_t nat_only(uint16_t server_port) {
     connect_info_t info;
@@ -84,7 +51,7 @@ auth_info_t credentials() {
     return a;
 }
 
-void login(connect_info_t info, reports_t& reports) {
+void login(connect_info_t info, login_reports& reports) {
     auth_info_t auth = credentials();
     authenticate_t* arbiter = mem_create_object<authenticate_t>();
     arbiter->authenticate(auth, info, reports.callback());
@@ -101,19 +68,19 @@ TEST(arbiter_login, a_traversed_socket_is_logged_in_on_connect_path_2) {
                         {"--peer-port", std::to_string(camera.port()), "--log", server_log.path()});
     ASSERT_TRUE(server.started());
 
-    reports_t reports;
+    login_reports reports;
     login(nat_only(server.port()), reports);
     ASSERT_TRUE(reports.wait(1));
-    std::vector<report_t> r = reports.take();
-    ASSERT_EQ(1u, r.size());
-    EXPECT_EQ(0, r[0].err);
-    EXPECT_TRUE(r[0].socket.get());
-    EXPECT_EQ(2, r[0].version);
-    EXPECT_EQ(connect_type_nat, r[0].type);
+    ASSERT_EQ(1, reports.count());
+    login_report_t r = reports.at(0);
+    EXPECT_EQ(0, r.err);
+    EXPECT_TRUE(r.socket.get());
+    EXPECT_EQ(2, r.version);
+    EXPECT_EQ(connect_type_nat, r.type);
     // The login went over the traversed connection.
     EXPECT_EQ(1u, camera_log.wait_for("login conn=1 cmd=1549").size());
     EXPECT_EQ(1u, server_log.wait_for("type=0x8008").size());
-    if (r[0].socket.get()) r[0].socket->close_socket();
+    if (r.socket.get()) r.socket->close_socket();
 }
 
 TEST(arbiter_login, a_silent_server_fails_the_path) {
@@ -122,13 +89,13 @@ TEST(arbiter_login, a_silent_server_fails_the_path) {
     nat_test::scoped_timeouts scoped(t);
     peer_process server(peer_program("nat_server_peer"), {"--mode", "silent"});
     ASSERT_TRUE(server.started());
-    reports_t reports;
+    login_reports reports;
     login(nat_only(server.port()), reports);
     ASSERT_TRUE(reports.wait(1));
-    std::vector<report_t> r = reports.take();
-    ASSERT_GE(r.size(), 1u);
-    EXPECT_EQ(k_err_connect_failed, r[0].err);
-    EXPECT_FALSE(r[0].socket.get());
+    ASSERT_GE(reports.count(), 1);
+    const login_report_t r = reports.at(0);
+    EXPECT_EQ(k_err_connect_failed, r.err);
+    EXPECT_FALSE(r.socket.get());
 }
 
 }  // namespace
