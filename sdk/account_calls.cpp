@@ -74,15 +74,7 @@ bool run_once(const char* host, uint16_t port, Start start, std::tuple<A...>& ou
     if (websvc_r::object_vtbl()) ws.x_new_instance();
     if (!ws) return false;
     ws.set_addr(host, port);
-    {
-        sdk::waiter_t<void(A...)> w;
-        start(ws, w.callback());
-        w.wait();
-        if constexpr (sizeof...(A) == 1)
-            out = std::tuple<A...>(w.v1());
-        else
-            out = std::tuple<A...>(w.v1(), w.v2());
-    }
+    out = sdk::wait_values<A...>([&](auto done) { start(ws, done); });
     ws.release();
     return true;
 }

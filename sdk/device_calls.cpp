@@ -2,10 +2,10 @@
 // the path the session came in on.
 
 #include <algorithm>
-#include <cstring>
 
 #include "bas/mem.h"
 #include "device_proxy/dev_info_resp.h"
+#include "sdk/bounded_text.h"
 #include "sdk/device_session.h"
 #include "sdk/holders.h"
 #include "sdk/sdk_codes.h"
@@ -13,15 +13,6 @@
 #include "sdk/sdk_waiter.h"
 
 namespace {
-
-// Copies the text in source (which need not be terminated within its N
-// bytes) into field, cut to the field less its terminator.
-template <std::size_t M, std::size_t N>
-void put_text(char (&field)[M], const char (&source)[N]) {
-    const std::size_t n = std::min(strnlen(source, N), M - 1);
-    std::memcpy(field, source, n);
-    field[n] = 0;
-}
 
 template <std::size_t N>
 bool text_empty(const char (&source)[N]) {
@@ -38,15 +29,15 @@ _CHANNEL_CAPACITY* channel_record(const PROTO_DEV_CHANNEL_INFO_* c) {
     record->audio_type = c->audio_type;
     record->audio_sample = c->audio_sample;
     record->audio_channels = c->audio_channels;
-    if (!text_empty(c->video_name)) put_text(record->video_name, c->video_name);
-    if (!text_empty(c->channel_name)) put_text(record->channel_name, c->channel_name);
+    if (!text_empty(c->video_name)) sdk::put_text(record->video_name, c->video_name);
+    if (!text_empty(c->channel_name)) sdk::put_text(record->channel_name, c->channel_name);
     return record;
 }
 
 void fill_info(const PROTO_DEV_INFO_RESP_& r, _DEVICE_INFO* info) {
-    if (!text_empty(r.dev_name)) put_text(info->name, r.dev_name);
-    put_text(info->type, r.dev_type);
-    put_text(info->sn, r.sn);
+    if (!text_empty(r.dev_name)) sdk::put_text(info->name, r.dev_name);
+    sdk::put_text(info->type, r.dev_type);
+    sdk::put_text(info->sn, r.sn);
     // The record has room for so many channels; a device reporting more is
     // described up to there.
     const int32_t reported = r.channel_count;  // a packed field: read by value

@@ -1,6 +1,5 @@
 // Local recording, local playback and the LAN search.
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -8,6 +7,7 @@
 #include "bas/callback_m.h"
 #include "sdk/app_callbacks.h"
 #include "sdk/app_slot.h"
+#include "sdk/bounded_text.h"
 #include "sdk/holders.h"
 #include "sdk/sdk_codes.h"
 #include "sdk/sdk_local.h"
@@ -23,13 +23,6 @@ constexpr std::size_t k_record_path_max = sizeof(_LOCAL_RECORD_PARAM_INL::path) 
 
 // The player writes the device's texts into buffers of this size.
 constexpr std::size_t k_player_text_size = 68;
-
-template <std::size_t M, std::size_t N>
-void put_text(char (&field)[M], const char (&source)[N]) {
-    const std::size_t n = std::min(strnlen(source, N), M - 1);
-    std::memcpy(field, source, n);
-    field[n] = 0;
-}
 
 local_record_r recorder_of(sdk_local_record_handle h) {
     return local_record_r(static_cast<void*>(h));
@@ -79,7 +72,7 @@ int sdk_local_record_open(const _LOCAL_RECORD_PARAM* param, sdk_local_record_han
     if (strnlen(param->file_name, sizeof param->file_name) > k_record_path_max)
         return SDK_ERR_PARAM;
     _LOCAL_RECORD_PARAM_INL block{};
-    put_text(block.path, param->file_name);
+    sdk::put_text(block.path, param->file_name);
     block.video_format = static_cast<uint32_t>(param->video_fmt);
     block.video_frame_rate = param->video_fps;
     block.video_width = param->video_width;
@@ -88,8 +81,8 @@ int sdk_local_record_open(const _LOCAL_RECORD_PARAM* param, sdk_local_record_han
     block.audio_channels = param->audio_channel;
     block.audio_sample_rate = param->audio_sample;
     block.record_type = static_cast<uint32_t>(param->record_type);
-    put_text(block.serial, param->device_sn);
-    put_text(block.name, param->device_name);
+    sdk::put_text(block.serial, param->device_sn);
+    sdk::put_text(block.name, param->device_name);
 
     local_record_r recorder;
     recorder.x_new_instance();
@@ -135,7 +128,7 @@ int sdk_local_playback_open(_LOCAL_RECORD_PARAM* record, sdk_local_playback_hand
     char name[k_player_text_size] = {};
     char serial[k_player_text_size] = {};
     char path[sizeof record->file_name + 1] = {};
-    put_text(path, record->file_name);
+    sdk::put_text(path, record->file_name);
     uint32_t ver = 0, subver = 0, vfmt = 0, w = 0, h = 0, fps = 0, afmt = 0, ach = 0, arate = 0;
     uint64_t duration = 0;
     const int code = player.init(path, &ver, &subver, &duration, &vfmt, &w, &h, &fps, &afmt, &ach,
@@ -156,8 +149,8 @@ int sdk_local_playback_open(_LOCAL_RECORD_PARAM* record, sdk_local_playback_hand
     record->audio_sample = arate;
     name[k_player_text_size - 1] = 0;
     serial[k_player_text_size - 1] = 0;
-    put_text(record->device_name, name);
-    put_text(record->device_sn, serial);
+    sdk::put_text(record->device_name, name);
+    sdk::put_text(record->device_sn, serial);
     *out = holder_new<sdk_local_playback_holder>(player.x_self());
     return SDK_OK;
 }

@@ -19,17 +19,10 @@ constexpr int k_mark_failed = -99;
 constexpr int k_mark_answer_1 = 1;
 constexpr int k_mark_answer_2 = 2;
 
-// Runs start with a new waiter of Sig on the session and returns the
-// waiter's values.
+// Runs start on the session with a new waiter and returns its values.
 template <class... A, class Start>
 std::tuple<A...> ask(const websvc_r& ws, Start start) {
-    sdk::waiter_t<void(A...)> w;
-    start(ws, w.callback());
-    w.wait();
-    if constexpr (sizeof...(A) == 1)
-        return {w.v1()};
-    else
-        return {w.v1(), w.v2()};
+    return sdk::wait_values<A...>([&](auto done) { start(ws, done); });
 }
 
 // Operation names go into the SOAPAction header: nothing but letters,
@@ -77,8 +70,7 @@ int sdk_server_rename_device(sdk_server_handle server, int device_id, const char
         s.get(),
         [&](const websvc_r& ws, callback_m* done) { ws.rename_device(device_id, name, done); });
     if (accepted) return SDK_OK;
-    const int masked = sdk_masked(code);
-    return masked != 0 ? masked : SDK_ERR_WEB_FAILED;
+    return sdk_refusal(code, SDK_ERR_WEB_FAILED);
 }
 
 int sdk_server_save_token(sdk_server_handle server, const _SAVE_TOKEN_PARAM* param) {

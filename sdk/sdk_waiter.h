@@ -77,9 +77,20 @@ public:
     // The first completion's values; zero before it.
     auto& v1() requires(sizeof...(A) >= 1) { return std::get<0>(block_->values); }
     auto& v2() requires(sizeof...(A) >= 2) { return std::get<1>(block_->values); }
+    const auto& values() const { return block_->values; }
 
 private:
     block_t* block_;  // one reference
 };
+
+// Hands start a new waiter's callback, blocks until the first completion
+// and returns its values: the whole of a call that only needs the answer.
+template <class... A, class Start>
+auto wait_values(Start start) {
+    waiter_t<void(A...)> w;
+    start(w.callback());
+    w.wait();
+    return w.values();
+}
 
 }  // namespace sdk

@@ -19,8 +19,6 @@ namespace {
 // a text for the user.
 constexpr int k_signed_in_with_text = 14;
 
-using answer_waiter_t = sdk::waiter_t<void(int, bool)>;
-
 struct answer_t {
     int code;
     bool accepted;
@@ -28,10 +26,8 @@ struct answer_t {
 
 template <class Start>
 answer_t run(Start start) {
-    answer_waiter_t w;
-    start(w.callback());
-    w.wait();
-    return {w.v1(), w.v2()};
+    const auto [code, accepted] = sdk::wait_values<int, bool>(start);
+    return {code, accepted};
 }
 
 // Copies the session's description: at most size - 1 bytes and a
@@ -44,12 +40,6 @@ void copy_description(const websvc_r& ws, char* text, int size) {
     const std::size_t n = std::min(copy.size(), static_cast<std::size_t>(size - 1));
     std::memcpy(text, copy.data(), n);
     text[n] = 0;
-}
-
-// A refusal must never read as success, whatever code came with it.
-int refusal_code(int code, int when_zero) {
-    const int masked = sdk_masked(code);
-    return masked != 0 ? masked : when_zero;
 }
 
 bool login_param_ok(const _SERVER_LOGIN_PARAM* p) {
@@ -93,7 +83,7 @@ int sdk_server_login(const _SERVER_LOGIN_PARAM* param, sdk_server_handle* out, c
             return k_signed_in_with_text;
         }
         copy_description(ws, text, text_size);
-        return fail_login(holder, out, refusal_code(v2.code, SDK_ERR_LOGIN_REFUSED));
+        return fail_login(holder, out, sdk_refusal(v2.code, SDK_ERR_LOGIN_REFUSED));
     }
     // The platform does not offer the newer authentication.
     const answer_t v1 =
@@ -123,7 +113,7 @@ int run_load(sdk_server_handle server, Op op) {
     const websvc_r ws = session.get();
     const answer_t a = run([&](callback_m* done) { op(ws, done); });
     if (a.accepted) return SDK_OK;
-    return refusal_code(a.code, sdk_masked(static_cast<int>(k_websvc_bad_reply)));
+    return sdk_refusal(a.code, sdk_masked(static_cast<int>(k_websvc_bad_reply)));
 }
 
 }  // namespace

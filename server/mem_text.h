@@ -1,15 +1,8 @@
 #pragma once
-// Owner of a text from the SDK allocation (CXml::get_string, CXml::encode,
-// mem_strdup): freed with mem_free when the owner goes.
-
-#include <memory>
+// The text owner of the SDK allocation, and the swap of an owned field.
 
 #include "bas/mem.h"
-
-struct mem_text_deleter {
-    void operator()(char* p) const { mem_free(p); }
-};
-using mem_text_t = std::unique_ptr<char, mem_text_deleter>;
+#include "bas/mem_text.h"
 
 // Frees old and answers fresh, for replacing an owned text field:
 //   record.Name = swap_text(record.Name, fresh);

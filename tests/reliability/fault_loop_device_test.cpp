@@ -133,12 +133,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          device_op::relay_leg, device_op::redirected_leg,
                                          device_op::heartbeat, device_op::device_info,
                                          device_op::device_info_after_drop, device_op::playback),
-                       ::testing::Values(fault_kind::refuse, fault_kind::reset, fault_kind::close,
-                                         fault_kind::dribble)),
+                       all_fault_kinds()),
     [](const ::testing::TestParamInfo<DeviceFaultLoop::ParamType>& info) {
-        std::string kind = kind_name(std::get<1>(info.param));
-        kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
-        return std::string(op_name(std::get<0>(info.param))) + kind;
+        return fault_test_name(op_name(std::get<0>(info.param)), std::get<1>(info.param));
     });
 
 }  // namespace

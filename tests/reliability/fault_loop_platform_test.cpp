@@ -68,12 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
     fault_loop_platform, PlatformFaultLoop,
     ::testing::Combine(::testing::Values(platform_op::generic, platform_op::generic_kept,
                                          platform_op::alarm_page, platform_op::alarm_page_kept),
-                       ::testing::Values(fault_kind::refuse, fault_kind::reset, fault_kind::close,
-                                         fault_kind::dribble)),
+                       all_fault_kinds()),
     [](const ::testing::TestParamInfo<PlatformFaultLoop::ParamType>& info) {
-        std::string kind = kind_name(std::get<1>(info.param));
-        kind[0] = static_cast<char>(kind[0] - 'a' + 'A');
-        return std::string(op_name(std::get<0>(info.param))) + kind;
+        return fault_test_name(op_name(std::get<0>(info.param)), std::get<1>(info.param));
     });
 
 }  // namespace

@@ -31,12 +31,14 @@
 #include "reliability/support/impair_netns.h"
 #include "reliability/support/impair_relay.h"
 #include "reliability/support/impair_shaper.h"
+#include "reliability/support/live_count.h"
 #include "sdk/support/device_streams.h"
 
 namespace {
 
 const auto* const g_link = ::testing::AddGlobalTestEnvironment(new impair_test::impaired_link_env);
 
+using reliability_test::live_count_t;
 using sdk_test::device_peer;
 
 // How long the streams run over the link, and the stretch in which frames
@@ -62,23 +64,6 @@ std::vector<std::string> video_flat_out() {
 std::vector<std::string> video_on_demand() {
     return {"--frames", "0", "--frame-bytes", k_video_frame_bytes};
 }
-
-struct live_counter {
-    static void on_frame(void* user, _FRAME_DATA* f, unsigned error) {
-        auto* self = static_cast<live_counter*>(user);
-        if (!f || error) {
-            ++self->errors;
-            self->last_error = error;
-            return;
-        }
-        ++self->frames;
-        self->bytes += f->length;
-    }
-    std::atomic<long> frames{0};
-    std::atomic<long> bytes{0};
-    std::atomic<int> errors{0};
-    std::atomic<unsigned> last_error{0};
-};
 
 // One talk frame: the media head, repeated in front of G.711 silence.
 class talk_frame {
@@ -122,21 +107,16 @@ struct far_end {
 
 // The minute of live video and talk, whichever impairment carries it.
 void live_minute(const device_peer& camera, const far_end& link) {
-    sdk_device_handle device = nullptr;
-    ASSERT_EQ(sdk_device_login_lan(link.ip, link.port, sdk_test::k_sn, sdk_test::k_user,
-                                   sdk_test::k_password, AUTH_TYPE_DEFAULT, &device),
-              SDK_OK);
-    struct logout_t {
-        sdk_device_handle h;
-        ~logout_t() { sdk_device_logout(h); }
-    } logout{device};
+    const sdk_test::lan_device login(link.ip, link.port);
+    const sdk_device_handle device = login.handle;
+    ASSERT_NE(device, nullptr);
 
-    live_counter video;
+    live_count_t video;
     sdk_test::stream_guard video_stream(&sdk_video_close);
     _OPEN_VIDEO_PARAM vp;
     std::memset(&vp, 0, sizeof vp);
     vp.video_type = 1;
-    vp.callback = &live_counter::on_frame;
+    vp.callback = &live_count_t::on_frame;
     vp.user = &video;
     ASSERT_EQ(sdk_video_open(device, &vp, &video_stream.handle), SDK_OK);
     _OPEN_VIDEO_RES res;

@@ -139,4 +139,16 @@ inline void run_fault_loop(const std::shared_ptr<fault_operation>& op, fault_pro
                 counted.accepts);
 }
 
+// The faults every loop runs, and a test name of an operation and a fault
+// ("DeviceInfo" and reset give "DeviceInfoReset").
+inline auto all_fault_kinds() {
+    return ::testing::Values(fault_kind::refuse, fault_kind::reset, fault_kind::close,
+                             fault_kind::dribble);
+}
+inline std::string fault_test_name(const char* op, fault_kind kind) {
+    std::string name = kind_name(kind);
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    return op + name;
+}
+
 }  // namespace fault_test

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "reliability/support/live_count.h"
 #include "reliability/support/soak_peers.h"
 #include "sdk/sdk.h"
 #include "sdk/support/server_login.h"
@@ -39,21 +40,7 @@ inline constexpr int k_tree_poll_every = 12;
 inline constexpr int k_talk_camera = 0;
 inline constexpr int k_playback_camera = 1;
 
-// Live frames of one camera, counted in the frame function.
-struct live_count_t {
-    static void on_frame(void* user, _FRAME_DATA* f, unsigned error) {
-        auto* self = static_cast<live_count_t*>(user);
-        if (!f || error) {
-            ++self->errors;
-            self->last_error = error;
-            return;
-        }
-        ++self->frames;
-    }
-    std::atomic<long> frames{0};
-    std::atomic<long> errors{0};
-    std::atomic<unsigned> last_error{0};
-};
+using reliability_test::live_count_t;
 
 // One playback: its frames, and whether the end of the file or a failure
 // has come.

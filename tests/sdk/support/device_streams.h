@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -35,10 +36,12 @@ inline std::vector<std::string> camera_args(std::vector<std::string> extra = {})
 // Logged in over the LAN; logs out at the end unless the test already has.
 class lan_device {
 public:
-    explicit lan_device(const device_peer& peer) {
-        EXPECT_EQ(sdk_device_login_lan("127.0.0.1", peer.port(), k_sn, k_user, k_password,
-                                       AUTH_TYPE_DEFAULT, &handle),
-                  SDK_OK);
+    explicit lan_device(const device_peer& peer) : lan_device("127.0.0.1", peer.port()) {}
+    // The camera reached at host:port, through whatever lies between.
+    lan_device(const char* host, uint16_t port) {
+        EXPECT_EQ(
+            sdk_device_login_lan(host, port, k_sn, k_user, k_password, AUTH_TYPE_DEFAULT, &handle),
+            SDK_OK);
     }
     ~lan_device() {
         if (handle) sdk_device_logout(handle);
