@@ -18,11 +18,15 @@
 #include "bas/mem.h"
 #include "bas/strand.h"
 #include "net/net_port.h"
+#include "read_sizes.h"
 
 namespace {
 
 using header_t = net::net_port_header_t;
 using command_t = net::net_port_command_tt<net::net_port_header_t>;
+
+// Sends of 1 to this many bytes, so that headers and bodies split anywhere.
+constexpr size_t k_max_chunk = 64;
 
 class ended_t {
 public:
@@ -104,12 +108,10 @@ void run(const uint8_t* data, size_t size, unsigned seed) {
     }
     s.release();
 
-    // Chunks of 1 to 64 bytes from a small generator seeded by the input.
-    unsigned state = seed * 2654435761u + 1;
+    read_sizes_t sizes(seed, k_max_chunk);
     size_t at = 0;
     while (at < size && ended.count() == 0) {
-        state = state * 1103515245u + 12345u;
-        const size_t chunk = std::min<size_t>(size - at, 1 + ((state >> 16) % 64));
+        const size_t chunk = sizes.next(size - at);
         const ssize_t n = ::send(fds[1], data + at, chunk, MSG_NOSIGNAL);
         if (n <= 0) break;
         at += static_cast<size_t>(n);

@@ -8,13 +8,11 @@
 // The object is gone before each input ends, so that the leak checker sees
 // every record it allocated.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "bas/mem.h"
 #include "bas/strand.h"
@@ -22,12 +20,10 @@
 #include "server/service_impl.h"
 #include "server/websvc_errors.h"
 #include "server/websvc_limits.h"
+#include "websvc_release.h"
 
 namespace {
 
-// A chained request fails without any network; anything longer is a hang.
-constexpr int k_chain_limit_ms = 10'000;
-constexpr auto k_release_limit = std::chrono::seconds(10);
 constexpr int k_handlers = 26;
 
 void check_field(const char* field, std::size_t size) {
@@ -233,11 +229,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     check_caches(s);
     // A chained request's binding lets go of the object on the transport's
     // strand; the last reference must be this one.
-    const auto deadline = std::chrono::steady_clock::now() + k_release_limit;
-    while (s->ref_count() > 1) {
-        if (std::chrono::steady_clock::now() > deadline) std::abort();
-        std::this_thread::yield();
-    }
-    s->release();
+    release_last(s);
     return 0;
 }

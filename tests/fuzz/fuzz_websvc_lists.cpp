@@ -9,22 +9,17 @@
 // some of their text pointers sit at unaligned offsets, where the leak
 // checker cannot see them while a tree is alive.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "bas/strand.h"
 #include "bas/waiter.h"
 #include "server/service_impl.h"
+#include "websvc_release.h"
 
 namespace {
-
-// The chained request fails without any network; anything longer is a hang.
-constexpr int k_chain_limit_ms = 10'000;
-constexpr auto k_release_limit = std::chrono::seconds(10);
 
 const char* const k_server_time =
     "\r\n<soap:Envelope><soap:Body><GetTimeResponse><GetTimeResult>2015-08-20T10:11:12"
@@ -72,11 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     walk(s);
     // The chained request's binding lets go of the object on the transport's
     // strand; the last reference must be this one.
-    const auto deadline = std::chrono::steady_clock::now() + k_release_limit;
-    while (s->ref_count() > 1) {
-        if (std::chrono::steady_clock::now() > deadline) std::abort();
-        std::this_thread::yield();
-    }
-    s->release();
+    release_last(s);
     return 0;
 }

@@ -10,26 +10,20 @@
 #include <string>
 #include <string_view>
 
+#include "read_sizes.h"
 #include "server/http_reply.h"
-
-namespace {
-
-// The transport's read size.
-constexpr std::size_t k_read_size = 1024;
-
-}  // namespace
+#include "server/server_impl.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    uint32_t seed = data[0] * 2654435761u + 1;
+    read_sizes_t sizes(data[0], ServerImpl::k_read_size);
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     std::size_t left = size - 1;
 
     websvc_http::reply_assembler_t reply;
     reply.reset(64);
     while (left > 0) {
-        seed = seed * 1103515245u + 12345u;
-        const std::size_t n = std::min<std::size_t>(left, 1 + (seed >> 16) % k_read_size);
+        const std::size_t n = sizes.next(left);
         reply.append(bytes, n);
         bytes += n;
         left -= n;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "read_sizes.h"
 #include "server/update_info.h"
 #include "server/update_reply.h"
 #include "server/update_server.h"
@@ -25,15 +26,13 @@ void check_field(const char* field, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    uint32_t seed = data[0] * 2654435761u + 1;
+    read_sizes_t sizes(data[0], UpdateSvcImpl::UpdateServer::k_read_size);
     const char* bytes = reinterpret_cast<const char*>(data + 1);
     std::size_t left = size - 1;
 
     update_reply_t reply;
     while (left > 0 && !reply.decided()) {
-        seed = seed * 1103515245u + 12345u;
-        const std::size_t n = std::min<std::size_t>(
-            left, 1 + (seed >> 16) % UpdateSvcImpl::UpdateServer::k_read_size);
+        const std::size_t n = sizes.next(left);
         reply.append(bytes, n);
         bytes += n;
         left -= n;

@@ -15,13 +15,10 @@
 // test can keep connections waiting in the handshake until then. The first
 // line on standard output is the bound port.
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "common/login_wire.h"
-#include "common/md5.h"
 
 namespace {
 
@@ -34,23 +31,13 @@ struct options_t {
     std::string ver = "2.0";
     bool no_ver = false;
     bool wait_stdin = false;
-    int backlog = 64;
+    int backlog = login_wire::k_backlog;
     bool accept_on_stdin = false;
 };
 
 options_t g_opt;
 login_wire::log_t g_log;
 login_wire::stdin_gate_t g_gate;
-std::atomic<int> g_connections{0};
-
-constexpr uint32_t k_oversize_body = 600;
-
-bool digest_matches(const std::string& body) {
-    const std::string time = login_wire::xml_field(body, "Time");
-    const std::string secret = g_opt.token.empty() ? g_opt.user + g_opt.password : g_opt.token;
-    return login_wire::xml_field(body, "Authentication") ==
-           peer_md5::hex_digest("pexrud" + time + secret);
-}
 
 std::string accept_body() {
     std::string body =
@@ -64,7 +51,7 @@ void serve(int fd, int conn) {
     g_log.line("accept conn=%d", conn);
     login_wire::message_t m;
     while (login_wire::read_message(fd, m)) {
-        const bool ok = digest_matches(m.body);
+        const bool ok = login_wire::digest_matches(m.body, g_opt.user, g_opt.password, g_opt.token);
         bool has_user_name = false, has_web_url = false;
         login_wire::xml_field(m.body, "UserName", &has_user_name);
         login_wire::xml_field(m.body, "WebUrl", &has_web_url);
@@ -77,21 +64,11 @@ void serve(int fd, int conn) {
                    login_wire::xml_field(m.body, "Sn").c_str(),
                    login_wire::xml_field(m.body, "Ver").c_str(), has_user_name, has_web_url);
         if (g_opt.wait_stdin) g_gate.wait();
-        std::string reply;
-        const std::string& mode = g_opt.mode;
-        if (mode == "silent") {
-            continue;
-        } else if (mode == "refuse" || (mode == "accept" && !ok)) {
-            reply = login_wire::frame(m.command, g_opt.status, "", 0);
-        } else if (mode == "empty") {
-            reply = login_wire::frame(m.command, 0, "", 0);
-        } else if (mode == "oversize") {
-            reply =
-                login_wire::frame(m.command, 0, std::string(k_oversize_body, 'x'), k_oversize_body);
-        } else {
-            const std::string body = accept_body();
-            reply = login_wire::frame(m.command, 0, body, static_cast<uint32_t>(body.size()));
-        }
+        if (g_opt.mode == "silent") continue;
+        // A wrong digest is answered as the refuse mode answers every login.
+        const std::string reply =
+            login_wire::reply_for_mode(g_opt.mode == "accept" && !ok ? "refuse" : g_opt.mode,
+                                       m.command, g_opt.status, accept_body());
         login_wire::write_all(fd, reply.data(), reply.size());
         g_log.line("replied conn=%d bytes=%zu", conn, reply.size());
     }
@@ -142,9 +119,5 @@ int main(int argc, char** argv) {
     if (g_opt.wait_stdin || g_opt.accept_on_stdin) g_gate.start();
     login_wire::announce_port(port);
     if (g_opt.accept_on_stdin) g_gate.wait();
-    for (;;) {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd < 0) continue;
-        std::thread(serve, fd, ++g_connections).detach();
-    }
+    login_wire::serve_connections(listener, serve);
 }

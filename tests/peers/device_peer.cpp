@@ -58,7 +58,7 @@
 #include <vector>
 
 #include "common/device_protocol.h"
-#include "common/md5.h"
+#include "common/login_wire.h"
 
 namespace {
 
@@ -524,37 +524,26 @@ bool login(const std::shared_ptr<conn_t>& c) {
     if (length > 4096) return false;
     std::string body(length, '\0');
     if (length && !device_wire::read_exact(c->fd, body.data(), length)) return false;
-    const std::string time = device_wire::xml_field(body, "Time");
-    const std::string secret = g_opt.token.empty() ? g_opt.user + g_opt.password : g_opt.token;
-    const bool ok = !g_opt.check_digest || device_wire::xml_field(body, "Authentication") ==
-                                               peer_md5::hex_digest("pexrud" + time + secret);
+    const bool ok = !g_opt.check_digest ||
+                    login_wire::digest_matches(body, g_opt.user, g_opt.password, g_opt.token);
     g_log.line("login conn=%d cmd=%u len=%u digest=%s sn=%s type=%s ver=%s", c->id, command, length,
                g_opt.check_digest ? (ok ? "ok" : "bad") : "unchecked",
                device_wire::xml_field(body, "Sn").c_str(),
                device_wire::xml_field(body, "Type").c_str(),
                device_wire::xml_field(body, "Ver").c_str());
-    std::string reply;
     if (g_opt.login == "silent") {
-        char sink[256];
-        while (::recv(c->fd, sink, sizeof(sink), 0) > 0) {
-        }
+        login_wire::drain(c->fd);
         return false;
     }
     if (g_opt.login == "refuse" || !ok) {
-        device_wire::put_be32(reply, command);
-        device_wire::put_be32(reply, 0);
-        device_wire::put_be32(reply, g_opt.refuse_status);
         // Logged first: a test reads the log as soon as its login has failed.
         g_log.line("login-refused conn=%d", c->id);
-        c->send_raw(reply);
+        c->send_raw(login_wire::frame(command, g_opt.refuse_status, "", 0));
         return false;
     }
     const std::string text =
         std::string("<Message><Ver>") + (g_opt.proto == 1 ? "1.0" : "2.0") + "</Ver></Message>";
-    device_wire::put_be32(reply, command);
-    device_wire::put_be32(reply, static_cast<uint32_t>(text.size()));
-    device_wire::put_be32(reply, 0);
-    c->send_raw(reply + text);
+    c->send_raw(login_wire::frame(command, 0, text, static_cast<uint32_t>(text.size())));
     make_newest(c);
     g_log.line("login-accepted conn=%d proto=%d", c->id, g_opt.proto);
     return true;
@@ -729,8 +718,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::thread(stdin_commands).detach();
-    std::printf("%u\n", static_cast<unsigned>(port));
-    std::fflush(stdout);
+    login_wire::announce_port(port);
     for (;;) {
         const int fd = ::accept(listener, nullptr, nullptr);
         if (fd < 0) continue;

@@ -55,7 +55,6 @@ namespace {
 constexpr std::chrono::microseconds k_dribble_pause{100};
 // The most one step forwards at once.
 constexpr std::size_t k_chunk_bytes = 64 * 1024;
-constexpr int k_backlog = 64;
 
 enum class kind_t { none, reset, close, dribble, refuse };
 
@@ -142,7 +141,7 @@ void stop_listening() {
 void start_listening() {
     if (g_listening) return;
     if (g_listener < 0) g_listener = bound_socket();
-    if (g_listener >= 0 && ::listen(g_listener, k_backlog) == 0) {
+    if (g_listener >= 0 && ::listen(g_listener, login_wire::k_backlog) == 0) {
         g_listening = true;
         return;
     }
@@ -364,7 +363,7 @@ int main(int argc, char** argv) {
         std::fputs("fault_proxy_peer: --to PORT is required\n", stderr);
         return 2;
     }
-    g_listener = login_wire::listen_loopback(g_opt.port, k_backlog, &g_bound);
+    g_listener = login_wire::listen_loopback(g_opt.port, login_wire::k_backlog, &g_bound);
     if (g_listener < 0) {
         std::perror("listen");
         return 1;

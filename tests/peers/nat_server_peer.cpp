@@ -68,7 +68,6 @@ struct options_t {
 
 options_t g_opt;
 login_wire::log_t g_log;
-std::atomic<int> g_connections{0};
 std::atomic<int> g_predicts{0};
 uint16_t g_base_port = 0;
 
@@ -252,23 +251,16 @@ void serve(int fd, int conn, bool second_port) {
     ::close(fd);
 }
 
-void accept_loop(int listener, bool second_port) {
-    for (;;) {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd < 0) continue;
-        std::thread(serve, fd, ++g_connections, second_port).detach();
-    }
-}
-
 // P and P + 2, both on loopback.
 bool listen_pair(int* first, int* second) {
     for (int i = 0; i < k_port_pair_tries; ++i) {
         uint16_t p = 0;
-        *first = login_wire::listen_loopback(g_opt.port, 64, &p);
+        *first = login_wire::listen_loopback(g_opt.port, login_wire::k_backlog, &p);
         if (*first < 0) return false;
         uint16_t p2 = 0;
         if (p <= 65533)
-            *second = login_wire::listen_loopback(static_cast<uint16_t>(p + 2), 64, &p2);
+            *second = login_wire::listen_loopback(static_cast<uint16_t>(p + 2),
+                                                  login_wire::k_backlog, &p2);
         if (p <= 65533 && *second >= 0) {
             g_base_port = p;
             return true;
@@ -323,6 +315,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     login_wire::announce_port(g_base_port);
-    std::thread(accept_loop, second, true).detach();
-    accept_loop(first, false);
+    std::thread([second] {
+        login_wire::serve_connections(second, [](int fd, int conn) { serve(fd, conn, true); });
+    }).detach();
+    login_wire::serve_connections(first, [](int fd, int conn) { serve(fd, conn, false); });
 }

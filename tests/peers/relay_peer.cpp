@@ -14,10 +14,8 @@
 // refuse: status N (default 2). The first line on standard output is the
 // bound port.
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "common/login_wire.h"
 
@@ -41,9 +39,6 @@ options_t g_opt;
 uint16_t g_bound = 0;
 login_wire::log_t g_log;
 login_wire::stdin_gate_t g_gate;
-std::atomic<int> g_connections{0};
-
-constexpr uint32_t k_oversize_body = 600;
 
 std::string redirect_body() {
     std::string r = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Message><redirect>";
@@ -58,6 +53,13 @@ std::string redirect_body() {
     return r + "</redirect></Message>";
 }
 
+std::string final_body() {
+    if (g_opt.mode == "redirect") return redirect_body();
+    if (g_opt.has_body) return g_opt.body;
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Message><Ver>" + g_opt.ver +
+           "</Ver></Message>";
+}
+
 void serve(int fd, int conn) {
     g_log.line("accept conn=%d", conn);
     login_wire::message_t m;
@@ -68,26 +70,9 @@ void serve(int fd, int conn) {
                    login_wire::xml_field(m.body, "Ver").c_str());
         if (g_opt.wait_stdin) g_gate.wait();
         const std::string& mode = g_opt.mode;
-        std::string reply;
-        if (mode == "silent") {
-            continue;
-        } else if (mode == "refuse") {
-            reply = login_wire::frame(m.command, g_opt.status, "", 0);
-        } else if (mode == "empty") {
-            reply = login_wire::frame(m.command, 0, "", 0);
-        } else if (mode == "oversize") {
-            reply =
-                login_wire::frame(m.command, 0, std::string(k_oversize_body, 'x'), k_oversize_body);
-        } else {
-            const std::string body =
-                mode == "redirect"
-                    ? redirect_body()
-                    : (g_opt.has_body
-                           ? g_opt.body
-                           : "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Message><Ver>" +
-                                 g_opt.ver + "</Ver></Message>");
-            reply = login_wire::frame(m.command, 0, body, static_cast<uint32_t>(body.size()));
-        }
+        if (mode == "silent") continue;
+        const std::string reply =
+            login_wire::reply_for_mode(mode, m.command, g_opt.status, final_body());
         login_wire::write_all(fd, reply.data(), reply.size());
         g_log.line("replied conn=%d bytes=%zu", conn, reply.size());
     }
@@ -129,16 +114,12 @@ void parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     parse(argc, argv);
     g_log.open(g_opt.log);
-    const int listener = login_wire::listen_loopback(g_opt.port, 64, &g_bound);
+    const int listener = login_wire::listen_loopback(g_opt.port, login_wire::k_backlog, &g_bound);
     if (listener < 0) {
         std::perror("listen");
         return 1;
     }
     if (g_opt.wait_stdin) g_gate.start();
     login_wire::announce_port(g_bound);
-    for (;;) {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd < 0) continue;
-        std::thread(serve, fd, ++g_connections).detach();
-    }
+    login_wire::serve_connections(listener, serve);
 }

@@ -14,10 +14,8 @@
 
 #include <arpa/inet.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "common/login_wire.h"
 
@@ -37,7 +35,6 @@ struct options_t {
 
 options_t g_opt;
 login_wire::log_t g_log;
-std::atomic<int> g_connections{0};
 
 void serve(int fd, int conn) {
     sockaddr_in from{};
@@ -94,15 +91,11 @@ int main(int argc, char** argv) {
     parse(argc, argv);
     g_log.open(g_opt.log);
     uint16_t port = 0;
-    const int listener = login_wire::listen_loopback(g_opt.port, 64, &port);
+    const int listener = login_wire::listen_loopback(g_opt.port, login_wire::k_backlog, &port);
     if (listener < 0) {
         std::perror("listen");
         return 1;
     }
     login_wire::announce_port(port);
-    for (;;) {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd < 0) continue;
-        std::thread(serve, fd, ++g_connections).detach();
-    }
+    login_wire::serve_connections(listener, serve);
 }

@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
     parse(argc, argv);
     g_log.open(g_opt.log);
     g_conflicts_left = g_opt.conflicts;
-    const int listener = login_wire::listen_loopback(0, 64, &g_http_port);
+    const int listener = login_wire::listen_loopback(0, login_wire::k_backlog, &g_http_port);
     if (listener < 0) {
         std::perror("listen");
         return 1;

@@ -1,25 +1,19 @@
 #pragma once
 // The device protocol as the simulated camera speaks it, written from the wire
 // format alone: big-endian headers of 12 bytes (version 1: command, length,
-// status) or 16 bytes (version 2: and serial), then the body. Also the login
-// exchange's 12-byte header, a loopback listener, exact reads and writes, and
-// a flushed line log. Plain POSIX; nothing of the client's own code.
+// status) or 16 bytes (version 2: and serial), then the body, and the media
+// framing of a stream. Plain POSIX; nothing of the client's own code.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "login_wire.h"
 
 namespace device_wire {
 
@@ -28,49 +22,17 @@ inline constexpr uint32_t k_login_command = 1549;
 // Anything larger is not a message this peer will read.
 inline constexpr uint32_t k_max_body = 0x1000000u;
 
+// The socket helpers every peer shares.
+using login_wire::get_be32;
+using login_wire::hex;
+using login_wire::log_t;
+using login_wire::read_exact;
+using login_wire::write_all;
+using login_wire::xml_field;
+
+// A loopback listener on port (0: any); the bound port goes to *bound.
 inline int listen_loopback(uint16_t port, uint16_t* bound) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return -1;
-    int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(fd, 64) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    socklen_t len = sizeof(a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    *bound = ntohs(a.sin_port);
-    return fd;
-}
-
-inline bool read_exact(int fd, void* data, std::size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::recv(fd, p, size, 0);
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-inline bool write_all(int fd, const void* data, std::size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-inline uint32_t get_be32(const unsigned char* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    return login_wire::listen_loopback(port, login_wire::k_backlog, bound);
 }
 
 inline void put_be32(std::string& out, uint32_t v) {
@@ -114,26 +76,6 @@ inline bool read_header(int fd, int version, header_t& h) {
     h.status = get_be32(raw + 8);
     h.serial = version == 2 ? get_be32(raw + 12) : 0;
     return true;
-}
-
-inline std::string hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 0xF]);
-    }
-    return out;
-}
-
-// Text between <tag> and </tag>.
-inline std::string xml_field(const std::string& xml, const std::string& tag) {
-    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
-    const std::size_t a = xml.find(open);
-    if (a == std::string::npos) return std::string();
-    const std::size_t b = xml.find(close, a + open.size());
-    if (b == std::string::npos) return std::string();
-    return xml.substr(a + open.size(), b - a - open.size());
 }
 
 // The 16-byte media head in front of every frame of a version-2 stream,
@@ -206,27 +148,5 @@ inline std::vector<access_unit> access_units(const std::string& stream) {
     if (!current.bytes.empty()) units.push_back(current);
     return units;
 }
-
-// One flushed line per event, so a test reads it while the peer runs.
-class log_t {
-public:
-    void open(const char* path) {
-        if (path) file_ = std::fopen(path, "a");
-    }
-    void line(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-        std::lock_guard<std::mutex> g(m_);
-        FILE* out = file_ ? file_ : stderr;
-        va_list args;
-        va_start(args, format);
-        std::vfprintf(out, format, args);
-        va_end(args);
-        std::fputc('\n', out);
-        std::fflush(out);
-    }
-
-private:
-    std::mutex m_;
-    FILE* file_ = nullptr;
-};
 
 }  // namespace device_wire

@@ -1,15 +1,17 @@
 #pragma once
-// What the camera and relay peers share: a loopback listener, exact reads and
-// writes, the 12-byte big-endian login header, crude XML field extraction, a
-// message log, a gate opened by lines on standard input and a walk over the
-// command line. Plain POSIX, so nothing of the client's own code is
-// involved.
+// What the socket peers share: a loopback listener and its accept loop,
+// exact reads and writes, the 12-byte big-endian login header, its digest
+// check and the answers the login peers give by mode, crude XML field
+// extraction, a message log, a gate opened by lines on standard input and a
+// walk over the command line. Plain POSIX, so nothing of the client's own
+// code is involved.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
@@ -20,6 +22,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "md5.h"
 
 namespace login_wire {
 
@@ -40,6 +44,9 @@ inline int bind_loopback(uint16_t port) {
     }
     return fd;
 }
+
+// Room for every connection a test opens at once before the peer accepts.
+inline constexpr int k_backlog = 64;
 
 // Loopback listener on port (0: any); the bound port goes to *bound.
 inline int listen_loopback(uint16_t port, int backlog, uint16_t* bound) {
@@ -125,6 +132,21 @@ inline std::string frame(uint32_t command, uint32_t status, const std::string& b
     return std::string(reinterpret_cast<const char*>(h), sizeof(h)) + body;
 }
 
+// Bodies of the oversize answer: longer than any login reply the client keeps.
+inline constexpr uint32_t k_oversize_body = 600;
+
+// The answers the login peers share: refuse (refuse_status, no body), empty
+// (status 0, length 0), oversize (k_oversize_body bytes); any other mode
+// answers body with status 0. The caller handles a silent mode.
+inline std::string reply_for_mode(const std::string& mode, uint32_t command, uint32_t refuse_status,
+                                  const std::string& body) {
+    if (mode == "refuse") return frame(command, refuse_status, "", 0);
+    if (mode == "empty") return frame(command, 0, "", 0);
+    if (mode == "oversize")
+        return frame(command, 0, std::string(k_oversize_body, 'x'), k_oversize_body);
+    return frame(command, 0, body, static_cast<uint32_t>(body.size()));
+}
+
 // Text between <tag> and </tag>; *present says whether the element exists.
 inline std::string xml_field(const std::string& xml, const std::string& tag,
                              bool* present = nullptr) {
@@ -134,6 +156,15 @@ inline std::string xml_field(const std::string& xml, const std::string& tag,
     if (present) *present = b != std::string::npos;
     if (b == std::string::npos) return std::string();
     return xml.substr(a + open.size(), b - a - open.size());
+}
+
+// Whether a login's Authentication is the salted MD5 of its Time and the
+// secret: the token when there is one, otherwise user name and password.
+inline bool digest_matches(const std::string& body, const std::string& user,
+                           const std::string& password, const std::string& token) {
+    const std::string secret = token.empty() ? user + password : token;
+    return xml_field(body, "Authentication") ==
+           peer_md5::hex_digest("pexrud" + xml_field(body, "Time") + secret);
 }
 
 inline std::string hex(const std::string& bytes) {
@@ -199,6 +230,21 @@ private:
 inline void announce_port(uint16_t port) {
     std::printf("%u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
+}
+
+// Numbers connections from 1 across every listener of the process, so that
+// log lines from two ports never share a number.
+inline std::atomic<int> accepted_connections{0};
+
+// Accepts on listener forever, serving each connection on its own thread as
+// serve(fd, number).
+template <class Serve>
+[[noreturn]] void serve_connections(int listener, Serve serve) {
+    for (;;) {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        if (fd < 0) continue;
+        std::thread(serve, fd, ++accepted_connections).detach();
+    }
 }
 
 // Walks the command line: on(word, value) for each word, where value()

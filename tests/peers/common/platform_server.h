@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "login_wire.h"
 #include "platform_elements.h"
 #include "platform_http.h"
 #include "platform_state.h"  // first: it sets up the Boost headers
@@ -348,21 +349,13 @@ private:
     std::atomic<int> connections_{0};
 };
 
+// A loopback listener; without one the peer has nothing to serve, so it ends.
 inline int listen_on(uint16_t port, uint16_t& bound) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0) {
+    const int fd = login_wire::listen_loopback(port, login_wire::k_backlog, &bound);
+    if (fd < 0) {
         std::perror("platform_peer: listen");
         std::exit(2);
     }
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    bound = ntohs(a.sin_port);
     return fd;
 }
 
