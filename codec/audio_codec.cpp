@@ -94,10 +94,7 @@ int codec_audio_t::decode(void* out, int* out_length, const void* in, int in_len
     if (!out || !out_length || !in || in_length <= 0) return k_audio_bad_argument;
     if (!speex_.has_decoder(sample_rate)) return k_audio_no_state;
     const int need = need_bytes(sample_rate);
-    if (*out_length < need) {
-        *out_length = need;
-        return k_audio_buffer_small;
-    }
+    if (!fits(need, out_length)) return k_audio_buffer_small;
     uint8_t* dst = static_cast<uint8_t*>(out);
     const uint8_t* src = static_cast<const uint8_t*>(in);
     const int64_t expanded = 2 * static_cast<int64_t>(in_length);
@@ -160,10 +157,7 @@ int codec_audio_t::decode_aac(void* out, int* out_length, const void* in, int in
 int codec_audio_t::encode(void* out, int* out_length, const void* in, int in_length,
                           int sample_rate) {
     if (!out || !out_length || !in || in_length <= 0) return k_audio_bad_argument;
-    if (*out_length < k_min_encode_buffer) {
-        *out_length = k_min_encode_buffer;
-        return k_audio_buffer_small;
-    }
+    if (!fits(k_min_encode_buffer, out_length)) return k_audio_buffer_small;
     const uint8_t* work = static_cast<const uint8_t*>(in);
     int work_length = in_length;
     int16_t resampled[k_resampled_samples] = {};
@@ -236,10 +230,7 @@ int codec_audio_t::encode_aac(void* out, int* out_length, const uint8_t* in, int
     const int take = aac_frame_bytes_ - aac_pending_fill_;
     const int64_t rest = static_cast<int64_t>(in_length) - take;
     if (rest > aac_frame_bytes_) return k_audio_bad_argument;
-    if (*out_length < aac_encoder_.max_output()) {
-        *out_length = aac_encoder_.max_output();
-        return k_audio_buffer_small;
-    }
+    if (!fits(aac_encoder_.max_output(), out_length)) return k_audio_buffer_small;
     std::memcpy(aac_pending_ + aac_pending_fill_, in, static_cast<size_t>(take));
     std::memset(out, 0, static_cast<size_t>(*out_length));
     const int written = aac_encoder_.encode(reinterpret_cast<const int16_t*>(aac_pending_),

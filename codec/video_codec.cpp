@@ -6,6 +6,8 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <mutex>
+
 #include "bas/retained.h"
 #include "codec/codec_errors.h"
 
@@ -39,17 +41,6 @@ void empty_picture(yuv_r* picture) {
     if (picture && picture->x_valid())
         picture->refer_data(0, 0, 0, 0, 0, nullptr, nullptr, nullptr);
 }
-
-class scoped_lock {
-public:
-    explicit scoped_lock(const mutex_r& m) : m_(m) { m_.lock(); }
-    ~scoped_lock() { m_.unlock(); }
-    scoped_lock(const scoped_lock&) = delete;
-    scoped_lock& operator=(const scoped_lock&) = delete;
-
-private:
-    const mutex_r& m_;
-};
 
 }  // namespace
 
@@ -95,14 +86,14 @@ int codec_video_t::init2(int, int) {
 }
 
 void codec_video_t::clean() {
-    scoped_lock guard(lock_);
+    std::lock_guard<const mutex_r> guard(lock_);
     if (decoder_) avcodec_free_context(&decoder_);
     if (frame_) av_frame_free(&frame_);
     if (packet_) av_packet_free(&packet_);
 }
 
 int codec_video_t::decode(yuv_r* picture, const void* data, int length) {
-    scoped_lock guard(lock_);
+    std::lock_guard<const mutex_r> guard(lock_);
     if (!data || length <= 0) {
         empty_picture(picture);
         return k_codec_bad_argument;
@@ -156,7 +147,7 @@ int codec_video_t::decode(yuv_r* picture, const void* data, int length) {
 
 int codec_video_t::encode(const void** out, int* out_length, const void* picture,
                           int picture_length, int width, int height, int bit_rate) {
-    scoped_lock guard(lock_);
+    std::lock_guard<const mutex_r> guard(lock_);
     if (!out || !out_length || !picture || picture_length == 0 || width == 0 || height == 0 ||
         bit_rate == 0)
         return k_codec_bad_argument;

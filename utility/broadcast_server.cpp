@@ -3,8 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include "bas/mem.h"
-
 bool lan_broadcast_address(const char* ip, const char* mask, char (&out)[32]) {
     in_addr a{}, m{};
     if (!ip || !mask || inet_pton(AF_INET, ip, &a) != 1 || inet_pton(AF_INET, mask, &m) != 1)
@@ -68,22 +66,6 @@ void broadcast_server::on_send_packet() {
     if (closing_ || repeated_.empty()) return;
     send_packet(repeated_);
     arm_timer();
-}
-
-void broadcast_server::start_receive(unsigned int, unsigned int) {
-    if (!socket_ || receive_armed_ || closing_) return;
-    receive_armed_ = true;
-    socket_.recv_from(buffer_, sizeof buffer_, nullptr);
-}
-
-void broadcast_server::on_read(char* sender, unsigned int error, unsigned int bytes) {
-    if (!closing_ && error == 0 && bytes > k_lan_max_ignored_bytes) emit_reply(sender, bytes);
-    mem_free(sender);
-    if (!socket_ || !may_rearm(error)) {
-        receive_armed_ = false;
-        return;
-    }
-    socket_.recv_from(buffer_, sizeof buffer_, nullptr);
 }
 
 void broadcast_server::stop() {

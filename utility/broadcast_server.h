@@ -20,14 +20,13 @@ public:
 
     // For tests, on the strand.
     const udp_socket_r& socket() const { return socket_; }
-    const std::string& repeated_text() const { return repeated_; }
     const std::string& broadcast_address() const { return broadcast_addr_; }
 
 protected:
     void start(std::string text, bool repeat) override;
     void stop() override;
-    void start_receive(unsigned int error, unsigned int bytes) override;
-    void on_read(char* sender, unsigned int error, unsigned int bytes) override;
+    const udp_socket_r& receive_socket() const override { return socket_; }
+    uint32_t ignored_reply_bytes() const override { return k_lan_max_ignored_bytes; }
 
 private:
     bool make_socket();
@@ -40,7 +39,6 @@ private:
     std::string broadcast_addr_;  // empty: not computable
     timer_r timer_;
     std::string repeated_;  // the search being repeated; empty: none
-    bool receive_armed_ = false;
     bas::callback<void()> timer_handler_;
 };
 

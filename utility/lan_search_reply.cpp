@@ -6,14 +6,10 @@
 #include "bas/cstring.h"
 #include "bas/cxml.h"
 #include "bas/mem.h"
+#include "bas/mem_text.h"
 #include "utility/lan_search_wire.h"
 
 namespace {
-
-struct mem_text_deleter {
-    void operator()(char* p) const { mem_free(p); }
-};
-using mem_text_t = std::unique_ptr<char, mem_text_deleter>;
 
 // What an element present without text stores in most text fields.
 constexpr const char* k_empty_text = "0";

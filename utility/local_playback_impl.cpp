@@ -34,17 +34,6 @@ void put(T* out, T value) {
 
 }  // namespace
 
-class local_playback_impl::lock_guard_t {
-public:
-    explicit lock_guard_t(const mutex_r& m) : m_(m) { m_.lock(); }
-    ~lock_guard_t() { m_.unlock(); }
-    lock_guard_t(const lock_guard_t&) = delete;
-    lock_guard_t& operator=(const lock_guard_t&) = delete;
-
-private:
-    const mutex_r& m_;
-};
-
 local_playback_impl::local_playback_impl(pacer_t pacer) : pacer_(std::move(pacer)) {}
 
 local_playback_impl::~local_playback_impl() {
@@ -128,7 +117,7 @@ int local_playback_impl::uninit() {
     signal_end();
     if (thread_.joinable()) thread_.join();
     if (!reader_ && !lock_) return 0;
-    lock_guard_t g(lock_);
+    std::lock_guard<const mutex_r> g(lock_);
     if (reader_) reader_->close();
     reader_.reset();
     step_cache_.clear();
@@ -183,7 +172,7 @@ void local_playback_impl::run() {
         bool ok;
         uint64_t base;
         {
-            lock_guard_t g(lock_);
+            std::lock_guard<const mutex_r> g(lock_);
             ok = reader_ && reader_->read_next(&read, true);
             base = base_time_;
         }
@@ -263,7 +252,7 @@ double local_playback_impl::get_position() const {
 
 void local_playback_impl::set_position(double percent) {
     if (!(percent >= 0 && percent <= 100) || !lock_) return;
-    lock_guard_t g(lock_);
+    std::lock_guard<const mutex_r> g(lock_);
     if (!reader_) return;
     if (percent != 100) end_of_file_ = false;
     clear_pull_queues();
@@ -356,7 +345,7 @@ void local_playback_impl::deliver_cache() {
 
 void local_playback_impl::step_frame(_DIRECTION direction) {
     if (mode_ != PLAYBACK_MODE_PUSH || !lock_) return;
-    lock_guard_t g(lock_);
+    std::lock_guard<const mutex_r> g(lock_);
     // A receiver stepping again from inside a step's delivery would change
     // the cache that is being delivered; only the lock's holder gets here.
     if (!reader_ || stepping_) return;
@@ -419,7 +408,7 @@ void local_playback_impl::step_frame(_DIRECTION direction) {
 
 bool local_playback_impl::get_one_frame(playback_frame_info_* frame) {
     if (mode_ != PLAYBACK_MODE_PULL || !frame || !lock_) return false;
-    lock_guard_t g(lock_);
+    std::lock_guard<const mutex_r> g(lock_);
     if (!reader_) return false;
     if (base_time_ == 0) base_time_ = reader_->base_time();
     if (video_queue_.empty() && audio_queue_.empty()) {

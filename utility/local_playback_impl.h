@@ -63,8 +63,6 @@ public:
     void abandon();
 
 private:
-    class lock_guard_t;
-
     void run();
     void pace(int ms);
     void deliver(playback_frame_info_* frame);

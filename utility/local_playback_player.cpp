@@ -33,32 +33,27 @@ void local_playback_t::set_recv(callback_m* receiver) {
     if (auto w = worker()) w->set_recv(receiver);
 }
 
-bool local_playback_t::start() {
+bool local_playback_t::run(void (local_playback_impl::*op)()) {
     auto w = worker();
     if (!w) return false;
-    w->start();
+    ((*w).*op)();
     return true;
+}
+
+bool local_playback_t::start() {
+    return run(&local_playback_impl::start);
 }
 
 bool local_playback_t::stop() {
-    auto w = worker();
-    if (!w) return false;
-    w->stop();
-    return true;
+    return run(&local_playback_impl::stop);
 }
 
 bool local_playback_t::pause() {
-    auto w = worker();
-    if (!w) return false;
-    w->pause();
-    return true;
+    return run(&local_playback_impl::pause);
 }
 
 bool local_playback_t::resume() {
-    auto w = worker();
-    if (!w) return false;
-    w->resume();
-    return true;
+    return run(&local_playback_impl::resume);
 }
 
 _PLAY_RATE local_playback_t::get_rate() {

@@ -40,6 +40,9 @@ private:
         return worker_;
     }
 
+    // Runs op on the worker; false when there is none.
+    bool run(void (local_playback_impl::*op)());
+
     std::mutex worker_lock_;
     std::shared_ptr<local_playback_impl> worker_;
 };

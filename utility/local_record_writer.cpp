@@ -171,7 +171,7 @@ int local_record_t::rewrite_head() {
     }
     store_u64(header_ + k_off_start, start_);
     store_u64(header_ + k_off_end, end_);
-    store_u32(header_ + k_off_seconds, static_cast<uint32_t>((end_ - start_) / 1000));
+    store_u32(header_ + k_off_seconds, recorded_seconds());
     const bool header_ok = file_.seek(0) && file_.write(header_, sizeof header_);
     const bool close_ok = file_.close();
     return header_ok && close_ok ? 0 : k_util_err_write;

@@ -1,7 +1,5 @@
 #include "utility/multicast_server.h"
 
-#include "bas/mem.h"
-
 multicast_server::~multicast_server() = default;
 
 void multicast_server::start(std::string text, bool) {
@@ -29,24 +27,6 @@ bool multicast_server::make_sockets() {
         return false;
     }
     return true;
-}
-
-void multicast_server::start_receive(unsigned int, unsigned int) {
-    if (!reply_socket_ || receive_armed_ || closing_) return;
-    receive_armed_ = true;
-    reply_socket_.recv_from(buffer_, sizeof buffer_, nullptr);
-}
-
-void multicast_server::on_read(char* sender, unsigned int error, unsigned int bytes) {
-    // Failed and empty receives carry no answer: they would only produce
-    // records without content.
-    if (!closing_ && error == 0 && bytes > 0) emit_reply(sender, bytes);
-    mem_free(sender);
-    if (!reply_socket_ || !may_rearm(error)) {
-        receive_armed_ = false;
-        return;
-    }
-    reply_socket_.recv_from(buffer_, sizeof buffer_, nullptr);
 }
 
 void multicast_server::stop() {

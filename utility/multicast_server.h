@@ -15,21 +15,14 @@ public:
 
     int server_kind() const override { return 2; }
 
-    // For tests, on the strand.
-    const udp_socket_r& send_socket() const { return send_socket_; }
-    const udp_socket_r& reply_socket() const { return reply_socket_; }
-
 protected:
     void start(std::string text, bool repeat) override;
     void stop() override;
-    void start_receive(unsigned int error, unsigned int bytes) override;
-    void on_read(char* sender, unsigned int error, unsigned int bytes) override;
+    const udp_socket_r& receive_socket() const override { return reply_socket_; }
 
 private:
     bool make_sockets();
 
     udp_socket_r send_socket_;
     udp_socket_r reply_socket_;
-    // One receive at a time: both would read into the one buffer.
-    bool receive_armed_ = false;
 };

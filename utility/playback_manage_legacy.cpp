@@ -58,11 +58,6 @@ playback_manage_legacy_t::~playback_manage_legacy_t() {
     close();
 }
 
-void playback_manage_legacy_t::fail_open() {
-    file_.close();
-    window_.release();
-}
-
 uint64_t playback_manage_legacy_t::header_duration(const unsigned char* header) const {
     if (version_ == 2) {
         const uint64_t start = load_u64(header + k_off_start);
@@ -144,7 +139,7 @@ int playback_manage_legacy_t::open(const char* path, record_file_info* info) {
     // Where the frames end comes first: the duration scan must not take the
     // end block for frame data.
     if (const int r = read_end_block()) {
-        fail_open();
+        close();
         return r;
     }
     window_.attach(&file_, data_start_, data_start_ + data_length_);
@@ -152,7 +147,7 @@ int playback_manage_legacy_t::open(const char* path, record_file_info* info) {
     uint64_t duration = header_duration(header);
     if (duration == 0 && !scan_duration(&duration)) duration = 0;
     if (duration == 0) {
-        fail_open();
+        close();
         return k_util_err_not_record;
     }
     info->duration = duration;

@@ -25,7 +25,6 @@ private:
     int read_end_block();
     uint64_t header_duration(const unsigned char* header) const;
     bool scan_duration(uint64_t* duration);
-    void fail_open();
 
     uint32_t version_;
 };

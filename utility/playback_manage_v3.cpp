@@ -49,12 +49,6 @@ playback_manage_v3_t::~playback_manage_v3_t() {
     close();
 }
 
-void playback_manage_v3_t::fail_open() {
-    file_.close();
-    window_.release();
-    rebuilt_.clear();
-}
-
 int playback_manage_v3_t::open(const char* path, record_file_info* info) {
     first_frame_ = true;
     if (!path || !info) return k_util_err_argument;
@@ -70,7 +64,7 @@ int playback_manage_v3_t::open(const char* path, record_file_info* info) {
     const uint64_t end = load_u64(header + k_off_end);
     if (start == 0 && end == 0) return open_unfinished(info);
     if (end <= start) {
-        fail_open();
+        close();
         return k_util_err_not_record;
     }
     duration_ = end - start;
@@ -78,16 +72,16 @@ int playback_manage_v3_t::open(const char* path, record_file_info* info) {
 
     unsigned char tail[4];
     if (!file_.read(file_size_ - 4, tail, sizeof tail)) {
-        fail_open();
+        close();
         return k_util_err_short;
     }
     index_size_ = load_u32(tail);
     if (index_size_ >= file_size_) {
-        fail_open();
+        close();
         return k_util_err_short;
     }
     if (uint64_t{data_length_} < uint64_t{index_size_} + 4) {
-        fail_open();
+        close();
         return k_util_err_not_record;
     }
     // The entries stay in the file and are read when a seek needs one, so a
@@ -147,7 +141,7 @@ int playback_manage_v3_t::open_unfinished(record_file_info* info) {
     }
     // A single instant is no recording, as for a finished file.
     if (at == data_start_ || last_time == 0) {
-        fail_open();
+        close();
         return k_util_err_not_record;
     }
     data_length_ = at - data_start_;

@@ -26,7 +26,6 @@ private:
     // complete index behind them (the writer stopped between index and
     // header); 0 when it does not.
     uint32_t index_behind_frames();
-    void fail_open();
     bool index_entry(uint32_t i, _QV_VIDEO_INDEX* entry);
 
     uint64_t duration_ = 0;

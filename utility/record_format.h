@@ -87,11 +87,6 @@ inline uint32_t padded_length(uint32_t length) {
     return (length + (k_v3_alignment - 1)) & ~(k_v3_alignment - 1);
 }
 
-inline uint16_t load_u16(const void* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 inline uint32_t load_u32(const void* p) {
     uint32_t v;
     std::memcpy(&v, p, sizeof v);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "bas/errors.h"
+#include "bas/mem.h"
 #include "bas/retained.h"
 #include "utility/lan_search_reply.h"
 
@@ -52,8 +53,24 @@ int search_server_t::parse_body(const char* text, _DEVICE_SEARCH_RES_INL* rec) {
     return lan_parse_reply(text, rec);
 }
 
+void search_server_t::start_receive(unsigned int, unsigned int) {
+    const udp_socket_r& socket = receive_socket();
+    if (!socket || receive_armed_ || closing_) return;
+    receive_armed_ = true;
+    socket.recv_from(buffer_, sizeof buffer_, nullptr);
+}
+
 void search_server_t::on_socket_read(char* sender, unsigned int error, unsigned int bytes) {
-    on_read(sender, error, bytes);
+    // Failed and too short receives carry no answer: they would only produce
+    // records without content.
+    if (!closing_ && error == 0 && bytes > ignored_reply_bytes()) emit_reply(sender, bytes);
+    mem_free(sender);
+    const udp_socket_r& socket = receive_socket();
+    if (!socket || !may_rearm(error)) {
+        receive_armed_ = false;
+        return;
+    }
+    socket.recv_from(buffer_, sizeof buffer_, nullptr);
 }
 
 void search_server_t::send_datagram(const udp_socket_r& socket, const char* host, uint16_t port,

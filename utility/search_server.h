@@ -52,11 +52,14 @@ protected:
     virtual void i_init_server(_LOCAL_NET_INFO net, unsigned int resend_seconds);
     virtual void start(std::string text, bool repeat) = 0;
     virtual void stop() = 0;
-    // A send completed, failed or not: the receive can be armed.
-    virtual void start_receive(unsigned int error, unsigned int bytes) = 0;
-    virtual void on_read(char* sender, unsigned int error, unsigned int bytes) = 0;
+    // The socket the answers arrive on; empty while there is none.
+    virtual const udp_socket_r& receive_socket() const = 0;
+    // Datagrams up to this size carry no answer to read.
+    virtual uint32_t ignored_reply_bytes() const { return 0; }
 
-    // The sockets' receive completions, on the strand.
+    // A send completed, failed or not: the receive can be armed.
+    void start_receive(unsigned int error, unsigned int bytes);
+    // The receive socket's completions, on the strand.
     void on_socket_read(char* sender, unsigned int error, unsigned int bytes);
     // Sends text as one datagram; the buffer lives until the send completes,
     // which then calls start_receive.
@@ -74,6 +77,8 @@ protected:
     recv_handler_t recv_handler_;
     result_event_t result_event_;
     bool closing_ = false;
+    // One receive at a time: every receive reads into the one buffer.
+    bool receive_armed_ = false;
     _LOCAL_NET_INFO net_{};
     unsigned int period_ = k_lan_default_resend_seconds;
     char buffer_[k_lan_receive_buffer_size];
