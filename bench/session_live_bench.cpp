@@ -12,12 +12,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bas/mem.h"
@@ -25,8 +23,8 @@
 #include "device_proxy/pu_proxy.h"
 #include "device_proxy/real_time_video_command.h"
 #include "device_proxy/talk_command.h"
+#include "net/support/device_peer.h"
 #include "net/support/port_env.h"
-#include "support/peer_process.h"
 
 namespace {
 
@@ -49,8 +47,7 @@ struct direct_login {
 // A logged-in session on a camera process.
 class camera_session {
 public:
-    explicit camera_session(std::vector<std::string> args)
-        : log_(make_log()), camera_(test_support::peer_program("device_peer"), with(args)) {
+    explicit camera_session(std::vector<std::string> args) : camera_(with(std::move(args))) {
         strand_r::set_threads_count(2);
         login_.port = camera_.port();
         session = mem_create_object<pu_proxy_t>(session_login_t{&direct_login::start, &login_});
@@ -69,37 +66,20 @@ public:
     ~camera_session() {
         session->close();
         session->release();
-        std::remove(log_.c_str());
     }
     // Messages of a code the camera has received.
-    int received(uint32_t code) const {
-        char prefix[64];
-        std::snprintf(prefix, sizeof(prefix), "cmd=0x%08x", code);
-        std::ifstream in(log_);
-        std::string line;
-        int n = 0;
-        while (std::getline(in, line))
-            if (line.rfind("recv ", 0) == 0 && line.find(prefix) != std::string::npos) ++n;
-        return n;
-    }
+    int received(int code) const { return static_cast<int>(camera_.received(code).size()); }
 
     pu_proxy_t* session = nullptr;
     bool ok = false;
 
 private:
-    static std::string make_log() {
-        char name[] = "/tmp/qv_bench_camera_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) ::close(fd);
-        return name;
-    }
-    std::vector<std::string> with(std::vector<std::string> args) const {
-        args.insert(args.end(), {"--login", "none", "--proto", "2", "--log", log_});
+    static std::vector<std::string> with(std::vector<std::string> args) {
+        args.insert(args.end(), {"--login", "none", "--proto", "2"});
         return args;
     }
 
-    std::string log_;
-    test_support::peer_process camera_;
+    session_test::device_peer camera_;
     direct_login login_;
 };
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "bas/mem.h"
+#include "device_proxy/command_text.h"
 
 namespace {
 
@@ -127,17 +127,7 @@ void get_device_info_command_t::f_parse_response(const net::net_port_header_t& h
     if (b && b->total_length() > 0) {
         // Gathered with a terminator of its own: a body need not arrive as
         // one piece, nor with the port's NUL behind it.
-        std::string text;
-        text.reserve(static_cast<std::size_t>(b->total_length()));
-        for (buffer_iterator it(b, 0);;) {
-            void* data = nullptr;
-            int length = 0;
-            it.peek_data(&data, &length);
-            if (!data || length <= 0) break;
-            text.append(static_cast<const char*>(data), static_cast<std::size_t>(length));
-            it.advance(length);
-        }
-        record = parse_device_info(xml_, text.c_str());
+        record = parse_device_info(xml_, device_text::body_text(b).c_str());
     }
     // The answer and the last references may go inside close; both are
     // held until the caller has been told.

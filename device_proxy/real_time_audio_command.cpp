@@ -8,8 +8,6 @@ namespace {
 
 using header_t = net::net_port_header_t;
 
-const PROTO_OPEN_RTA_RESP_ k_zero_reply{};
-
 }  // namespace
 
 real_time_audio_command_t::real_time_audio_command_t(const PROTO_OPEN_RTA_REQ_& request,
@@ -93,23 +91,6 @@ PROTO_OPEN_RTA_RESP_ real_time_audio_command_t::parse_xml(const char* text) {
     return r;
 }
 
-void real_time_audio_command_t::f_parse_open_response(const header_t& header,
-                                                      const retained<buffer*>& body) {
-    has_reply_ = false;
-    kept_reply_ = PROTO_OPEN_RTA_RESP_{};
-    if (header.status == 0) {
-        // A good reply without a body still answers: with an empty record.
-        has_reply_ = true;
-        if (body.get() && body->total_length() > 0)
-            kept_reply_ = parse_xml(device_text::body_text(body.get()).c_str());
-        state_.store(k_answered);
-    }
-    // A refusal leaves the open flag set: the channel stays asked for.
-    master_code_ = header.status;
-    for (std::size_t i = 0; i < viewers_.size(); ++i)
-        if (viewers_[i]->alive()) f_response_open(viewers_[i]);
-}
-
 frame_fill real_time_audio_command_t::package_frame(const header_t& header, buffer* body,
                                                     PROTO_FRAME_DATA_& record,
                                                     frame_block_t& block) const {
@@ -117,43 +98,4 @@ frame_fill real_time_audio_command_t::package_frame(const header_t& header, buff
     const frame_fill fill = ::package_frame(header, body, head, false, record, block);
     if (fill == frame_fill::filled && record.length != 0) set_audio_frame_type(record);
     return fill;
-}
-
-void real_time_audio_command_t::f_transfer_data(const header_t& header,
-                                                const retained<buffer*>& body) {
-    PROTO_FRAME_DATA_ record;
-    frame_block_t block;
-    if (package_frame(header, body.get(), record, block) == frame_fill::dropped) return;
-    const int status = static_cast<int>(header.status);
-    for (std::size_t i = 0; i < viewers_.size(); ++i) {
-        real_time_audio_command_t* v = viewers_[i];
-        if (v->wants() && v->alive()) v->frame_cb_.call(&record, status);
-    }
-}
-
-void real_time_audio_command_t::f_transfer_error(uint32_t code) {
-    const uint32_t own = state_.load();
-    if (own == k_opening) {
-        open_.store(false);
-        master_code_ = code;
-    }
-    for (std::size_t i = 0; i < viewers_.size(); ++i) {
-        real_time_audio_command_t* v = viewers_[i];
-        // Closed by its caller, its unlink still queued: passed over.
-        if (!v->alive()) continue;
-        switch (v->state()) {
-            case k_closing:
-                v->i_answer_close(code);
-                break;
-            case k_answered:
-                if (v->wants()) v->frame_cb_.call(nullptr, static_cast<int>(code));
-                break;
-            case k_opening:
-                v->i_answer_open(k_zero_reply, static_cast<int>(code), false);
-                break;
-            default:
-                break;
-        }
-    }
-    if ((own == k_opening || own == k_closing) && viewers_.empty()) i_close_master();
 }

@@ -27,11 +27,6 @@ inline constexpr uint32_t k_cmd_close_audio = 0x0203;
 class real_time_audio_command_t
     : public shared_stream_tt<real_time_audio_command_t, PROTO_OPEN_RTA_RESP_> {
 public:
-    using header_t = net::net_port_header_t;
-    using open_cb_t = bas::callback<void(PROTO_OPEN_RTA_RESP_, int)>;
-    using frame_cb_t = bas::callback<void(PROTO_FRAME_DATA_*, int)>;
-    using result_cb_t = bas::callback<void(unsigned int)>;
-
     enum : uint32_t { k_opening = 0, k_answered = 1, k_closing = 2 };
 
     real_time_audio_command_t(const PROTO_OPEN_RTA_REQ_& request, const open_cb_t& open,
@@ -46,11 +41,9 @@ public:
 
     int32_t channel() const { return channel_; }
 
-    // Master side (session strand); the link and the open answer are shared.
+    // Master side (session strand); the link, the open reply, frames and
+    // failures are shared.
     void f_response_close(real_time_audio_command_t* viewer);
-    void f_parse_open_response(const header_t& header, const retained<buffer*>& body);
-    void f_transfer_data(const header_t& header, const retained<buffer*>& body);
-    void f_transfer_error(uint32_t code);
 
     // The open reply's text: Channel and the Audio attributes, 0 where absent.
     static PROTO_OPEN_RTA_RESP_ parse_xml(const char* text);
@@ -60,6 +53,15 @@ public:
 private:
     friend class shared_stream_tt<real_time_audio_command_t, PROTO_OPEN_RTA_RESP_>;
 
+    // A refusal leaves the channel asked for.
+    static constexpr bool k_refusal_keeps_asking = true;
+    // The frame message's status word reaches the receiver: the frame type
+    // in version 1.
+    static int frame_status(const header_t& header) { return static_cast<int>(header.status); }
+    // A listener still waiting for its open is refused, whatever the master's state.
+    void i_answer_open_on_failure(real_time_audio_command_t* listener, uint32_t code) {
+        listener->i_answer_open(PROTO_OPEN_RTA_RESP_{}, static_cast<int>(code), false);
+    }
     void i_close_self();
 
     const int32_t channel_;

@@ -177,70 +177,10 @@ PROTO_OPEN_RTV_RESP_ real_time_video_command_t::parse_xml(const char* text) {
     return r;
 }
 
-void real_time_video_command_t::f_parse_open_response(const header_t& header,
-                                                      const retained<buffer*>& body) {
-    has_reply_ = false;
-    kept_reply_ = PROTO_OPEN_RTV_RESP_{};
-    if (header.status == 0) {
-        // A good reply without a body still answers: with an empty record.
-        has_reply_ = true;
-        if (body.get() && body->total_length() > 0)
-            kept_reply_ = parse_xml(device_text::body_text(body.get()).c_str());
-        state_.store(k_answered);
-    } else {
-        open_.store(false);  // refused
-    }
-    master_code_ = header.status;
-    for (std::size_t i = 0; i < viewers_.size(); ++i)
-        if (viewers_[i]->alive()) f_response_open(viewers_[i]);
-}
-
 frame_fill real_time_video_command_t::package_frame(const header_t& header, buffer* body,
                                                     PROTO_FRAME_DATA_& record,
                                                     frame_block_t& block) const {
     const frame_head_t head{static_cast<uint16_t>(request_.Channel), k_frame_source_live_video,
                             static_cast<uint16_t>(request_.StreamType)};
     return ::package_frame(header, body, head, false, record, block);
-}
-
-void real_time_video_command_t::f_transfer_data(const header_t& header,
-                                                const retained<buffer*>& body) {
-    PROTO_FRAME_DATA_ record;
-    frame_block_t block;
-    if (package_frame(header, body.get(), record, block) == frame_fill::dropped) return;
-    // Inline, one record for all: it lives only for this step. A receiver
-    // that closes its viewer only queues the unlink, so the list stays put.
-    for (std::size_t i = 0; i < viewers_.size(); ++i) {
-        real_time_video_command_t* v = viewers_[i];
-        if (v->wants() && v->alive()) v->frame_cb_.call(&record, 0);
-    }
-}
-
-void real_time_video_command_t::f_transfer_error(uint32_t code) {
-    const uint32_t own = state_.load();
-    if (own == k_opening) {
-        open_.store(false);
-        master_code_ = code;
-        has_reply_ = false;
-    }
-    for (std::size_t i = 0; i < viewers_.size(); ++i) {
-        real_time_video_command_t* v = viewers_[i];
-        // Closed by its caller, its unlink still queued: passed over, so
-        // the viewers behind it are told all the same.
-        if (!v->alive()) continue;
-        switch (v->state()) {
-            case k_closing:
-                v->i_answer_close(code);
-                break;
-            case k_answered:
-                if (v->wants()) v->frame_cb_.call(nullptr, static_cast<int>(code));
-                break;
-            case k_opening:
-                f_response_open(v);
-                break;
-            default:
-                break;
-        }
-    }
-    if ((own == k_opening || own == k_closing) && viewers_.empty()) i_close_master();
 }

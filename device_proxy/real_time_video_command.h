@@ -30,11 +30,6 @@ inline constexpr uint32_t k_cmd_video_key_frame = 0x0104;
 class real_time_video_command_t
     : public shared_stream_tt<real_time_video_command_t, PROTO_OPEN_RTV_RESP_> {
 public:
-    using header_t = net::net_port_header_t;
-    using open_cb_t = bas::callback<void(PROTO_OPEN_RTV_RESP_, int)>;
-    using frame_cb_t = bas::callback<void(PROTO_FRAME_DATA_*, int)>;
-    using result_cb_t = bas::callback<void(unsigned int)>;
-
     // States of a command's own requests.
     enum : uint32_t { k_opening = 0, k_answered = 1, k_key_frame = 2, k_closing = 3 };
 
@@ -64,12 +59,10 @@ public:
     // As the shared one, and a waiting key-frame request too.
     void i_answer_unlinked(uint32_t code);
 
-    // Master side (session strand).
+    // Master side (session strand); the open reply, frames and failures are
+    // shared.
     void f_response_iframe(real_time_video_command_t* viewer);
     void f_response_close(real_time_video_command_t* viewer);
-    void f_parse_open_response(const header_t& header, const retained<buffer*>& body);
-    void f_transfer_data(const header_t& header, const retained<buffer*>& body);
-    void f_transfer_error(uint32_t code);
     void i_request_iframe_self();
 
     // The open reply's text: Channel and the Video attributes, 0 where absent.
@@ -82,6 +75,15 @@ private:
 
     // Answers the caller once, as the shared open and close answers do.
     void i_answer_iframe(unsigned int code);
+    // A refusal stops asking until a viewer opens again.
+    static constexpr bool k_refusal_keeps_asking = false;
+    // Frames reach the receiver with 0.
+    static int frame_status(const header_t&) { return 0; }
+    // A viewer still waiting for its open gets what the master has: the
+    // failure while the master opens, else its kept reply.
+    void i_answer_open_on_failure(real_time_video_command_t* viewer, uint32_t) {
+        f_response_open(viewer);
+    }
     void i_close_self();
     header_t i_follow_up(uint32_t code) const;
 

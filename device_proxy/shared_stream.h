@@ -5,8 +5,12 @@
 // viewers that come later, and is closed when its last viewer leaves.
 //
 // Derived is the stream's own command (CRTP): it names its states
-// (k_opening, k_answered) and how it stops the stream (i_close_self). Reply is
-// the open reply's record.
+// (k_opening, k_answered, k_closing), how it stops the stream (i_close_self),
+// reads the open reply (parse_xml) and fills a frame record (package_frame),
+// and where it parts from the other stream: whether a refusal keeps the
+// stream asked for (k_refusal_keeps_asking), the code a frame is handed on
+// with (frame_status), and how a failure answers a viewer still waiting for
+// its open (i_answer_open_on_failure). Reply is the open reply's record.
 //
 // Threading: a caller's request state sits under lock_; the master, its
 // reply and the viewer list are touched only on the session strand.
@@ -19,6 +23,8 @@
 #include <vector>
 
 #include "bas/callback.h"
+#include "device_proxy/command_text.h"
+#include "device_proxy/frame_package.h"
 #include "device_proxy/stream_records.h"
 #include "net/net_port_command.h"
 #include "net/net_port_header.h"
@@ -72,6 +78,60 @@ public:
             return;
         }
         if (has_reply_) viewer->i_answer_open(kept_reply_, 0, true);
+    }
+
+    void f_parse_open_response(const header_t& header, const retained<buffer*>& body) {
+        has_reply_ = false;
+        kept_reply_ = Reply{};
+        if (header.status == 0) {
+            // A good reply without a body still answers: with an empty record.
+            has_reply_ = true;
+            if (body.get() && body->total_length() > 0)
+                kept_reply_ = Derived::parse_xml(device_text::body_text(body.get()).c_str());
+            state_.store(Derived::k_answered);
+        } else if (!Derived::k_refusal_keeps_asking) {
+            open_.store(false);
+        }
+        master_code_ = header.status;
+        for (std::size_t i = 0; i < viewers_.size(); ++i)
+            if (viewers_[i]->alive()) f_response_open(viewers_[i]);
+    }
+
+    void f_transfer_data(const header_t& header, const retained<buffer*>& body) {
+        PROTO_FRAME_DATA_ record;
+        frame_block_t block;
+        if (self().package_frame(header, body.get(), record, block) == frame_fill::dropped) return;
+        const int status = Derived::frame_status(header);
+        // Inline, one record for all: it lives only for this step. A receiver
+        // that closes its viewer only queues the unlink, so the list stays put.
+        for (std::size_t i = 0; i < viewers_.size(); ++i) {
+            Derived* v = viewers_[i];
+            if (v->wants() && v->alive()) v->frame_cb_.call(&record, status);
+        }
+    }
+
+    void f_transfer_error(uint32_t code) {
+        const uint32_t own = state_.load();
+        if (own == Derived::k_opening) {
+            open_.store(false);
+            master_code_ = code;
+            has_reply_ = false;
+        }
+        for (std::size_t i = 0; i < viewers_.size(); ++i) {
+            Derived* v = viewers_[i];
+            // Closed by its caller, its unlink still queued: passed over, so
+            // the viewers behind it are told all the same.
+            if (!v->alive()) continue;
+            const uint32_t state = v->state();
+            if (state == Derived::k_closing)
+                v->i_answer_close(code);
+            else if (state == Derived::k_answered && v->wants())
+                v->frame_cb_.call(nullptr, static_cast<int>(code));
+            else if (state == Derived::k_opening)
+                self().i_answer_open_on_failure(v, code);
+        }
+        if ((own == Derived::k_opening || own == Derived::k_closing) && viewers_.empty())
+            i_close_master();
     }
 
     // Viewer side (session strand): moves the viewer to master (or none).

@@ -3,15 +3,13 @@
 // log it writes: one line per message received or sent, parsed into records
 // that tests wait for and assert on.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bas/support/wait.h"
+#include "support/peer_log.h"
 #include "support/peer_process.h"
 
 namespace session_test {
@@ -29,8 +27,8 @@ struct peer_message {
 class device_peer {
 public:
     explicit device_peer(std::vector<std::string> args)
-        : path_(make_path()), process_(test_support::peer_program("device_peer"), with_log(args)) {}
-    ~device_peer() { ::unlink(path_.c_str()); }
+        : log_("/tmp/qv_device_peer_XXXXXX", "log"),
+          process_(test_support::peer_program("device_peer"), with_log(args)) {}
     device_peer(const device_peer&) = delete;
     device_peer& operator=(const device_peer&) = delete;
 
@@ -45,17 +43,10 @@ public:
     }
 
     std::vector<std::string> lines(const std::string& prefix = "") const {
-        std::vector<std::string> out;
-        std::ifstream in(path_);
-        std::string line;
-        while (std::getline(in, line))
-            if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
-        return out;
+        return log_.lines_with(prefix);
     }
-    int count(const std::string& prefix) const { return static_cast<int>(lines(prefix).size()); }
-    bool wait_count(const std::string& prefix, int n) const {
-        return test_support::wait_until([&] { return count(prefix) >= n; });
-    }
+    int count(const std::string& prefix) const { return log_.count(prefix); }
+    bool wait_count(const std::string& prefix, int n) const { return log_.wait_count(prefix, n); }
 
     // Messages the peer received ("recv ") or sent ("sent "), optionally of
     // one low command code.
@@ -80,27 +71,17 @@ public:
     }
 
     static std::string field(const std::string& line, const std::string& key) {
-        const std::string k = " " + key + "=";
-        const std::size_t a = line.find(k);
-        if (a == std::string::npos) return std::string();
-        const std::size_t b = line.find(' ', a + k.size());
-        return line.substr(a + k.size(), b == std::string::npos ? b : b - a - k.size());
+        return test_support::peer_log::field(line, key);
     }
 
 private:
-    static std::string make_path() {
-        char name[] = "/tmp/qv_device_peer_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) ::close(fd);
-        return name;
-    }
     std::vector<std::string> with_log(std::vector<std::string> args) const {
         args.push_back("--log");
-        args.push_back(path_);
+        args.push_back(log_.path());
         return args;
     }
 
-    std::string path_;
+    test_support::peer_log log_;
     test_support::peer_process process_;
 };
 
