@@ -39,6 +39,7 @@ acceptor_t::~acceptor_t() {
 }
 
 bool acceptor_t::start(const char* host, uint16_t port) {
+    std::lock_guard<std::mutex> lock(listener_lock_);
     if (port == 0 || !listener_) return false;
     tcp::endpoint local(boost::asio::ip::address_v4::any(), port);
     if (host) {
@@ -56,11 +57,12 @@ bool acceptor_t::start(const char* host, uint16_t port) {
         // A connection an earlier run accepted but never handed out.
         i_renew_pending();
     }
-    i_accept_next(++run_);
+    i_accept_next_locked(++run_);
     return true;
 }
 
 void acceptor_t::stop() {
+    std::lock_guard<std::mutex> lock(listener_lock_);
     ++run_;
     if (!listener_) return;
     boost::system::error_code ignored;
@@ -74,11 +76,13 @@ callback_m* acceptor_t::hook_on_accept(callback_m* hook) {
 }
 
 void acceptor_t::i_while_open() {
+    std::lock_guard<std::mutex> lock(listener_lock_);
     listener_ = std::make_unique<tcp::acceptor>(strand_io_service(get_strand()));
 }
 
 void acceptor_t::i_while_close() {
     stop();
+    std::lock_guard<std::mutex> lock(listener_lock_);
     listener_.reset();
 }
 
@@ -99,7 +103,13 @@ void acceptor_t::i_renew_pending() {
 }
 
 void acceptor_t::i_accept_next(uint64_t run) {
-    if (!listener_) return;
+    std::lock_guard<std::mutex> lock(listener_lock_);
+    i_accept_next_locked(run);
+}
+
+void acceptor_t::i_accept_next_locked(uint64_t run) {
+    // A stop between the completion and this re-arm ended the loop.
+    if (!listener_ || run != run_) return;
     listener_->async_accept(
         socket_t::from(pending_)->get_sock(),
         boost::asio::bind_executor(strand_svc(), accept_completion_t{this, run}));

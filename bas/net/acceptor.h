@@ -11,6 +11,7 @@
 #include <boost/system/error_code.hpp>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "bas/active_object.h"
 #include "bas/callback.h"
@@ -60,11 +61,18 @@ public:
 private:
     // Lets go of the pending socket and makes the next one to accept into.
     void i_renew_pending();
+    // Arms the next accept unless run has ended; the caller holds
+    // listener_lock_.
+    void i_accept_next_locked(uint64_t run);
     void i_accept_next(uint64_t run);
     bas::net_executor_t strand_svc();
 
     hook_t accept_hook_;
     std::unique_ptr<boost::asio::ip::tcp::acceptor> listener_;
+    // start and stop come from the caller's thread while the accept loop
+    // re-arms on the strand; an Asio acceptor is not safe for concurrent
+    // use, so every use of the listener after open holds this lock.
+    std::mutex listener_lock_;
     socket_r pending_;  // the next connection is accepted into it; one reference held
     // Counts starts and stops. A completion of an earlier run (a connection
     // accepted just before stop) hands nothing out and starts no accept, so
