@@ -1,0 +1,42 @@
+#include "app/main/main_window.h"
+
+#include <QAction>
+#include <QMenuBar>
+
+#include "app/platform/navigation_controller.h"
+#include "app/platform/registry.h"
+#include "app/platform/toast.h"
+
+namespace qv::app {
+
+MainWindow::MainWindow(qv::plat::Screen* root) {
+    setObjectName("main_window");
+    setWindowTitle(QStringLiteral("QV监控"));
+    nav_ = new qv::plat::NavigationController(root, this);
+    nav_->setObjectName("root_navigation");
+    setCentralWidget(nav_);
+    // A phone-like shape that the user may resize freely.
+    resize(540, 900);
+    setMinimumSize(360, 560);
+    qv::plat::set_toast_window(this);
+
+    const auto actions = entries(EntryKind::Action);
+    if (!actions.empty()) {
+        QMenu* menu = menuBar()->addMenu(QStringLiteral("功能"));
+        for (const Entry& e : actions) {
+            QAction* a = menu->addAction(e.title);
+            a->setObjectName(e.object_name);
+            connect(a, &QAction::triggered, this, [this, e] {
+                if (!e.make) return;
+                qv::plat::Screen* screen = e.make();
+                if (screen == nullptr) return;
+                if (e.modal)
+                    nav_->top()->present(screen);
+                else
+                    nav_->push(screen);
+            });
+        }
+    }
+}
+
+}  // namespace qv::app

@@ -1,0 +1,28 @@
+#pragma once
+// Where the application keeps its files, under the XDG folders: the phone's
+// home and Documents below the data folder, the album below Pictures, the
+// configuration below the configuration folder. Tests point the XDG
+// variables at a temporary folder.
+
+#include <QString>
+#include <QStringList>
+
+namespace qv::plat {
+
+QString app_home();                                // $XDG_DATA_HOME/qvclient
+QString documents_dir();                           // app_home()/Documents
+QString document_plist(const QString& base_name);  // "%@/%@.plist" in Documents
+QString local_video_dir();                         // app_home()/Documents/LocalVideoFile
+QString album_dir();                               // $XDG_PICTURES_DIR/qvclient
+QString config_dir();                              // $XDG_CONFIG_HOME/qvclient
+QString runtime_dir();                             // $XDG_RUNTIME_DIR (or a private folder in /tmp)
+
+// mkdir -p; true when the folder exists afterwards.
+bool make_path(const QString& path);
+// Copies from to to when to is missing; true when to exists afterwards.
+bool copy_if_missing(const QString& from, const QString& to);
+QStringList list_dir(const QString& path);
+// Removes every file in dir whose extension is ext (no dot); the count removed.
+int delete_with_extension(const QString& dir, const QString& ext);
+
+}  // namespace qv::plat

@@ -1,0 +1,55 @@
+#pragma once
+// The phone's navigation stack: a bar (back button, title, right button) over
+// the top screen. Pushed screens belong to the controller until popped.
+
+#include <QList>
+
+#include "app/platform/screen.h"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace qv::plat {
+
+class NavigationController : public Screen {
+    Q_OBJECT
+public:
+    explicit NavigationController(Screen* root, QWidget* parent = nullptr);
+
+    void push(Screen* screen, bool animated = true);
+    // Pops the top screen (never the root) and returns whether it did.
+    bool pop(bool animated = true);
+    void popToRoot(bool animated = true);
+    // Pops down to screen (kept on top); false when it is not on the stack.
+    bool popTo(Screen* screen, bool animated = true);
+
+    QList<Screen*> stack() const { return stack_; }
+    Screen* top() const { return stack_.isEmpty() ? nullptr : stack_.back(); }
+    Screen* root() const { return stack_.isEmpty() ? nullptr : stack_.front(); }
+    // The first screen on the stack of type T, or null.
+    template <class T>
+    T* find() const {
+        for (Screen* s : stack_)
+            if (auto* t = qobject_cast<T*>(s)) return t;
+        return nullptr;
+    }
+    void setBarVisible(bool visible);
+
+signals:
+    void stackChanged();
+
+private:
+    void show_top();
+    void update_bar();
+
+    QList<Screen*> stack_;
+    QStackedWidget* pages_;
+    QWidget* bar_;
+    QPushButton* back_;
+    QLabel* title_;
+    QPushButton* right_;
+    bool bar_visible_ = true;
+};
+
+}  // namespace qv::plat

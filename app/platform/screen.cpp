@@ -1,0 +1,110 @@
+#include "app/platform/screen.h"
+
+#include <QEvent>
+#include <QHideEvent>
+#include <QShowEvent>
+
+#include "app/platform/navigation_controller.h"
+#include "app/platform/ui_thread.h"
+
+namespace qv::plat {
+
+Screen::Screen(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+}
+
+Screen::~Screen() {
+    if (presented_) delete presented_.data();
+}
+
+void Screen::setTitle(const QString& title) {
+    assert_ui_thread("Screen::setTitle");
+    title_ = title;
+    emit titleChanged();
+}
+
+void Screen::setNavigationBarHidden(bool hidden) {
+    nav_bar_hidden_ = hidden;
+    emit barChanged();
+}
+
+void Screen::setRightBarButton(const QString& text, std::function<void()> on_click) {
+    right_text_ = text;
+    right_action_ = std::move(on_click);
+    emit barChanged();
+}
+
+void Screen::triggerRightBarButton() {
+    if (right_action_) right_action_();
+}
+
+NavigationController* Screen::navigationController() const {
+    for (QWidget* p = parentWidget(); p != nullptr; p = p->parentWidget())
+        if (auto* nav = qobject_cast<NavigationController*>(p)) return nav;
+    return nullptr;
+}
+
+QWidget* cover_host(QWidget* w) {
+    QWidget* host = nullptr;
+    for (QWidget* p = w; p != nullptr; p = p->parentWidget())
+        if (qobject_cast<Screen*>(p) != nullptr) host = p;
+    return host != nullptr ? host : (w != nullptr ? w->window() : nullptr);
+}
+
+void Screen::present(Screen* screen, bool /*animated*/) {
+    assert_ui_thread("Screen::present");
+    if (screen == nullptr) return;
+    if (presented_) presented_->dismiss();
+    QWidget* host = cover_host(this);
+    presented_ = screen;
+    screen->presenting_ = this;
+    screen->setParent(host);
+    screen->setGeometry(host->rect());
+    host->installEventFilter(screen);
+    screen->show();
+    screen->raise();
+}
+
+void Screen::dismiss(bool /*animated*/) {
+    assert_ui_thread("Screen::dismiss");
+    Screen* target = presented_ ? presented_.data() : this;
+    Screen* presenter = target->presenting_;
+    if (presenter == nullptr) return;  // neither presented nor presenting
+    target->hide();
+    presenter->presented_ = nullptr;
+    target->presenting_ = nullptr;
+    target->deleteLater();
+}
+
+bool Screen::eventFilter(QObject* watched, QEvent* event) {
+    // A presented screen follows the size of what it covers.
+    if (presenting_ && event->type() == QEvent::Resize && watched == parentWidget())
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void Screen::backRequested() {
+    if (auto* nav = navigationController()) nav->pop();
+}
+
+void Screen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous() || appeared_) return;
+    if (!loaded_) {
+        loaded_ = true;
+        viewDidLoad();
+    }
+    appeared_ = true;
+    viewWillAppear();
+    viewDidAppear();
+}
+
+void Screen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (event->spontaneous() || !appeared_) return;
+    appeared_ = false;
+    viewWillDisappear();
+    viewDidDisappear();
+}
+
+}  // namespace qv::plat

@@ -1,0 +1,130 @@
+// The navigation stack, its appear callbacks, modal presentation and the tab
+// bar, on a real X server.
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QTabBar>
+
+#include "app/platform/navigation_controller.h"
+#include "app/platform/tab_bar_controller.h"
+#include "tests/app/support/screen_fixture.h"
+
+namespace {
+
+using qv::plat::NavigationController;
+using qv::plat::Screen;
+using qv::test::ScreenFixture;
+
+class Logged : public Screen {
+public:
+    Logged(QString name, std::vector<QString>* log) : name_(std::move(name)), log_(log) {
+        setObjectName(name_);
+        setTitle(name_);
+    }
+
+protected:
+    void viewDidLoad() override { log_->push_back(name_ + ":load"); }
+    void viewWillAppear() override { log_->push_back(name_ + ":appear"); }
+    void viewWillDisappear() override { log_->push_back(name_ + ":disappear"); }
+
+private:
+    QString name_;
+    std::vector<QString>* log_;
+};
+
+class Navigation : public ScreenFixture {
+protected:
+    // Outlives the window, whose teardown still calls the screens.
+    std::vector<QString> events;
+};
+
+TEST_F(Navigation, PushPopAndPopToRootKeepTheStackAndCallTheScreens) {
+    show(new Logged("login", &events));
+    EXPECT_EQ(events, (std::vector<QString>{"login:load", "login:appear"}));
+    events.clear();
+
+    auto* a = new Logged("a", &events);
+    nav()->push(a);
+    nav()->push(new Logged("b", &events));
+    ASSERT_EQ(nav()->stack().size(), 3);
+    EXPECT_EQ(nav()->top()->objectName(), "b");
+    EXPECT_EQ(nav()->root()->objectName(), "login");
+    EXPECT_EQ(nav()->find<Screen>(), nav()->root());
+    EXPECT_EQ(text("nav_title"), "b");
+    EXPECT_EQ(events, (std::vector<QString>{"login:disappear", "a:load", "a:appear", "a:disappear",
+                                            "b:load", "b:appear"}));
+    events.clear();
+
+    // The bar's back button pops one screen.
+    ASSERT_TRUE(click("nav_back"));
+    EXPECT_EQ(nav()->top(), a);
+    EXPECT_EQ(text("nav_title"), "a");
+    EXPECT_EQ(events, (std::vector<QString>{"b:disappear", "a:appear"}));
+
+    nav()->push(new Logged("c", &events));
+    nav()->popToRoot();
+    EXPECT_EQ(nav()->stack().size(), 1);
+    EXPECT_FALSE(nav()->pop());  // the root stays
+    EXPECT_FALSE(find("nav_back")->isVisible());
+}
+
+TEST_F(Navigation, DismissClosesThePresentedChildElseTheScreenItself) {
+    auto* root = show(new Logged("root", &events));
+    auto* modal_root = new Logged("register", &events);
+    auto* modal = new NavigationController(modal_root);
+    root->present(modal);
+    EXPECT_EQ(root->presentedScreen(), modal);
+    EXPECT_EQ(modal->presentingScreen(), root);
+    EXPECT_TRUE(modal_root->isVisible());
+    EXPECT_EQ(modal->geometry(), nav()->rect());
+
+    // A screen inside the modal stack pushes on the modal's own navigation.
+    modal_root->navigationController()->push(new Logged("step2", &events));
+    EXPECT_EQ(modal->stack().size(), 2);
+
+    // Dismissing from the presenter closes the whole modal stack.
+    QPointer<NavigationController> gone = modal;
+    root->dismiss();
+    EXPECT_EQ(root->presentedScreen(), nullptr);
+    ASSERT_TRUE(wait_until([&] { return gone.isNull(); }));
+
+    // A presented screen dismissing itself.
+    auto* sheet = new Logged("sheet", &events);
+    root->present(sheet);
+    QPointer<Logged> sheet_guard = sheet;
+    sheet->dismiss();
+    ASSERT_TRUE(wait_until([&] { return sheet_guard.isNull(); }));
+    EXPECT_EQ(root->presentedScreen(), nullptr);
+    // Neither presented nor presenting: nothing happens.
+    root->dismiss();
+    EXPECT_TRUE(root->isVisible());
+}
+
+TEST_F(Navigation, TabBarSelectsByIndexAndTagAndShowsBadges) {
+    auto* tabs = new qv::plat::TabBarController;
+    tabs->addItem(new Logged("devices", &events), QStringLiteral("设备"), {}, 1);
+    tabs->addItem(new Logged("settings", &events), QStringLiteral("设置"), {}, 2);
+    show(tabs);
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    EXPECT_EQ(tabs->selectedScreen()->objectName(), "devices");
+    EXPECT_EQ(tabs->indexOfTag(2), 1);
+    EXPECT_EQ(tabs->tagAt(0), 1);
+    events.clear();
+    tabs->select(tabs->indexOfTag(2));
+    EXPECT_EQ(tabs->selectedScreen()->objectName(), "settings");
+    EXPECT_EQ(events,
+              (std::vector<QString>{"devices:disappear", "settings:load", "settings:appear"}));
+    EXPECT_EQ(text("nav_title"), "settings");  // the selected screen's own title
+
+    auto* bar = find<QTabBar>("tab_bar");
+    ASSERT_NE(bar, nullptr);
+    tabs->setBadge(1, "");
+    EXPECT_EQ(tabs->badge(1), "");
+    EXPECT_NE(bar->tabText(1), QStringLiteral("设置"));  // a mark is shown
+    tabs->setBadge(1, QString());
+    EXPECT_EQ(bar->tabText(1), QStringLiteral("设置"));
+    screenshot(home() + "/tabs.png");
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Alerts and action sheets with their index orders, toasts, the progress
+// overlay, on a real X server.
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <thread>
+
+#include "app/platform/dialogs.h"
+#include "app/platform/progress_hud.h"
+#include "app/platform/toast.h"
+#include "app/platform/ui_thread.h"
+#include "tests/app/support/screen_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qv::plat::Screen;
+using qv::test::ScreenFixture;
+
+class Overlays : public ScreenFixture {};
+
+TEST_F(Overlays, AlertCancelIsIndexZeroAndOthersFollow) {
+    auto* s = show(new Screen);
+    int pressed = -1;
+    qv::plat::AlertSpec spec{QStringLiteral("提示"),
+                             QStringLiteral("确定删除设备?"),
+                             QStringLiteral("取消"),
+                             {QStringLiteral("确定")},
+                             101};
+    auto* alert = qv::plat::show_alert(s, spec, [&](int i) { pressed = i; });
+    EXPECT_EQ(alert->tag(), 101);
+    EXPECT_EQ(text("alert_title"), QStringLiteral("提示"));
+    EXPECT_EQ(text("alert_message"), QStringLiteral("确定删除设备?"));
+    EXPECT_EQ(text("alert_button_0"), QStringLiteral("取消"));
+    EXPECT_EQ(text("alert_button_1"), QStringLiteral("确定"));
+    screenshot(home() + "/alert.png");
+    ASSERT_TRUE(click("alert_button_1"));
+    EXPECT_EQ(pressed, 1);
+    ASSERT_TRUE(wait_until([&] { return find("alert") == nullptr; }));
+
+    // Without a cancel button the others count from 0.
+    qv::plat::show_alert(s, {"", "only", "", {"OK"}, 0}, [&](int i) { pressed = i; });
+    ASSERT_TRUE(click("alert_button_0"));
+    EXPECT_EQ(pressed, 0);
+}
+
+TEST_F(Overlays, ActionSheetOrdersAndCancelDrawnLast) {
+    using qv::plat::SheetOrder;
+    struct Case {
+        SheetOrder order;
+        QString destructive;
+        QStringList others;
+        QStringList expected;  // texts by index
+    } cases[] = {
+        {SheetOrder::CancelLast, "退出", {}, {"退出", "取消"}},
+        {SheetOrder::CancelLast, "", {"通道1", "通道2"}, {"通道1", "通道2", "取消"}},
+        {SheetOrder::CancelFirst, "", {"添加"}, {"取消", "添加"}},
+    };
+    auto* s = show(new Screen);
+    for (const Case& c : cases) {
+        const auto buttons = qv::plat::sheet_buttons("取消", c.destructive, c.others, c.order);
+        ASSERT_EQ(static_cast<int>(buttons.size()), c.expected.size());
+        for (int i = 0; i < c.expected.size(); ++i) EXPECT_EQ(buttons[i].text, c.expected[i]);
+        int pressed = -1;
+        qv::plat::show_action_sheet(s, "title", buttons, 7, [&](int i) { pressed = i; });
+        const int cancel = c.expected.indexOf("取消");
+        // Cancel is the lowest button on screen whatever its index.
+        int lowest = -1, lowest_y = -1;
+        for (int i = 0; i < c.expected.size(); ++i) {
+            auto* b = find<QAbstractButton>(QString("sheet_button_%1").arg(i));
+            ASSERT_NE(b, nullptr);
+            const int y = b->mapTo(window(), QPoint(0, 0)).y();
+            if (y > lowest_y) lowest_y = y, lowest = i;
+        }
+        EXPECT_EQ(lowest, cancel);
+        ASSERT_TRUE(click(QString("sheet_button_%1").arg(cancel)));
+        EXPECT_EQ(pressed, cancel);
+        ASSERT_TRUE(wait_until([&] { return find("action_sheet") == nullptr; }));
+    }
+}
+
+TEST_F(Overlays, ToastsFromAnyThreadEachShowAndGoAfterTheirTime) {
+    auto& clock = this->clock();
+    show(new Screen);
+    std::thread([] { qv::plat::show_toast(QStringLiteral("登录成功")); }).join();
+    qv::plat::show_toast(QStringLiteral("第二条"));
+    ASSERT_TRUE(wait_until([&] { return find_all<QWidget>("toast").size() == 2; }));
+    EXPECT_EQ(find_all<QLabel>("toast_label")[0]->text(), QStringLiteral("登录成功"));
+    screenshot(home() + "/toast.png");
+    clock.advance(999ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(find_all<QWidget>("toast").size(), 2);
+    clock.advance(1ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(find_all<QWidget>("toast").size(), 0);
+}
+
+TEST_F(Overlays, ProgressRunsItsBlockOffTheUiThreadRelabelsAndHides) {
+    show(new Screen);
+    std::atomic<bool> release{false};
+    std::atomic<bool> worker_off_ui{false};
+    bool done = false;
+    qv::plat::ProgressHud::run(
+        nullptr, QStringLiteral("正在删除设备"),
+        [&](const std::function<void(QString)>& relabel) {
+            worker_off_ui = !qv::plat::is_ui_thread();
+            relabel(QStringLiteral("删除成功"));
+            while (!release) std::this_thread::sleep_for(1ms);
+        },
+        [&] { done = true; });
+    ASSERT_TRUE(wait_until([&] { return text("progress_label") == QStringLiteral("删除成功"); }));
+    EXPECT_NE(find("progress_hud"), nullptr);
+    release = true;
+    ASSERT_TRUE(wait_until([&] { return done && find("progress_hud") == nullptr; }));
+    EXPECT_TRUE(worker_off_ui);
+
+    // hide_all removes every HUD on the view.
+    qv::plat::ProgressHud::showOn(nullptr, "a");
+    qv::plat::ProgressHud::showOn(nullptr, "b");
+    qv::plat::ProgressHud::hide_all(nullptr);
+    ASSERT_TRUE(wait_until([&] { return find_all<QWidget>("progress_hud").isEmpty(); }));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The UI thread hand-over, timers on the virtual clock, the time-out race and
+// the background runners.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <thread>
+
+#include "app/platform/background.h"
+#include "app/platform/timeout_race.h"
+#include "app/platform/timer.h"
+#include "app/platform/ui_thread.h"
+#include "tests/app/support/screen_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using qv::test::ScreenFixture;
+
+class Timing : public ScreenFixture {};
+
+TEST_F(Timing, TimersFireInTimeOrderAndRepeatUntilStopped) {
+    auto& clock = this->clock();
+    std::vector<std::string> fired;
+    qv::plat::Timer five, one, half;
+    five.start(5000ms, false, [&] { fired.push_back("5s"); });
+    one.start(1000ms, true, [&] { fired.push_back("1s"); });
+    half.start(500ms, false, [&] { fired.push_back("0.5s"); });
+    clock.advance(3000ms);
+    EXPECT_EQ(fired, (std::vector<std::string>{"0.5s", "1s", "1s", "1s"}));
+    one.stop();
+    clock.advance(3000ms);
+    EXPECT_EQ(fired.back(), "5s");
+    EXPECT_EQ(fired.size(), 5u);
+    EXPECT_FALSE(five.active());
+}
+
+TEST_F(Timing, RepeatingTimerMayStopOrDestroyItselfInItsCallback) {
+    auto& clock = this->clock();
+    int runs = 0;
+    auto* t = new qv::plat::Timer;
+    t->start(1000ms, true, [&] {
+        ++runs;
+        delete t;
+    });
+    clock.advance(5000ms);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(clock.pending(), 0u);
+}
+
+TEST_F(Timing, PostAfterRunsOnTheClockAndOnTheUiThread) {
+    auto& clock = this->clock();
+    bool ran = false;
+    qv::plat::post_after(1000ms, [&] { ran = qv::plat::is_ui_thread(); });
+    QCoreApplication::processEvents();  // the post itself
+    clock.advance(999ms);
+    EXPECT_FALSE(ran);
+    clock.advance(1ms);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(Timing, PostAndWaitRunsInlineOnUiAndBlocksElsewhere) {
+    bool inline_ran = false;
+    qv::plat::post_and_wait([&] { inline_ran = true; });
+    EXPECT_TRUE(inline_ran);
+
+    std::atomic<bool> worker_saw{false};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        bool on_ui = false;
+        qv::plat::post_and_wait([&] { on_ui = qv::plat::is_ui_thread(); });
+        worker_saw = on_ui;  // only read after the wait returned
+        done = true;
+    });
+    ASSERT_TRUE(wait_until([&] { return done.load(); }));
+    worker.join();
+    EXPECT_TRUE(worker_saw);
+}
+
+TEST_F(Timing, TimeoutRaceHasExactlyOneWinner) {
+    auto& clock = this->clock();
+    // The time-out wins: a late completion's claim fails.
+    int timeouts = 0;
+    auto race = qv::plat::TimeoutRace::start(60s, [&] { ++timeouts; });
+    clock.advance(60s);
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_FALSE(race->claim());
+
+    // The completion wins (from a worker): the time-out never fires.
+    auto race2 = qv::plat::TimeoutRace::start(60s, [&] { ++timeouts; });
+    std::atomic<bool> won{false};
+    std::thread([&] { won = race2->claim(); }).join();
+    EXPECT_TRUE(won);
+    QCoreApplication::processEvents();  // the disarm
+    clock.advance(120s);
+    EXPECT_EQ(timeouts, 1);
+
+    // Many claimants, one winner.
+    auto race3 = qv::plat::TimeoutRace::start(60s, [] {});
+    std::atomic<int> winners{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) threads.emplace_back([&] { winners += race3->claim() ? 1 : 0; });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(winners, 1);
+}
+
+TEST_F(Timing, SerialQueueRunsInOrderOffTheUiThreadAndStopFlagWakesSleepers) {
+    std::vector<int> order;
+    std::atomic<bool> off_ui{true};
+    std::atomic<bool> done{false};
+    {
+        qv::plat::SerialQueue queue("myQueue");
+        for (int i = 0; i < 5; ++i)
+            queue.async([&, i] {
+                if (qv::plat::is_ui_thread()) off_ui = false;
+                order.push_back(i);
+                if (i == 4) done = true;
+            });
+        ASSERT_TRUE(wait_until([&] { return done.load(); }));
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(off_ui);
+
+    qv::plat::StopFlag stop;
+    std::atomic<bool> slept_through{true};
+    std::thread sleeper([&] { slept_through = stop.sleep_for(std::chrono::hours(1)); });
+    stop.stop();
+    sleeper.join();
+    EXPECT_FALSE(slept_through);
+    EXPECT_FALSE(stop.sleep_for(1h));
+}
+
+TEST_F(Timing, BackgroundWorkReportsBackByPost) {
+    std::atomic<bool> worker_off_ui{false};
+    bool result_on_ui = false;
+    qv::plat::run_in_background([&] {
+        worker_off_ui = !qv::plat::is_ui_thread();
+        qv::plat::post([&] { result_on_ui = qv::plat::is_ui_thread(); });
+    });
+    ASSERT_TRUE(wait_until([&] { return result_on_ui; }));
+    EXPECT_TRUE(worker_off_ui);
+}
+
+}  // namespace
