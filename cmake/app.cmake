@@ -50,9 +50,12 @@ function(qv_add_app_test name)
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE qv_app_test_main)
+  # The platform whole and first: its bundled resources register themselves,
+  # and an archive pulled in part before its whole copy would clash.
+  target_link_libraries(${name} PRIVATE "-Wl,--whole-archive" qv_app_platform
+                        "-Wl,--no-whole-archive" qv_app_test_main)
   foreach(lib ${T_LIBS})
-    if(lib MATCHES "^qv_app_")
+    if(lib MATCHES "^qv_app_" AND NOT lib STREQUAL "qv_app_platform")
       # Whole, so the library's static registrars run in the test as well.
       target_link_libraries(${name} PRIVATE "-Wl,--whole-archive" ${lib} "-Wl,--no-whole-archive")
     endif()

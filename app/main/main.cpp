@@ -1,6 +1,7 @@
-// Process entry of the desktop application: reads the command line, makes
-// the main window with the login screen at the root of its navigation, and
-// either hands over to the event loop or walks the demo.
+// Process entry of the desktop application: reads the command line, lets the
+// application delegate launch (files, configuration, SDK, the login screen
+// at the root of the navigation), puts that navigation into the main window,
+// and either hands over to the event loop or walks the demo.
 //
 //   qvclient_app [--user NAME] [--password TEXT] [--demo SCREENS_DIR]
 
@@ -10,8 +11,34 @@
 
 #include "app/main/demo_runner.h"
 #include "app/main/main_window.h"
-#include "app/main/placeholder_login.h"
 #include "app/platform/registry.h"
+#include "app/shell/core/QVAppDelegate.h"
+
+namespace {
+
+// A desktop application is "in the background" while its window is hidden or
+// minimised, not merely while another window has the focus: the live player
+// must not close because the user clicked elsewhere.
+void follow_life_cycle(QVAppDelegate& delegate) {
+    auto previous = std::make_shared<Qt::ApplicationState>(Qt::ApplicationActive);
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &delegate,
+                     [&delegate, previous](Qt::ApplicationState state) {
+                         const bool was_hidden = *previous == Qt::ApplicationHidden ||
+                                                 *previous == Qt::ApplicationSuspended;
+                         const bool hidden =
+                             state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
+                         if (hidden && !was_hidden) {
+                             delegate.applicationWillResignActive();
+                             delegate.applicationDidEnterBackground();
+                         } else if (state == Qt::ApplicationActive && was_hidden) {
+                             delegate.applicationWillEnterForeground();
+                             delegate.applicationDidBecomeActive();
+                         }
+                         *previous = state;
+                     });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -30,11 +57,15 @@ int main(int argc, char** argv) {
     options.demo = parser.isSet(demo);
     options.screens_dir = parser.value(demo);
 
-    auto make_login = qv::app::login_screen_factory();
-    qv::plat::Screen* login = make_login ? make_login() : new qv::app::PlaceholderLogin;
-    qv::app::MainWindow window(login);
+    QVAppDelegate delegate;
+    qv::app::MainWindow window(delegate.didFinishLaunching());
+    follow_life_cycle(delegate);
     window.show();
-    if (!options.demo) return QApplication::exec();
+    if (!options.demo) {
+        const int rc = QApplication::exec();
+        delegate.applicationWillTerminate();
+        return rc;
+    }
 
     int failed = 0;
     QTimer::singleShot(0, [&] {
@@ -42,5 +73,6 @@ int main(int argc, char** argv) {
         QApplication::quit();
     });
     QApplication::exec();
+    delegate.applicationWillTerminate();
     return failed == 0 ? 0 : 1;
 }

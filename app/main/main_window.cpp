@@ -9,11 +9,9 @@
 
 namespace qv::app {
 
-MainWindow::MainWindow(qv::plat::Screen* root) {
+MainWindow::MainWindow(qv::plat::NavigationController* nav) : nav_(nav) {
     setObjectName("main_window");
     setWindowTitle(QStringLiteral("QV监控"));
-    nav_ = new qv::plat::NavigationController(root, this);
-    nav_->setObjectName("root_navigation");
     setCentralWidget(nav_);
     // A phone-like shape that the user may resize freely.
     resize(540, 900);

@@ -15,7 +15,7 @@ namespace qv::app {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(qv::plat::Screen* root);
+    explicit MainWindow(qv::plat::NavigationController* nav);
     qv::plat::NavigationController* nav() const { return nav_; }
 
 private:

@@ -1,0 +1,457 @@
+#include "app/shell/core/QVAppDelegate.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
+#include <cstring>
+#include <deque>
+
+#include "app/platform/app_config.h"
+#include "app/platform/app_paths.h"
+#include "app/platform/bundle.h"
+#include "app/platform/main_tabs.h"
+#include "app/platform/navigation_controller.h"
+#include "app/platform/plist.h"
+#include "app/platform/registry.h"
+#include "app/platform/toast.h"
+#include "app/platform/ui_thread.h"
+#include "app/platform/user_defaults.h"
+#include "app/shell/common/QVShadeView.h"
+#include "app/shell/core/AppInfomationManager.h"
+
+namespace {
+
+QVAppDelegate* g_shared = nullptr;
+
+std::mutex& hooks_mutex() {
+    static std::mutex m;
+    return m;
+}
+QVTrafficHooks& traffic_hooks() {
+    static QVTrafficHooks h;
+    return h;
+}
+
+// The root of the navigation until the login screen registers itself.
+class LoginPlaceholder : public qv::plat::Screen {
+public:
+    LoginPlaceholder() {
+        setObjectName("QVLoginView");
+        setTitle(QStringLiteral("登录"));
+    }
+};
+
+QString node_id_text(sdk_node_handle node) {
+    unsigned id = 0xFFFFFFFFu;
+    sdk_node_get_id(node, &id);
+    return QString::number(static_cast<int>(id));  // "%d"
+}
+
+}  // namespace
+
+QVAppDelegate::QVAppDelegate() {
+    g_shared = this;
+}
+
+QVAppDelegate::~QVAppDelegate() {
+    if (g_shared == this) g_shared = nullptr;
+}
+
+QVAppDelegate* QVAppDelegate::sharedAppDelegate() {
+    return g_shared;
+}
+
+void QVAppDelegate::setTrafficHooks(QVTrafficHooks hooks) {
+    std::lock_guard lock(hooks_mutex());
+    traffic_hooks() = std::move(hooks);
+}
+
+void QVAppDelegate::traffic(const std::function<void()> QVTrafficHooks::*hook) const {
+    std::function<void()> f;
+    {
+        std::lock_guard lock(hooks_mutex());
+        f = traffic_hooks().*hook;
+    }
+    if (f) f();
+}
+
+qv::plat::NavigationController* QVAppDelegate::didFinishLaunching() {
+    qv::plat::assert_ui_thread("didFinishLaunching");
+    // 1. The status bar's style has no desktop counterpart.
+    // 2. The recordings folder.
+    localVideoPath_ = qv::plat::local_video_dir();
+    qv::plat::make_path(localVideoPath_);
+    // 3. The account files' paths.
+    curUserFilePath_ = qv::plat::document_plist("curuserfile");
+    userProfileFilePath_ = qv::plat::document_plist("userprofile");
+    notificationFilePath_ = qv::plat::document_plist("notificationfile");
+    // 4. The record search's default mode.
+    auto& defaults = qv::plat::UserDefaults::standard();
+    if (!defaults.has("remoteRecordModeStatus"))
+        defaults.set("remoteRecordModeStatus", QStringLiteral("3"));
+    // 5. The traffic counters' base.
+    traffic(&QVTrafficHooks::rebase);
+    // 6. The information manager (the configuration file is read now).
+    infoManager_ = &AppInfomationManager::sharedAppInfo();
+    infoManager_->reload();
+    // 7. The statistics database opens with initNetStatistics (step 12).
+    // 9. Reachability of the test host.
+    hostReach_ = new qv::plat::Reachability(infoManager_->netStatusUrl, this);
+    connect(hostReach_, &qv::plat::Reachability::changed, this,
+            [this](qv::plat::NetStatus s) { on_reachability(s); });
+    hostReach_->startNotifier();
+    // 10. The platform's address from the configuration.
+    setServerStr(infoManager_->oemServiceUrl);
+    // 11. The settings file: index 0 is the configured address, written on
+    // first start; the launch reads but never takes the address from it.
+    LocalSettingFilePath_ = qv::plat::document_plist("settingfile");
+    QStringList setting;
+    if (QFileInfo::exists(LocalSettingFilePath_)) {
+        if (auto v = qv::plat::read_plist(LocalSettingFilePath_)) setting = v->toStringList();
+    } else {
+        if (!serverStr().isEmpty()) setting << serverStr();
+        qv::plat::write_plist(LocalSettingFilePath_, setting, true);
+    }
+    setLocalSettingArray(setting);
+    // 12. The SDK, the collections, the shutter sound, the statistics.
+    sdk_init();
+    {
+        std::lock_guard lock(mutex_);
+        collections_ = Collections{};
+        myserver_id_ = nullptr;
+    }
+    qv::plat::copy_if_missing(qv::plat::bundle_file("snapshot.caf"),
+                              qv::plat::documents_dir() + "/snapshot.caf");
+    traffic(&QVTrafficHooks::initNetStatistics);
+    // 13. The login screen at the root of the navigation, the shade over it.
+    auto make_login = qv::app::login_screen_factory();
+    qv::plat::Screen* login = make_login ? make_login() : new LoginPlaceholder;
+    nav_ = new qv::plat::NavigationController(login);
+    nav_->setObjectName("root_navigation");
+    shade_ = new QVShadeView(nav_);
+    qv::plat::set_toast_window(nav_);
+    setMyTopViewController(nullptr);
+    return nav_;
+}
+
+qv::plat::Screen* QVAppDelegate::showMainTabBar() {
+    qv::plat::assert_ui_thread("showMainTabBar");
+    if (!nav_) return nullptr;
+    auto* tabs = qv::app::make_main_tab_bar();
+    tabs->setObjectName("main_tab_bar");
+    nav_->push(tabs);
+    return tabs;
+}
+
+// ---- life cycle ----
+
+void QVAppDelegate::applicationWillResignActive() {
+    traffic(&QVTrafficHooks::stopTimer);
+    traffic(&QVTrafficHooks::rebase);
+    if (auto* h = dynamic_cast<QVLifecycleHandler*>(myTopViewController()))
+        h->applicationWillResignActive();
+}
+
+void QVAppDelegate::applicationDidEnterBackground() {
+    traffic(&QVTrafficHooks::stopTimer);
+    traffic(&QVTrafficHooks::rebase);
+    badge_ = 0;
+    if (auto* h = dynamic_cast<QVLifecycleHandler*>(myTopViewController()))
+        h->applicationDidEnterBackground();
+}
+
+void QVAppDelegate::applicationWillEnterForeground() {
+    traffic(&QVTrafficHooks::rebase);
+    if (signed_in()) traffic(&QVTrafficHooks::startTimer);
+    qv::plat::Screen* top = myTopViewController();
+    const bool login_on_top = top != nullptr && nav_ && top == nav_->root();
+    if (!login_on_top) traffic(&QVTrafficHooks::startTimer);
+    if (auto* h = dynamic_cast<QVLifecycleHandler*>(top)) h->applicationWillEnterForeground();
+}
+
+void QVAppDelegate::applicationDidBecomeActive() {
+    traffic(&QVTrafficHooks::rebase);
+    if (signed_in()) traffic(&QVTrafficHooks::startTimer);
+    badge_ = 0;
+}
+
+void QVAppDelegate::applicationWillTerminate() {
+    if (sdk_tree_handle tree = GetTreeHandle()) {
+        SetTreeHandle(nullptr);
+        sdk_tree_release(tree);
+    }
+    if (sdk_server_handle server = Getmyserverid()) {
+        Setmyserverid(nullptr);
+        sdk_server_logout(server);
+    }
+}
+
+void QVAppDelegate::on_reachability(qv::plat::NetStatus s) {
+    int64_t net = 0;
+    if (s == qv::plat::NetStatus::WiFi) net = 1;
+    if (s == qv::plat::NetStatus::Cellular) net = 2;
+    {
+        std::lock_guard lock(mutex_);
+        netIsChange_ = true;
+        CurrentNET_ = net;
+    }
+    emit reachabilityChanged(net);
+}
+
+// ---- session ----
+
+#define QV_LOCKED_GET(type, name, field) \
+    type QVAppDelegate::name() const {   \
+        std::lock_guard lock(mutex_);    \
+        return field;                    \
+    }
+#define QV_LOCKED_SET(type, name, field) \
+    void QVAppDelegate::name(type v) {   \
+        std::lock_guard lock(mutex_);    \
+        field = v;                       \
+    }
+
+QV_LOCKED_GET(sdk_server_handle, Getmyserverid, myserver_id_)
+QV_LOCKED_SET(sdk_server_handle, Setmyserverid, myserver_id_)
+QV_LOCKED_GET(sdk_tree_handle, GetTreeHandle, Tree_hd_)
+QV_LOCKED_SET(sdk_tree_handle, SetTreeHandle, Tree_hd_)
+QV_LOCKED_GET(_USER_INFO*, GetUserInfo, userInfo_)
+QV_LOCKED_SET(_USER_INFO*, SetUserInfo, userInfo_)
+QV_LOCKED_GET(QString, serverStr, serverStr_)
+QV_LOCKED_SET(const QString&, setServerStr, serverStr_)
+QV_LOCKED_GET(QString, loginUserName, loginUserName_)
+QV_LOCKED_SET(const QString&, setLoginUserName, loginUserName_)
+QV_LOCKED_GET(QString, loginPass, loginPass_)
+QV_LOCKED_SET(const QString&, setLoginPass, loginPass_)
+QV_LOCKED_GET(bool, autoLogin, autoLogin_)
+QV_LOCKED_SET(bool, setAutoLogin, autoLogin_)
+QV_LOCKED_GET(bool, autoPlay, autoPlay_)
+QV_LOCKED_SET(bool, setAutoPlay, autoPlay_)
+QV_LOCKED_GET(QString, autoPlayDevice, autoPlayDevice_)
+QV_LOCKED_SET(const QString&, setAutoPlayDevice, autoPlayDevice_)
+QV_LOCKED_GET(int64_t, CurrentNET, CurrentNET_)
+QV_LOCKED_GET(bool, netIsChange, netIsChange_)
+QV_LOCKED_SET(const QString&, setDeviceToken, deviceToken_)
+QV_LOCKED_GET(QStringList, localSettingArray, localSettingArray_)
+QV_LOCKED_SET(const QStringList&, setLocalSettingArray, localSettingArray_)
+QV_LOCKED_GET(QList<QVObjNodePtr>, AllGroup, collections_.AllGroup)
+QV_LOCKED_GET(QList<QVObjNodePtr>, AllDevice, collections_.AllDevice)
+QV_LOCKED_GET(QList<QVObjNodePtr>, expandViewArray, collections_.expandViewArray)
+#undef QV_LOCKED_GET
+#undef QV_LOCKED_SET
+
+void QVAppDelegate::Resetmyserverid() {
+    Setmyserverid(nullptr);
+}
+
+qv::plat::Screen* QVAppDelegate::myTopViewController() const {
+    std::lock_guard lock(mutex_);
+    return myTopViewController_.data();
+}
+
+void QVAppDelegate::setMyTopViewController(qv::plat::Screen* s) {
+    std::lock_guard lock(mutex_);
+    myTopViewController_ = s;
+}
+
+QHash<QString, QVObjNodePtr> QVAppDelegate::groupData() const {
+    std::lock_guard lock(mutex_);
+    return collections_.groupData;
+}
+
+QHash<QString, QVObjNodePtr> QVAppDelegate::deviceData() const {
+    std::lock_guard lock(mutex_);
+    return collections_.deviceData;
+}
+
+QHash<QString, QVObjNodePtr> QVAppDelegate::AllgroupAnddevData() const {
+    std::lock_guard lock(mutex_);
+    return collections_.AllgroupAnddevData;
+}
+
+QMap<QString, QString> QVAppDelegate::DictCurDevAtindex() const {
+    std::lock_guard lock(mutex_);
+    return collections_.DictCurDevAtindex;
+}
+
+// ---- services ----
+
+void QVAppDelegate::ShowPostAlertMessage(const QString& text, QWidget* inView) {
+    // The overlay is built on the UI thread whoever calls, with or without a
+    // view: a widget made on a background thread would corrupt the UI.
+    qv::plat::show_toast(text, inView);
+}
+
+void QVAppDelegate::SetMyShadeView(const QString& text) {
+    QPointer<QVShadeView> shade = shade_;
+    if (!shade) return;
+    shade->SetLabel(text);
+    // Shown on the UI thread, whatever thread asked.
+    qv::plat::post([shade] {
+        if (!shade) return;
+        shade->show();
+        shade->raise();
+    });
+}
+
+void QVAppDelegate::RemoveMyShadeView() {
+    QPointer<QVShadeView> shade = shade_;
+    if (!shade) return;
+    shade->SetLabel("");
+    qv::plat::post([shade] {
+        if (shade) shade->hide();
+    });
+}
+
+bool QVAppDelegate::reconnectToServer() {
+    if (sdk_server_handle old = Getmyserverid()) {
+        sdk_server_logout(old);
+        Setmyserverid(nullptr);
+    }
+    const QByteArray host = serverStr().toUtf8();
+    const QByteArray user = loginUserName().toUtf8();
+    const QByteArray pass = loginPass().toUtf8();
+    const AppInfomationManager& info = AppInfomationManager::sharedAppInfo();
+    const QByteArray version = info.bundleVersion.toUtf8();
+    _SERVER_LOGIN_PARAM param{};
+    param.host = host.constData();
+    // The configured port; the phone hard-wired 80, which no test or desktop
+    // install can serve.
+    param.port = info.oemServicePort != 0 ? info.oemServicePort : 80;
+    param.user = user.constData();
+    param.password = pass.constData();
+    param.client_type = "ios";
+    // The desktop window takes the tall phone's layouts.
+    param.client_model = "iphone5";
+    param.client_version = version.constData();
+    param.keep_time = k_keep_time_seconds;
+    sdk_server_handle server = nullptr;
+    char text[k_login_text_size] = {};
+    const int rc = sdk_server_login(&param, &server, text, sizeof text);
+    Setmyserverid(rc == SDK_OK || rc == 14 ? server : nullptr);
+    if (Getmyserverid() == nullptr) return false;
+    if (sdk_server_get_group_list(server) != SDK_OK) return false;
+    sdk_tree_handle tree = nullptr;
+    if (sdk_tree_get(server, &tree) != SDK_OK) return false;
+    SetTreeHandle(tree);
+    return true;
+}
+
+void QVAppDelegate::SaveAllGroupOrDevice() {
+    const sdk_tree_handle tree = GetTreeHandle();
+    sdk_node_handle root = nullptr;
+    sdk_tree_get_root(tree, &root);
+    sdk_tree_sort(tree, root, SORT_MODE_DEFAULT);
+    auto top = std::make_shared<QVObjNode>();
+    top->setNodeHandel(root, tree);
+    // Breadth first: each group in turn adds its subgroups to the walk and
+    // its devices to the device list.
+    QList<QVObjNodePtr> groups{top};
+    QList<QVObjNodePtr> devices;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QVObjNodePtr g = groups[i];
+        groups += g->SubGroups();
+        devices += g->Devices();
+    }
+    Collections next;
+    next.AllGroup = groups;
+    next.AllDevice = devices;
+    for (const QVObjNodePtr& g : groups) {
+        const QString key = node_id_text(g->getNodeHandel());
+        next.groupData.insert(key, g);
+        next.AllgroupAnddevData.insert(key, g);
+    }
+    {
+        // Keys of an earlier tree stay unless overwritten: the player may
+        // still hold an index it was handed.
+        std::lock_guard lock(mutex_);
+        next.DictCurDevAtindex = collections_.DictCurDevAtindex;
+        next.expandViewArray = collections_.expandViewArray;
+    }
+    int position = 0;
+    for (const QVObjNodePtr& d : devices) {
+        char* sn = nullptr;
+        sdk_node_get_sn(d->getNodeHandel(), &sn);
+        const QString key = node_id_text(d->getNodeHandel());
+        const QString sn_key = sn != nullptr && *sn != '\0' ? QString::fromUtf8(sn) : key;
+        next.deviceData.insert(sn_key, d);
+        next.AllgroupAnddevData.insert(key, d);
+        next.DictCurDevAtindex.insert(key, QString::number(position++));
+    }
+    std::lock_guard lock(mutex_);
+    next.expandViewArray = collections_.expandViewArray;
+    collections_ = std::move(next);
+}
+
+void QVAppDelegate::myexpandViewArrayEx() {
+    const sdk_tree_handle tree = GetTreeHandle();
+    sdk_node_handle root = nullptr;
+    sdk_tree_get_root(tree, &root);
+    sdk_tree_sort(tree, root, SORT_MODE_DEFAULT);
+    QList<QVObjNodePtr> level1;
+    int count = 0;
+    if (root != nullptr && sdk_node_get_child_count(root, &count) == SDK_OK) {
+        for (int i = 0; i < count; ++i) {
+            sdk_node_handle child = nullptr;
+            if (sdk_node_get_child_at(root, i, &child) != SDK_OK || child == nullptr) continue;
+            auto w = std::make_shared<QVObjNode>();
+            w->setNodeHandel(child, tree);
+            w->setNodeLevel(1);
+            level1.push_back(std::move(w));
+        }
+    }
+    std::lock_guard lock(mutex_);
+    collections_.expandViewArray = std::move(level1);
+}
+
+void QVAppDelegate::DeleteAllsettingFile() {
+    qv::plat::delete_with_extension(qv::plat::documents_dir(), "plist");
+}
+
+void QVAppDelegate::HandleSaveToken(const QStringList& profile) {
+    if (profile.size() < 4) return;
+    auto as_bool = [](const QString& s) {
+        return s == "1" || s.compare("true", Qt::CaseInsensitive) == 0 ||
+               s.compare("yes", Qt::CaseInsensitive) == 0;
+    };
+    const int status = as_bool(profile[1]) && as_bool(profile[3]) ? 1 : 0;
+    const QString timestamp = QString::number(QDateTime::currentSecsSinceEpoch());
+    QString token;
+    {
+        std::lock_guard lock(mutex_);
+        token = deviceToken_;
+    }
+    const auto config = qv::plat::AppConfig::load();
+    // The gateway's shared key suffix lives in the configuration, and the
+    // key is never logged.
+    const QString suffix =
+        config.raw.value("PushTokenKeySuffix", QStringLiteral("pexrud")).toString();
+    const QString plain =
+        QString("%1%2%3%4%5%6").arg(profile[0], token).arg(status).arg(1).arg(timestamp, suffix);
+    const QByteArray key =
+        QCryptographicHash::hash(plain.toUtf8(), QCryptographicHash::Md5).toHex().toUpper();
+    const AppInfomationManager& info = AppInfomationManager::sharedAppInfo();
+    if (info.pushGatewayServiceUrl.isEmpty()) return;
+    const sdk_server_handle server = Getmyserverid();
+    if (server == nullptr) return;
+    const QByteArray host = info.pushGatewayServiceUrl.toUtf8();
+    const QByteArray user = profile[0].toUtf8();
+    const QByteArray tok = token.toUtf8();
+    const QByteArray ts = timestamp.toUtf8();
+    const QByteArray sound = QString("%1.mp3").arg(profile[2]).toUtf8();
+    _SAVE_TOKEN_PARAM p{};
+    p.host = host.constData();
+    p.port = info.pushGatewayServicePort != 0 ? info.pushGatewayServicePort : 80;
+    p.username = user.constData();
+    p.deviceType = 7;
+    p.deviceToken = tok.constData();
+    p.forall = 1;
+    p.status = status;
+    p.timestamp = ts.constData();
+    p.starttime = "2015-01-01T00:00:00";
+    p.endtime = "2015-12-31T23:59:59";
+    p.sn = "";
+    p.key = key.constData();
+    p.sound = sound.constData();
+    sdk_server_save_token(server, &p);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The application's delegate: the launch, the life-cycle handlers, and the
+// session state every screen reads and writes (the platform session, its
+// tree, the user, the node collections), with the few services all screens
+// share (the overlay message, the busy shade, the re-login, the rebuild of
+// the node collections).
+//
+// The session state is read and written from the UI thread and from
+// background threads (tree reloads), so it sits behind one mutex; the node
+// collections are replaced whole and read as snapshots.
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <mutex>
+
+#include "app/platform/navigation_controller.h"
+#include "app/platform/network.h"
+#include "app/platform/screen.h"
+#include "app/shell/common/QVShadeView.h"
+#include "app/shell/core/QVLifecycle.h"
+#include "app/shell/core/QVObjNode.h"
+#include "sdk/sdk.h"
+
+class AppInfomationManager;
+
+class QVAppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // The launch's login screen, and the client model the platform is told.
+    static constexpr int k_keep_time_seconds = 60;
+    static constexpr int k_login_text_size = 512;
+
+    QVAppDelegate();
+    ~QVAppDelegate() override;
+    static QVAppDelegate* sharedAppDelegate();
+    static void setTrafficHooks(QVTrafficHooks hooks);
+
+    // Steps 1-13 of the launch: files and defaults, configuration,
+    // reachability, the SDK, the shade, and the root navigation with the
+    // login screen, which the caller puts into its window and shows.
+    qv::plat::NavigationController* didFinishLaunching();
+    qv::plat::NavigationController* navigationControllerLogin() const { return nav_; }
+    QVShadeView* shadeView() const { return shade_; }
+    // Pushes the tab bar of the registered tabs (after sign-in).
+    qv::plat::Screen* showMainTabBar();
+
+    // ---- life cycle ----
+    void applicationWillResignActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationDidBecomeActive();
+    int applicationIconBadgeNumber() const { return badge_; }
+    // The process ends: the platform session ends with it, so the platform
+    // and the SDK are left with nothing open.
+    void applicationWillTerminate();
+
+    // ---- session ----
+    sdk_server_handle Getmyserverid() const;
+    void Setmyserverid(sdk_server_handle h);
+    void Resetmyserverid();  // only forgets the handle
+    sdk_tree_handle GetTreeHandle() const;
+    void SetTreeHandle(sdk_tree_handle h);
+    _USER_INFO* GetUserInfo() const;
+    void SetUserInfo(_USER_INFO* info);
+    QString serverStr() const;
+    void setServerStr(const QString& s);
+    QString loginUserName() const;
+    void setLoginUserName(const QString& s);
+    QString loginPass() const;
+    void setLoginPass(const QString& s);
+    bool autoLogin() const;
+    void setAutoLogin(bool v);
+    bool autoPlay() const;
+    void setAutoPlay(bool v);
+    QString autoPlayDevice() const;
+    void setAutoPlayDevice(const QString& sn);
+    int64_t CurrentNET() const;
+    bool netIsChange() const;
+    void setDeviceToken(const QString& token);
+    qv::plat::Screen* myTopViewController() const;
+    void setMyTopViewController(qv::plat::Screen* s);
+
+    // ---- node collections (snapshots) ----
+    QList<QVObjNodePtr> AllGroup() const;
+    QList<QVObjNodePtr> AllDevice() const;
+    QList<QVObjNodePtr> expandViewArray() const;
+    QHash<QString, QVObjNodePtr> groupData() const;
+    QHash<QString, QVObjNodePtr> deviceData() const;
+    QHash<QString, QVObjNodePtr> AllgroupAnddevData() const;
+    QMap<QString, QString> DictCurDevAtindex() const;
+
+    // ---- profiles and files ----
+    QString localVideoPath() const { return localVideoPath_; }
+    QString curUserFilePath() const { return curUserFilePath_; }
+    QString userProfileFilePath() const { return userProfileFilePath_; }
+    QString notificationFilePath() const { return notificationFilePath_; }
+    QString LocalSettingFilePath() const { return LocalSettingFilePath_; }
+    QStringList localSettingArray() const;
+    void setLocalSettingArray(const QStringList& a);
+
+    // ---- services ----
+    // A one-second overlay on the window (or view); any thread.
+    void ShowPostAlertMessage(const QString& text, QWidget* inView = nullptr);
+    // The busy shade over the window; any thread.
+    void SetMyShadeView(const QString& text);
+    void RemoveMyShadeView();
+    // Ends the running session, signs in again with the stored credentials
+    // and loads the group list and tree. Blocks: never on the UI thread.
+    bool reconnectToServer();
+    void SaveAllGroupOrDevice();
+    void myexpandViewArrayEx();
+    void DeleteAllsettingFile();
+    void uploadNotificationInfo() {}
+    // Uploads the push token with the alarm-push choices [user, receive "1"/"0",
+    // sound name, logged-in "1"/"0"]; blocks.
+    void HandleSaveToken(const QStringList& profile);
+
+signals:
+    void reachabilityChanged(int64_t currentNet);
+
+private:
+    void on_reachability(qv::plat::NetStatus s);
+    void traffic(const std::function<void()> QVTrafficHooks::*hook) const;
+    bool signed_in() const { return Getmyserverid() != nullptr; }
+
+    struct Collections {
+        QList<QVObjNodePtr> AllGroup, AllDevice, expandViewArray;
+        QHash<QString, QVObjNodePtr> groupData, deviceData, AllgroupAnddevData;
+        QMap<QString, QString> DictCurDevAtindex;
+    };
+
+    mutable std::mutex mutex_;
+    sdk_server_handle myserver_id_ = nullptr;
+    sdk_tree_handle Tree_hd_ = nullptr;
+    _USER_INFO* userInfo_ = nullptr;
+    QString serverStr_;
+    QString loginUserName_;
+    QString loginPass_;
+    bool autoLogin_ = false;
+    bool autoPlay_ = false;
+    QString autoPlayDevice_;
+    int64_t CurrentNET_ = 0;
+    bool netIsChange_ = false;
+    QString deviceToken_;
+    QStringList localSettingArray_;
+    Collections collections_;
+    QPointer<qv::plat::Screen> myTopViewController_;
+
+    QString localVideoPath_, curUserFilePath_, userProfileFilePath_, notificationFilePath_,
+        LocalSettingFilePath_;
+    AppInfomationManager* infoManager_ = nullptr;
+    qv::plat::Reachability* hostReach_ = nullptr;
+    QPointer<qv::plat::NavigationController> nav_;
+    QPointer<QVShadeView> shade_;
+    int badge_ = 0;
+};

@@ -1,0 +1,238 @@
+// The application delegate: first and second start, the node collections
+// from a scripted tree, the re-login, the shade from a background thread, the
+// push-token upload and the life-cycle calls to the top screen.
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <thread>
+
+#include "app/platform/app_config.h"
+#include "app/platform/app_paths.h"
+#include "app/platform/plist.h"
+#include "app/platform/user_defaults.h"
+#include "app/shell/core/AppInfomationManager.h"
+#include "app/shell/core/QVAppDelegate.h"
+#include "tests/app/support/screen_fixture.h"
+
+namespace {
+
+using qv::test::sdk_double;
+using qv::test::TreeNode;
+
+class Delegate : public qv::test::ScreenFixture {
+protected:
+    void TearDown() override {
+        delegate_.reset();
+        ScreenFixture::TearDown();
+    }
+    QVAppDelegate& launch() {
+        delegate_ = std::make_unique<QVAppDelegate>();
+        auto* nav = delegate_->didFinishLaunching();
+        window_.reset(new QWidget);
+        nav->setParent(window_.get());
+        window_->resize(480, 800);
+        nav->resize(480, 800);
+        window_->show();
+        return *delegate_;
+    }
+    std::unique_ptr<QVAppDelegate> delegate_;
+    std::unique_ptr<QWidget> window_;
+};
+
+TEST_F(Delegate, FirstStartMakesFilesAndDefaults) {
+    qv::plat::AppConfig::update({{"ZORServiceUrl", "203.0.113.5"}});
+    QVAppDelegate& d = launch();
+    const auto setting = qv::plat::read_plist(qv::plat::document_plist("settingfile"));
+    ASSERT_TRUE(setting.has_value());
+    EXPECT_EQ(setting->toStringList(), QStringList{"203.0.113.5"});
+    EXPECT_EQ(qv::plat::UserDefaults::standard().string("remoteRecordModeStatus"), "3");
+    EXPECT_TRUE(QFileInfo(qv::plat::documents_dir() + "/snapshot.caf").size() > 0);
+    EXPECT_TRUE(QFileInfo(qv::plat::local_video_dir()).isDir());
+    EXPECT_EQ(d.serverStr(), "203.0.113.5");
+    EXPECT_EQ(d.curUserFilePath(), qv::plat::documents_dir() + "/curuserfile.plist");
+    EXPECT_EQ(sdk_double().count("sdk_init"), 1);
+    EXPECT_EQ(d.Getmyserverid(), nullptr);
+    EXPECT_EQ(d.navigationControllerLogin()->root()->objectName(), "QVLoginView");
+}
+
+TEST_F(Delegate, SecondStartKeepsTheStoredAddressesButUsesTheConfiguredOne) {
+    qv::plat::AppConfig::update({{"ZORServiceUrl", "203.0.113.5"}});
+    qv::plat::write_plist(qv::plat::document_plist("settingfile"),
+                          QStringList{"203.0.113.5", "198.51.100.7"});
+    qv::plat::UserDefaults::standard().set("remoteRecordModeStatus", "1");
+    QVAppDelegate& d = launch();
+    EXPECT_EQ(d.localSettingArray(), (QStringList{"203.0.113.5", "198.51.100.7"}));
+    EXPECT_EQ(d.serverStr(), "203.0.113.5");
+    EXPECT_EQ(qv::plat::UserDefaults::standard().string("remoteRecordModeStatus"), "1");
+}
+
+TEST_F(Delegate, NodeCollectionsAreBreadthFirstAndKeyedAsTheScreensExpect) {
+    sdk_double().set_tree(
+        TreeNode::group(0, "root",
+                        {TreeNode::group(5, "A", {TreeNode::device(11, "D1", "SN1")}),
+                         TreeNode::device(12, "D2", "")}));
+    QVAppDelegate& d = launch();
+    d.SetTreeHandle(reinterpret_cast<sdk_tree_handle>(d.shadeView()));  // any non-null handle
+    d.SaveAllGroupOrDevice();
+    auto names = [](const QList<QVObjNodePtr>& l) {
+        QStringList out;
+        for (const auto& n : l) out << n->nodeName();
+        return out;
+    };
+    EXPECT_EQ(names(d.AllGroup()), (QStringList{"root", "A"}));
+    EXPECT_EQ(names(d.AllDevice()), (QStringList{"D2", "D1"}));
+    const QMap<QString, QString> expected{{"12", "0"}, {"11", "1"}};
+    EXPECT_EQ(d.DictCurDevAtindex(), expected);
+    EXPECT_EQ(d.groupData().keys().size(), 2);
+    EXPECT_EQ(d.groupData().value("5")->nodeName(), "A");
+    EXPECT_EQ(d.deviceData().value("SN1")->nodeName(), "D1");
+    EXPECT_EQ(d.deviceData().value("12")->nodeName(), "D2");  // no serial number: its id
+    EXPECT_EQ(d.AllgroupAnddevData().size(), 4);
+
+    d.myexpandViewArrayEx();
+    const auto top = d.expandViewArray();
+    ASSERT_EQ(top.size(), 2);
+    EXPECT_EQ(top[0]->nodeName(), "A");
+    EXPECT_EQ(top[0]->getNodeLeve(), 1);
+    EXPECT_EQ(top[0]->Devices().size(), 1);
+
+    // A rebuild from a background thread while the UI reads snapshots.
+    std::thread rebuild([&] {
+        for (int i = 0; i < 20; ++i) d.SaveAllGroupOrDevice();
+    });
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(d.AllDevice().size(), 2);
+    rebuild.join();
+}
+
+TEST_F(Delegate, ReconnectLogsOutFirstAndSignsInWithTheConfiguredPort) {
+    qv::plat::AppConfig::update({{"ZORServicePort", 18080}});
+    QVAppDelegate& d = launch();
+    d.setLoginUserName("demo");
+    d.setLoginPass("secret");
+    auto* old = reinterpret_cast<sdk_server_handle>(d.shadeView());
+    d.Setmyserverid(old);
+    bool ok = false;
+    std::thread([&] { ok = d.reconnectToServer(); }).join();
+    EXPECT_TRUE(ok);
+    const auto calls = sdk_double().calls();
+    std::vector<std::string> order;
+    for (const auto& c : calls)
+        if (c.name.rfind("sdk_server_", 0) == 0 || c.name == "sdk_tree_get")
+            order.push_back(c.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"sdk_server_logout", "sdk_server_login",
+                                               "sdk_server_get_group_list", "sdk_tree_get"}));
+    const std::string login = sdk_double().last("sdk_server_login")->args[0];
+    EXPECT_NE(login.find("port=18080"), std::string::npos) << login;
+    EXPECT_NE(login.find("user=demo type=ios model=iphone5"), std::string::npos) << login;
+    EXPECT_NE(login.find("keep=60"), std::string::npos) << login;
+    EXPECT_NE(d.Getmyserverid(), nullptr);
+    EXPECT_NE(d.Getmyserverid(), old);
+    EXPECT_NE(d.GetTreeHandle(), nullptr);
+
+    // A refused login leaves no session; a failed group list keeps the new
+    // session and the old tree.
+    const sdk_tree_handle tree = d.GetTreeHandle();
+    sdk_double().hooks.sdk_server_get_group_list = [](sdk_server_handle) { return 0x700005; };
+    std::thread([&] { ok = d.reconnectToServer(); }).join();
+    EXPECT_FALSE(ok);
+    EXPECT_NE(d.Getmyserverid(), nullptr);
+    EXPECT_EQ(d.GetTreeHandle(), tree);
+    sdk_double().hooks.sdk_server_login = [](const _SERVER_LOGIN_PARAM*, sdk_server_handle* out,
+                                             char*, int) {
+        *out = nullptr;
+        return SDK_ERR_LOGIN_REFUSED;
+    };
+    std::thread([&] { ok = d.reconnectToServer(); }).join();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(d.Getmyserverid(), nullptr);
+}
+
+TEST_F(Delegate, ShadeAndMessagesFromABackgroundThreadReachTheUiThread) {
+    QVAppDelegate& d = launch();
+    std::thread([&] {
+        d.SetMyShadeView("正在刷新");
+        d.ShowPostAlertMessage("刷新完成");
+    }).join();
+    ASSERT_TRUE(wait_until([&] { return d.shadeView()->isVisible(); }));
+    ASSERT_TRUE(wait_until([&] { return d.shadeView()->label() == "正在刷新"; }));
+    ASSERT_TRUE(wait_until([&] { return !find_all<QWidget>("toast").isEmpty(); }));
+    std::thread([&] { d.RemoveMyShadeView(); }).join();
+    ASSERT_TRUE(wait_until([&] { return !d.shadeView()->isVisible(); }));
+    EXPECT_EQ(d.shadeView()->label(), "");
+}
+
+TEST_F(Delegate, PushTokenKeyIsTheUpperHexDigestAndNeedsASession) {
+    qv::plat::AppConfig::update(
+        {{"PushGatewayServiceUrl", "push.example"}, {"PushGatewayServicePort", 8090}});
+    QVAppDelegate& d = launch();
+    d.setDeviceToken("tok");
+    struct Seen {
+        std::string host, user, key, sound, timestamp;
+        int port = 0, status = -1, device_type = 0;
+    } seen;
+    sdk_double().hooks.sdk_server_save_token = [&](sdk_server_handle, const _SAVE_TOKEN_PARAM* p) {
+        seen = {p->host,      p->username, p->key,    p->sound,
+                p->timestamp, p->port,     p->status, p->deviceType};
+        return 0;
+    };
+    d.HandleSaveToken({"alice", "1", "bell", "1"});
+    EXPECT_EQ(sdk_double().count("sdk_server_save_token"), 0);  // no session yet
+    d.Setmyserverid(reinterpret_cast<sdk_server_handle>(d.shadeView()));
+    d.HandleSaveToken({"alice", "1", "bell", "1"});
+    ASSERT_EQ(sdk_double().count("sdk_server_save_token"), 1);
+    const QString plain = QString("alicetok11%1pexrud").arg(QString::fromStdString(seen.timestamp));
+    const QByteArray expected =
+        QCryptographicHash::hash(plain.toUtf8(), QCryptographicHash::Md5).toHex().toUpper();
+    EXPECT_EQ(seen.key, expected.toStdString());
+    EXPECT_EQ(seen.host, "push.example");
+    EXPECT_EQ(seen.port, 8090);
+    EXPECT_EQ(seen.status, 1);
+    EXPECT_EQ(seen.device_type, 7);
+    EXPECT_EQ(seen.sound, "bell.mp3");
+    d.HandleSaveToken({"alice", "0", "bell", "1"});
+    EXPECT_EQ(seen.status, 0);  // not received: status 0
+}
+
+class PlayerLike : public qv::plat::Screen, public QVLifecycleHandler {
+public:
+    int resigned = 0, backgrounded = 0, foregrounded = 0;
+    void applicationWillResignActive() override { ++resigned; }
+    void applicationDidEnterBackground() override { ++backgrounded; }
+    void applicationWillEnterForeground() override { ++foregrounded; }
+};
+
+TEST_F(Delegate, LifeCycleReachesTheTopScreenAndTheTrafficHooks) {
+    int rebases = 0, starts = 0, stops = 0;
+    QVAppDelegate::setTrafficHooks(
+        {nullptr, [&] { ++rebases; }, [&] { ++starts; }, [&] { ++stops; }});
+    QVAppDelegate& d = launch();
+    const int rebases_at_launch = rebases;
+    auto* player = new PlayerLike;
+    d.navigationControllerLogin()->push(player);
+    d.setMyTopViewController(player);
+    d.applicationWillResignActive();
+    d.applicationDidEnterBackground();
+    d.applicationWillEnterForeground();
+    d.applicationDidBecomeActive();
+    EXPECT_EQ(player->resigned, 1);
+    EXPECT_EQ(player->backgrounded, 1);
+    EXPECT_EQ(player->foregrounded, 1);
+    EXPECT_EQ(stops, 2);
+    EXPECT_EQ(rebases - rebases_at_launch, 4);
+    EXPECT_EQ(starts, 1);  // not signed in: only because the top is not the login screen
+    EXPECT_EQ(d.applicationIconBadgeNumber(), 0);
+    QVAppDelegate::setTrafficHooks({});
+}
+
+TEST_F(Delegate, DeleteAllSettingFilesRemovesOnlyPlists) {
+    QVAppDelegate& d = launch();
+    qv::plat::write_plist(d.curUserFilePath(), QVariantList{});
+    d.DeleteAllsettingFile();
+    EXPECT_FALSE(QFileInfo::exists(d.curUserFilePath()));
+    EXPECT_FALSE(QFileInfo::exists(d.LocalSettingFilePath()));
+    EXPECT_TRUE(QFileInfo::exists(qv::plat::documents_dir() + "/snapshot.caf"));
+}
+
+}  // namespace

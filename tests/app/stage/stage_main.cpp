@@ -1,0 +1,164 @@
+// Starts the simulated peers the application runs against, on loopback, and
+// points the application's configuration at them:
+//
+//   - "Door" (QVDEMO0000001): one channel, protocol 2, reached through the
+//     relay, live video from an H.264 clip, live sound, a recording, alarms;
+//   - "NVR" (QVDEMO0000002): two channels ("Front", "Back"), protocol 2, direct;
+//   - "Yard" (QVDEMO0000003): one channel, protocol 1, direct;
+//   - "Attic" (QVDEMO0000004): offline (its last report is a day old).
+//
+//   qv_stage <configuration plist to write>
+//
+// Prints what it started, then "stage: ready", and keeps the peers up (with
+// sound flowing) until its standard input closes or it is told to stop.
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QVariantMap>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/platform/app_config.h"
+#include "app/platform/plist.h"
+#include "e2e/road_bench.h"
+#include "net/support/device_peer.h"
+#include "server/websvc_support/platform.h"
+#include "support/peer_process.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void on_signal(int) {
+    g_stop = true;
+}
+
+// Sound frames go to every camera this often, so an open listener hears a
+// steady stream.
+constexpr std::chrono::milliseconds k_sound_period{200};
+
+const char* const k_user = "demo";
+const char* const k_password = "secret";
+
+std::string device(int id, const std::string& sn, const std::string& name, uint16_t port, int media,
+                   const std::string& channels, const std::string& key,
+                   const std::string& last_update) {
+    return R"({"ID": )" + std::to_string(id) + R"(, "GuId": "guid-)" + std::to_string(id) +
+           R"(", "SN": ")" + sn + R"(", "Name": ")" + name + R"(", "URI": "127.0.0.1:)" +
+           std::to_string(port) + R"(", "EthernetURI": "", "LastUpdate": ")" + last_update +
+           R"(", "MediaType": )" + std::to_string(media) + R"(, "Channel": ")" + channels +
+           R"(", "LoginKey": ")" + key + R"(", "PowerValue": "255"})";
+}
+
+std::string fixture(uint16_t relay, uint16_t nvr, uint16_t yard) {
+    const std::string now = "2015-08-20T10:11:00";
+    std::string alarms;
+    for (int i = 1; i <= 3; ++i)
+        alarms += std::string(i > 1 ? ", " : "") + R"({"ID": "a)" + std::to_string(i) +
+                  R"(", "Content": "移动侦测", "SN": "QVDEMO0000001", "DeviceName": "Door",)"
+                  R"( "State": 0, "Dtime": "2015-08-20 10:0)" +
+                  std::to_string(i) + R"(:00"})";
+    return std::string(R"({"time": "2015-08-20T10:11:12", "require_session": true, "users": [)") +
+           R"({"name": ")" + k_user + R"(", "pass": ")" + k_password +
+           R"(", "info": {"ID": 7, "Name": "demo", "NickName": "Demo", "Actor": 2,)"
+           R"( "UseAlarmService": 1, "UseTransferService": 1}}], "groups": [)"
+           R"({"ID": 5, "Name": "商店", "Comment": "", "ParentID": 0, "Devices": [1, 2]},)"
+           R"({"ID": 6, "Name": "后院", "Comment": "", "ParentID": 5, "Devices": [3]},)"
+           R"({"ID": 7, "Name": "仓库", "Comment": "", "ParentID": 0, "Devices": [4]}],)"
+           R"( "devices": [)" +
+           device(1, "QVDEMO0000001", "Door", 1, 1, "1:Door", "key1", now) + ", " +
+           device(2, "QVDEMO0000002", "NVR", nvr, 2, "1:Front,2:Back", "key2", now) + ", " +
+           device(3, "QVDEMO0000003", "Yard", yard, 1, "1:Yard", "key3", now) + ", " +
+           device(4, "QVDEMO0000004", "Attic", 1, 1, "1:Attic", "key4", "2015-08-19T10:00:00") +
+           R"(], "transfer_services": [{"ServiceName": "Local", "RelayServerIP": "127.0.0.1",)"
+           R"( "RelayServerPort": )" +
+           std::to_string(relay) +
+           R"(, "TransferServiceID": "S1"}], "transfer_configs": [{"DeviceID": 1, "DeviceSN":)"
+           R"( "QVDEMO0000001", "UseTransferService": 1, "ServiceID": "S1"}], "alarms": [)" +
+           alarms + "]}";
+}
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "stage: %s\n", why.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: qv_stage <configuration plist>\n");
+        return 2;
+    }
+    ::signal(SIGTERM, on_signal);
+    ::signal(SIGINT, on_signal);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    road::camera_clip clip;
+    if (!clip.make()) return fail("no H.264 encoder to make the cameras' clip with");
+    const std::string recording = std::string(road::k_camera_recording) + ":60:12";
+    std::vector<std::unique_ptr<session_test::device_peer>> cameras;
+    const std::vector<std::vector<std::string>> args = {
+        {"--proto", "2", "--token", "key1"},
+        {"--proto", "2", "--token", "key2"},
+        {"--proto", "1", "--token", "key3"},
+    };
+    for (const auto& a : args) {
+        std::vector<std::string> all = a;
+        for (const char* extra : {"--video-file", "", "--frames", "-1", "--recording", ""})
+            all.push_back(extra);
+        all[a.size() + 1] = clip.path();
+        all[a.size() + 5] = recording;
+        cameras.push_back(std::make_unique<session_test::device_peer>(all));
+        if (!cameras.back()->started())
+            return fail("a simulated camera did not start: " + cameras.back()->error());
+    }
+    test_support::peer_process relay(test_support::peer_program("relay_peer"),
+                                     {"--mode", "redirect", "--addr", "127.0.0.1", "--rport",
+                                      std::to_string(cameras[0]->port())});
+    if (!relay.started()) return fail("the simulated relay did not start: " + relay.error());
+    websvc_test::platform platform;
+    if (!platform.started()) return fail("the simulated platform did not start");
+    if (platform.control("fixture " +
+                         fixture(relay.port(), cameras[1]->port(), cameras[2]->port())) != "ok")
+        return fail("the platform refused its fixture");
+
+    QVariantMap config = qv::plat::AppConfig::defaults();
+    if (auto existing = qv::plat::read_plist(argv[1]))
+        for (auto [k, v] : existing->toMap().asKeyValueRange()) config.insert(k, v);
+    config["ZORServiceUrl"] = "127.0.0.1";
+    config["ZORServicePort"] = platform.port();
+    config["NetStatusTestUrl"] = "127.0.0.1";
+    config["PushGatewayServiceUrl"] = "127.0.0.1";
+    config["PushGatewayServicePort"] = platform.token_port();
+    if (!qv::plat::write_plist(argv[1], config)) return fail("cannot write the configuration");
+
+    std::printf("stage: platform 127.0.0.1:%u (token service :%u), relay :%u\n",
+                unsigned(platform.port()), unsigned(platform.token_port()), unsigned(relay.port()));
+    std::printf(
+        "stage: cameras Door :%u (via relay), NVR :%u (2 channels), Yard :%u "
+        "(protocol 1), Attic (offline)\n",
+        unsigned(cameras[0]->port()), unsigned(cameras[1]->port()), unsigned(cameras[2]->port()));
+    std::printf("stage: user %s, password %s\n", k_user, k_password);
+    std::printf("stage: configuration %s\n", argv[1]);
+    std::printf("stage: ready\n");
+    std::fflush(stdout);
+
+    while (!g_stop) {
+        pollfd in{0, POLLIN, 0};
+        const int ready = ::poll(&in, 1, static_cast<int>(k_sound_period.count()));
+        if (ready > 0) {
+            char buf[256];
+            if (::read(0, buf, sizeof buf) <= 0) break;  // standard input closed
+        }
+        for (auto& c : cameras) c->send_line("audio 2");
+    }
+    return 0;
+}
