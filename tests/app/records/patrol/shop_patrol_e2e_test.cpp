@@ -1,0 +1,88 @@
+// The patrol and counting client through the real SDK against the simulated
+// platform: every operation of the screens, with the data they show.
+#include <gtest/gtest.h>
+
+#include "app/records/patrol/QVShopPatrol.h"
+#include "sdk/sdk.h"
+#include "sdk/support/server_login.h"
+#include "server/websvc_settings.h"
+#include "server/websvc_support/platform.h"
+
+namespace {
+
+class ShopPatrolPlatformTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(sdk_init(), 0); }
+
+    void SetUp() override {
+        ASSERT_TRUE(platform.started()) << platform.error();
+        sdk_test::login_param login(platform.port());
+        ASSERT_EQ(sdk_server_login(&login.p, &server, nullptr, 0), 0);
+    }
+    void TearDown() override {
+        if (server) sdk_server_logout(server);
+    }
+
+    QVShopPatrol make() {
+        return QVShopPatrol({[this] { return server; }, nullptr, websvc_service_namespace()});
+    }
+
+    websvc_test::platform platform;
+    sdk_server_handle server = nullptr;
+};
+
+TEST_F(ShopPatrolPlatformTest, ItemsCanBeAddedAndRemovedByTheirIds) {
+    auto patrol = make();
+    EXPECT_TRUE(patrol.checkForShopRound());
+    EXPECT_TRUE(patrol.isPowerOfPedestrianCounting());
+    const auto before = patrol.patroItems();
+    ASSERT_TRUE(before);
+    EXPECT_FALSE(before->isEmpty());
+
+    QString added;
+    patrol.addPatrolItemsByName(QStringLiteral("<门口&>"), [&](const QString& t) { added = t; });
+    EXPECT_EQ(added, "0");
+    const auto with = patrol.patroItems();
+    ASSERT_TRUE(with && with->contains(QStringLiteral("<门口&>")));
+
+    QString removed;
+    patrol.removePatrolItemsByName(with->value(QStringLiteral("<门口&>")),
+                                   [&](const QString& t) { removed = t; });
+    EXPECT_EQ(removed, "0");
+    EXPECT_EQ(patrol.patroItems(), before);
+}
+
+TEST_F(ShopPatrolPlatformTest, ACapturedRecordIsInTheHistoryAndTheCounts) {
+    auto patrol = make();
+    const auto items = patrol.patroItems();
+    ASSERT_TRUE(items && items->contains(QStringLiteral("卫生")));
+    const QString id = items->value(QStringLiteral("卫生"));
+    ASSERT_TRUE(patrol.savedPatrolRecord("G1", QStringLiteral("收银台"), id, "2026-11-20T08:00:00",
+                                         QByteArray("\xff\xd8\xff\xd9", 4)));
+
+    const auto page =
+        patrol.getDetailPatrolInfo("2026-11-20T00:00:00", "2026-11-20T23:59:59", "", 1);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->size(), 1);
+    ASSERT_GE(page->at(0).size(), 6);
+    EXPECT_EQ(page->at(0).at(2), QStringLiteral("收银台"));
+    EXPECT_EQ(page->at(0).at(4), QStringLiteral("卫生"));
+    EXPECT_TRUE(page->at(0).at(5).startsWith("2026-11-20T08:00:00"));
+
+    const auto counts =
+        patrol.patrolAnalyticItems("2026-11-20T00:00:00", "2026-11-20T23:59:59", "");
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(QVShopPatrol::maxPatrolItemCountByPatrolAnalyticItems(counts), 1);
+}
+
+TEST_F(ShopPatrolPlatformTest, CountingGivesOneDayCountPerDayAcrossMonths) {
+    auto patrol = make();
+    const auto days = patrol.pedestrianCountings("2026-11-28T00:00:00", "2026-12-03T23:59:59", "");
+    ASSERT_TRUE(days);
+    ASSERT_EQ(days->size(), 6);
+    EXPECT_TRUE(days->at(0).at(0).startsWith("2026-11-28"));
+    EXPECT_TRUE(days->at(3).at(0).startsWith("2026-12-01"));
+    EXPECT_GT(days->at(0).at(1).toInt(), 0);
+}
+
+}  // namespace
