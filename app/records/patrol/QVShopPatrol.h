@@ -85,7 +85,8 @@ public:
 
 private:
     // The reply's XML text, or nothing when no reply came.
-    std::optional<std::string> request(const char* operation, const qv::patrol::envelope_args_t& args);
+    std::optional<std::string> request(const char* operation,
+                                       const qv::patrol::envelope_args_t& args);
 
     Environment env_;
     // One operation at a time: the reply state below belongs to it.
