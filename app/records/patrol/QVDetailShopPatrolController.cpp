@@ -1,0 +1,174 @@
+#include "app/records/patrol/QVDetailShopPatrolController.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "app/platform/background.h"
+#include "app/platform/navigation_controller.h"
+#include "app/platform/overlay.h"
+#include "app/platform/progress_hud.h"
+#include "app/platform/ui_thread.h"
+
+namespace {
+constexpr int k_default_days_back = 7;
+constexpr int k_picture_position = 3;
+constexpr int k_text_position = 2;
+constexpr int k_items_position = 4;
+
+QString day_text(const QDate& d) {
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QStringList names_of(const std::optional<QVPatrolItemMap>& items) {
+    return items ? items->keys() : QStringList();
+}
+
+// The enlarged picture of a record: closes at a touch.
+class PatrolPicturePreview : public qv::plat::Overlay {
+public:
+    PatrolPicturePreview(QWidget* host, const QString& address) : Overlay(host, true) {
+        setObjectName(QStringLiteral("patrol_preview"));
+        auto* layout = new QVBoxLayout(this);
+        auto* frame = new QLabel(this);
+        frame->setObjectName(QStringLiteral("patrol_preview_picture"));
+        frame->setFixedSize(316, 216);
+        frame->setAlignment(Qt::AlignCenter);
+        frame->setWordWrap(true);
+        frame->setStyleSheet(QStringLiteral(
+            "background: white; border: 3px solid rgba(230,230,230,180); border-radius: 8px;"));
+        frame->setText(address.isEmpty() ? QStringLiteral("无图片") : address);
+        layout->addWidget(frame, 0, Qt::AlignCenter);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { deleteLater(); }
+};
+}  // namespace
+
+QVDetailShopPatrolController::QVDetailShopPatrolController(QWidget* parent)
+    : QVDetailShopPatrolController(QVShopPatrol::sharedShopPatrol(),
+                                   day_text(QDate::currentDate().addDays(-k_default_days_back)) +
+                                       QStringLiteral("T00:00:00"),
+                                   day_text(QDate::currentDate()) + QStringLiteral("T23:59:59"),
+                                   QString(), parent) {}
+
+QVDetailShopPatrolController::QVDetailShopPatrolController(QVShopPatrol& patrol,
+                                                           const QString& startTime,
+                                                           const QString& endTime,
+                                                           const QString& sn, QWidget* parent)
+    : Screen(parent),
+      patrol_(patrol),
+      startTime_(startTime),
+      endTime_(endTime),
+      sn_(sn),
+      list_(new QListWidget(this)) {
+    setObjectName(QStringLiteral("QVDetailShopPatrolController"));
+    setTitle(QStringLiteral("详细记录"));
+    auto* layout = new QVBoxLayout(this);
+    auto* newer = new QPushButton(QStringLiteral("下拉刷新"), this);
+    newer->setObjectName(QStringLiteral("patrol_history_refresh"));
+    auto* more = new QPushButton(QStringLiteral("加载更多"), this);
+    more->setObjectName(QStringLiteral("patrol_history_more"));
+    list_->setObjectName(QStringLiteral("patrol_history_list"));
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    layout->addWidget(newer);
+    layout->addWidget(list_, 1);
+    layout->addWidget(more);
+    connect(newer, &QPushButton::clicked, this, &QVDetailShopPatrolController::pullDown);
+    connect(more, &QPushButton::clicked, this, &QVDetailShopPatrolController::pullUp);
+    connect(list_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { preview(list_->row(item)); });
+    // The list exists before the first load fills it.
+    load(Load::First);
+}
+
+void QVDetailShopPatrolController::pullDown() {
+    load(Load::Newer);
+}
+void QVDetailShopPatrolController::pullUp() {
+    load(Load::Next);
+}
+
+void QVDetailShopPatrolController::load(Load kind) {
+    // One load at a time; a pull while one runs ends at once.
+    if (refreshing_) return;
+    refreshing_ = true;
+    QVShopPatrol* patrol = &patrol_;
+    const QString start = startTime_, end = endTime_, sn = sn_;
+    const quint64 page = kind == Load::Next    ? history_.pageIndex() + 1
+                         : kind == Load::Newer ? 1
+                                               : history_.pageIndex();
+    auto fetched = std::make_shared<std::pair<std::optional<QVPatrolRecords>, QStringList>>();
+    QPointer<QVDetailShopPatrolController> self(this);
+    auto work = [=] {
+        fetched->first = patrol->getDetailPatrolInfo(start, end, sn, page);
+        fetched->second = names_of(patrol->patroItems());
+    };
+    auto done = [=] {
+        if (!self) return;
+        switch (kind) {
+            case Load::First:
+                self->history_.firstPage(fetched->first, fetched->second);
+                break;
+            case Load::Newer:
+                self->history_.newerPage(fetched->first, fetched->second);
+                break;
+            case Load::Next:
+                self->history_.nextPage(fetched->first, fetched->second);
+                break;
+        }
+        self->refreshing_ = false;
+        self->show_rows();
+        emit self->loaded();
+    };
+    if (kind == Load::First) {
+        qv::plat::ProgressHud::run(
+            this, QStringLiteral("正在加载，请稍候..."), [work](const auto&) { work(); }, done);
+    } else {
+        qv::plat::run_in_background([work, done] {
+            work();
+            qv::plat::post(done);
+        });
+    }
+}
+
+void QVDetailShopPatrolController::show_rows() {
+    list_->clear();
+    const QVPatrolRecords& rows = history_.rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        const QVPatrolRecord& r = rows.at(i);
+        auto* cell = new QWidget;
+        cell->setObjectName(QStringLiteral("patrol_history_row_%1").arg(i));
+        auto* grid = new QGridLayout(cell);
+        auto* picture = new QLabel(QStringLiteral("图"), cell);
+        picture->setObjectName(QStringLiteral("patrol_row_picture"));
+        picture->setFixedSize(64, 48);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setStyleSheet(QStringLiteral("background: rgb(210,215,220);"));
+        auto label = [&](const char* name, const QString& text, int row) {
+            auto* l = new QLabel(text, cell);
+            l->setObjectName(QString::fromLatin1(name));
+            grid->addWidget(l, row, 1);
+        };
+        grid->addWidget(picture, 0, 0, 3, 1);
+        label("patrol_row_time", QVPatrolHistoryList::timeText(r), 0);
+        label("patrol_row_text", QVPatrolHistoryList::field(r, k_text_position), 1);
+        label("patrol_row_items", QVPatrolHistoryList::field(r, k_items_position), 2);
+        auto* item = new QListWidgetItem(list_);
+        item->setSizeHint(QSize(0, 72));
+        list_->setItemWidget(item, cell);
+    }
+}
+
+void QVDetailShopPatrolController::preview(int row) {
+    if (row < 0 || row >= history_.rows().size()) return;
+    auto* p = new PatrolPicturePreview(
+        qv::plat::cover_host(this),
+        QVPatrolHistoryList::field(history_.rows().at(row), k_picture_position));
+    p->show();
+    p->raise();
+}

@@ -1,0 +1,101 @@
+// The patrol and counting screens in the main window's menu and in the demo
+// walk.
+#include <QDate>
+
+#include "app/platform/dialogs.h"
+#include "app/platform/navigation_controller.h"
+#include "app/platform/registry.h"
+#include "app/records/patrol/QVDateRangePanel.h"
+#include "app/records/patrol/QVDetailShopPatrolController.h"
+#include "app/records/patrol/QVPatrolSelectController.h"
+#include "app/records/patrol/QVPedestrianCountingController.h"
+#include "app/records/patrol/QVShopRoundController.h"
+
+namespace {
+
+constexpr int k_demo_wait_ms = 0;  // the runner's default
+
+template <class T>
+T* top_of(qv::app::DemoContext& c) {
+    return c.nav ? qobject_cast<T*>(c.nav->top()) : nullptr;
+}
+
+const bool registered = [] {
+    using qv::app::DemoContext;
+    qv::app::register_entry({.kind = qv::app::EntryKind::Action,
+                             .order = 600,
+                             .title = QStringLiteral("巡店"),
+                             .object_name = "action_shop_patrol",
+                             .make = [] { return new QVShopRoundController; }});
+    qv::app::register_entry({.kind = qv::app::EntryKind::Action,
+                             .order = 610,
+                             .title = QStringLiteral("客流统计"),
+                             .object_name = "action_pedestrian_counting",
+                             .make = [] { return new QVPedestrianCountingController; }});
+
+    qv::app::register_demo_step(600, "patrol-records", [](DemoContext& c) {
+        auto* s = new QVShopRoundController;
+        c.nav->push(s);
+        const bool ok =
+            c.wait_until([s] { return !s->loading() && s->countRows() > 0; }, k_demo_wait_ms);
+        c.note = QStringLiteral("%1 patrol items counted").arg(s->countRows());
+        return ok;
+    });
+    qv::app::register_demo_step(610, "patrol-item-manager", [](DemoContext& c) {
+        auto* s = top_of<QVShopRoundController>(c);
+        if (!s) return false;
+        if (auto* edit = s->findChild<QWidget*>(QStringLiteral("patrol_edit")))
+            QMetaObject::invokeMethod(edit, "click");
+        if (auto* all = s->findChild<QWidget*>(QStringLiteral("patrol_select_all")))
+            QMetaObject::invokeMethod(all, "click");
+        c.note = QStringLiteral("editing, %1 selected").arg(s->selectedItems().size());
+        return s->editing();
+    });
+    qv::app::register_demo_step(620, "patrol-date-panel", [](DemoContext& c) {
+        auto* s = top_of<QVShopRoundController>(c);
+        if (!s) return false;
+        if (auto* edit = s->findChild<QWidget*>(QStringLiteral("patrol_edit")))
+            QMetaObject::invokeMethod(edit, "click");
+        s->datePicker();
+        auto* panel = s->findChild<QVDateRangePanel*>();
+        if (!panel) return false;
+        panel->tapDay(QDate::currentDate());
+        return c.wait_until(
+            [s] {
+                return s->findChild<QWidget*>(QStringLiteral("action_sheet")) ||
+                       s->window()->findChild<QWidget*>(QStringLiteral("action_sheet"));
+            },
+            k_demo_wait_ms);
+    });
+    qv::app::register_demo_step(630, "patrol-history", [](DemoContext& c) {
+        auto* s = top_of<QVShopRoundController>(c);
+        if (!s) return false;
+        // Close the panel's question (cancel) before leaving.
+        if (auto* sheet = s->window()->findChild<qv::plat::Dialog*>(QStringLiteral("action_sheet")))
+            sheet->press(0);
+        s->showDetails();
+        auto* h = top_of<QVDetailShopPatrolController>(c);
+        const bool ok = h && c.wait_until([h] { return !h->refreshing(); }, k_demo_wait_ms);
+        if (h) c.note = QStringLiteral("%1 records").arg(h->history().rows().size());
+        return ok;
+    });
+    qv::app::register_demo_step(640, "patrol-camera-picker", [](DemoContext& c) {
+        c.nav->pop(false);
+        auto* s = top_of<QVShopRoundController>(c);
+        if (!s) return false;
+        s->chooseCamera();
+        return top_of<QVPatrolSelectController>(c) != nullptr;
+    });
+    qv::app::register_demo_step(650, "pedestrian-counting", [](DemoContext& c) {
+        c.nav->pop(false);
+        c.nav->pop(false);
+        auto* s = new QVPedestrianCountingController;
+        c.nav->push(s);
+        const bool ok = c.wait_until([s] { return !s->loading(); }, k_demo_wait_ms);
+        c.note = s->chart().totals;
+        return ok;
+    });
+    return true;
+}();
+
+}  // namespace
