@@ -16,12 +16,10 @@ namespace {
 constexpr int k_jpeg_quality = 10;
 constexpr int k_name_role = Qt::UserRole + 1;
 
+// A node text; the node keeps it (only copied here).
 QString node_text(int (*get)(sdk_node_handle, char**), sdk_node_handle node) {
     char* text = nullptr;
-    QString out;
-    if (get(node, &text) == 0 && text) out = QString::fromUtf8(text);
-    if (text) sdk_free(text);
-    return out;
+    return get(node, &text) == 0 && text ? QString::fromUtf8(text) : QString();
 }
 
 void say(const QString& text, QWidget* view) {

@@ -8,13 +8,11 @@
 namespace {
 constexpr int k_sn_role = Qt::UserRole + 1;
 
-// A text the SDK hands out, freed on every path.
+// A node text; the node keeps it (only copied here).
 QString take_text(int (*get)(sdk_node_handle, char**), sdk_node_handle node, bool* read) {
     char* text = nullptr;
     *read = get(node, &text) == 0 && text;
-    QString out = *read ? QString::fromUtf8(text) : QString();
-    if (text) sdk_free(text);
-    return out;
+    return *read ? QString::fromUtf8(text) : QString();
 }
 }  // namespace
 
