@@ -13,6 +13,7 @@ QVDateRangePanel::QVDateRangePanel(QWidget* parent, QVDateRangeChoice& choice, i
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
     calendar_->setObjectName(QStringLiteral("date_calendar"));
+    calendar_->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     calendar_->setFirstDayOfWeek(Qt::Monday);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setGridVisible(false);

@@ -47,7 +47,7 @@ QVPatrolItemCell::QVPatrolItemCell(QWidget* parent)
     patrolItemName->setObjectName(QStringLiteral("patrolItemName"));
     patrolItemNumber->setObjectName(QStringLiteral("patrolItemNumber"));
     patrolItemImage->setObjectName(QStringLiteral("patrolItemImage"));
-    patrolItemImage->setAutoFillBackground(true);
+    patrolItemImage->setAttribute(Qt::WA_StyledBackground);
     setMinimumHeight(k_row_height);
 }
 
@@ -58,9 +58,8 @@ void QVPatrolItemCell::setItem(const QString& name, const QString& count) {
 
 void QVPatrolItemCell::setImage(const QString& picture, long long count, long long largest) {
     bar_width_ = patrolBarWidth(count, largest);
-    QPalette p = patrolItemImage->palette();
-    p.setColor(QPalette::Window, bar_colour(picture));
-    patrolItemImage->setPalette(p);
+    patrolItemImage->setStyleSheet(
+        QStringLiteral("background-color: %1; border-radius: 3px;").arg(bar_colour(picture).name()));
     patrolItemImage->setProperty("picture", picture);
     place();
 }

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,17 @@
 namespace platform {
 
 namespace patrol_detail {
+
+// "yyyy-MM-dd" of the local day n days before today: the built-in records
+// fall into the screens' default range (the last week).
+inline std::string days_ago(int n) {
+    std::time_t t = std::time(nullptr) - static_cast<std::time_t>(n) * 24 * 3600;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char out[32];
+    std::strftime(out, sizeof out, "%Y-%m-%d", &local);
+    return out;
+}
 
 inline void seed(ptree& tree) {
     if (!tree.get_child_optional("patrol_items")) {
@@ -40,8 +52,7 @@ inline void seed(ptree& tree) {
             r.put("DeviceName", "门店" + std::to_string(i % 2 + 1) + "号");
             r.put("ImageUrl", "");
             r.put("Items", items[i]);
-            r.put("CreateTime",
-                  "2026-12-0" + std::to_string(i + 1) + "T1" + std::to_string(i) + ":30:00");
+            r.put("CreateTime", days_ago(i) + "T1" + std::to_string(i) + ":30:00");
             history.push_back({"", r});
         }
     }

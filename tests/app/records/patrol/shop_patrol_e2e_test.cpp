@@ -57,20 +57,20 @@ TEST_F(ShopPatrolPlatformTest, ACapturedRecordIsInTheHistoryAndTheCounts) {
     const auto items = patrol.patroItems();
     ASSERT_TRUE(items && items->contains(QStringLiteral("卫生")));
     const QString id = items->value(QStringLiteral("卫生"));
-    ASSERT_TRUE(patrol.savedPatrolRecord("G1", QStringLiteral("收银台"), id, "2026-11-20T08:00:00",
+    ASSERT_TRUE(patrol.savedPatrolRecord("G1", QStringLiteral("收银台"), id, "2001-01-20T08:00:00",
                                          QByteArray("\xff\xd8\xff\xd9", 4)));
 
     const auto page =
-        patrol.getDetailPatrolInfo("2026-11-20T00:00:00", "2026-11-20T23:59:59", "", 1);
+        patrol.getDetailPatrolInfo("2001-01-20T00:00:00", "2001-01-20T23:59:59", "", 1);
     ASSERT_TRUE(page);
     ASSERT_EQ(page->size(), 1);
     ASSERT_GE(page->at(0).size(), 6);
     EXPECT_EQ(page->at(0).at(2), QStringLiteral("收银台"));
     EXPECT_EQ(page->at(0).at(4), QStringLiteral("卫生"));
-    EXPECT_TRUE(page->at(0).at(5).startsWith("2026-11-20T08:00:00"));
+    EXPECT_TRUE(page->at(0).at(5).startsWith("2001-01-20T08:00:00"));
 
     const auto counts =
-        patrol.patrolAnalyticItems("2026-11-20T00:00:00", "2026-11-20T23:59:59", "");
+        patrol.patrolAnalyticItems("2001-01-20T00:00:00", "2001-01-20T23:59:59", "");
     ASSERT_TRUE(counts);
     EXPECT_EQ(QVShopPatrol::maxPatrolItemCountByPatrolAnalyticItems(counts), 1);
 }
