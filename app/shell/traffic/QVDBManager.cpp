@@ -1,0 +1,158 @@
+#include "app/shell/traffic/QVDBManager.h"
+
+#include <sqlite3.h>
+
+#include <initializer_list>
+#include <memory>
+
+namespace qv::app {
+namespace {
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+Statement prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (!db || sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) return {};
+    return Statement(raw);
+}
+
+void bindAll(sqlite3_stmt* s, std::initializer_list<int64_t> values) {
+    int index = 1;
+    for (int64_t v : values) sqlite3_bind_int64(s, index++, v);
+}
+
+bool runToEnd(sqlite3_stmt* s) {
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    }
+    return rc == SQLITE_DONE;
+}
+
+// Counts are unsigned 64-bit in memory and stored in SQLite's signed 64-bit
+// integers bit for bit, so a count of 2^63 or more reads back unchanged.
+int64_t toColumn(uint64_t v) {
+    return static_cast<int64_t>(v);
+}
+
+constexpr const char* kCreateTable =
+    "create table if not exists QVNetStatisticsInfo (id integer primary key autoincrement, "
+    "Mobile_flow integer, Wifi_flow integer, Year integer, Month integer,Week integer, "
+    "Weekday integer,Reserve integer)";
+constexpr const char* kInsert =
+    "insert into QVNetStatisticsInfo (Mobile_flow,Wifi_flow,Year,Month,Week,Weekday,Reserve) "
+    "values (?,?,?,?,?,?,0)";
+constexpr const char* kUpdate =
+    "update QVNetStatisticsInfo set Mobile_flow=?,Wifi_flow=? where year=? and month=? and "
+    "week=? and weekday=?";
+constexpr const char* kLast =
+    "select * from QVNetStatisticsInfo where id = (select max(id) from QVNetStatisticsInfo)";
+constexpr const char* kSum3GMonth =
+    "select sum(Mobile_flow) from QVNetStatisticsInfo where year=? and month=?";
+constexpr const char* kSumWifiMonth =
+    "select sum(Wifi_flow) from QVNetStatisticsInfo where year=? and month=?";
+constexpr const char* kSum3GWeek =
+    "select sum(Mobile_flow) from QVNetStatisticsInfo where year=? and month=? and week=? ";
+constexpr const char* kSumWifiWeek =
+    "select sum(Wifi_flow) from QVNetStatisticsInfo where year=? and month=? and week=? ";
+constexpr const char* kClean =
+    "update QVNetStatisticsInfo set Mobile_flow=0,Wifi_flow=0 where year=? and month=?";
+
+}  // namespace
+
+QVDBManager::QVDBManager(const QString& path) : path_(path) {
+    if (openDB()) createTable();
+}
+
+QVDBManager::~QVDBManager() {
+    if (db_) sqlite3_close(db_);
+}
+
+bool QVDBManager::openDB() {
+    const QByteArray file = path_.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        // A failed open still hands back a connection that must be closed.
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool QVDBManager::createTable() {
+    return excuteSQLWithString(kCreateTable);
+}
+
+bool QVDBManager::excuteSQLWithString(const char* sql) {
+    if (!db_) return false;
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+    sqlite3_free(error);
+    return rc == SQLITE_OK;
+}
+
+bool QVDBManager::insertNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const QVTrafficDay& day) {
+    Statement s = prepare(db_, kInsert);
+    if (!s) return false;
+    bindAll(s.get(),
+            {toColumn(mobile), toColumn(wifi), day.year, day.month, day.week, day.weekday});
+    return runToEnd(s.get());
+}
+
+bool QVDBManager::updateNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const QVTrafficDay& day) {
+    Statement s = prepare(db_, kUpdate);
+    if (!s) return false;
+    bindAll(s.get(),
+            {toColumn(mobile), toColumn(wifi), day.year, day.month, day.week, day.weekday});
+    return runToEnd(s.get());
+}
+
+QVNetStatisticsInfo QVDBManager::lastNetStatistics() {
+    QVNetStatisticsInfo row;
+    Statement s = prepare(db_, kLast);
+    if (s && sqlite3_step(s.get()) == SQLITE_ROW) {
+        row.net_id = sqlite3_column_int64(s.get(), 0);
+        row.mobile_flow = sqlite3_column_int64(s.get(), 1);
+        row.wifi_flow = sqlite3_column_int64(s.get(), 2);
+        row.year = sqlite3_column_int64(s.get(), 3);
+        row.month = sqlite3_column_int64(s.get(), 4);
+        row.week = sqlite3_column_int64(s.get(), 5);
+        row.weekday = sqlite3_column_int64(s.get(), 6);
+    }
+    return row;
+}
+
+uint64_t QVDBManager::sum(const char* sql, int a, int b, int c, int count) {
+    Statement s = prepare(db_, sql);
+    if (!s) return 0;
+    const int64_t values[] = {a, b, c};
+    for (int i = 0; i < count; ++i) sqlite3_bind_int64(s.get(), i + 1, values[i]);
+    // A sum over no rows is NULL, which reads as 0.
+    if (sqlite3_step(s.get()) != SQLITE_ROW) return 0;
+    return static_cast<uint64_t>(sqlite3_column_int64(s.get(), 0));
+}
+
+uint64_t QVDBManager::SumFlowOf3Gmonth(int year, int month) {
+    return sum(kSum3GMonth, year, month, 0, 2);
+}
+uint64_t QVDBManager::SumFlowOfWifimonth(int year, int month) {
+    return sum(kSumWifiMonth, year, month, 0, 2);
+}
+uint64_t QVDBManager::SumFlowOf3Gweek(int year, int month, int week) {
+    return sum(kSum3GWeek, year, month, week, 3);
+}
+uint64_t QVDBManager::SumFlowOfWifiweek(int year, int month, int week) {
+    return sum(kSumWifiWeek, year, month, week, 3);
+}
+
+bool QVDBManager::CleanNetStatisticsInfo(int year, int month) {
+    Statement s = prepare(db_, kClean);
+    if (!s) return false;
+    bindAll(s.get(), {year, month});
+    return runToEnd(s.get());
+}
+
+}  // namespace qv::app

@@ -1,0 +1,75 @@
+#include "app/shell/traffic/QVNetStatistics.h"
+
+#include <utility>
+
+namespace qv::app {
+
+QVNetStatistics::QVNetStatistics(QVDBManager& db, Reading cellular, Reading wifi, Today today)
+    : db_(db), cellular_(std::move(cellular)), wifi_(std::move(wifi)), today_(std::move(today)) {}
+
+uint32_t QVNetStatistics::deltaSince(uint32_t base, uint32_t reading) {
+    return reading >= base ? reading - base : reading;
+}
+
+void QVNetStatistics::rebase() {
+    myBaseNetFlow3G_ = cellular_();
+    myBaseNetFlowWifi_ = wifi_();
+}
+
+void QVNetStatistics::initNetStatistics() {
+    const uint32_t cell = cellular_();
+    const uint32_t wifi = wifi_();
+    const uint32_t cellDelta = deltaSince(myBaseNetFlow3G_, cell);
+    const uint32_t wifiDelta = deltaSince(myBaseNetFlowWifi_, wifi);
+    myBaseNetFlow3G_ = cell;
+    myBaseNetFlowWifi_ = wifi;
+
+    day_ = trafficDayOf(today_());
+    const QVNetStatisticsInfo last = db_.lastNetStatistics();
+    if (last.year == day_.year && last.month == day_.month && last.week == day_.week &&
+        last.weekday == day_.weekday) {
+        myCurDayFlow3G_ = static_cast<uint64_t>(last.mobile_flow) + cellDelta;
+        myCurDayFlowWifi_ = static_cast<uint64_t>(last.wifi_flow) + wifiDelta;
+        db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_);
+    } else {
+        myCurDayFlow3G_ = 0;
+        myCurDayFlowWifi_ = 0;
+        db_.insertNetStatisticsInfo(0, 0, day_);
+    }
+    recomputeSums();
+}
+
+void QVNetStatistics::QVnetStatisticsTimeInterval5s() {
+    const uint32_t cell = cellular_();
+    const uint32_t wifi = wifi_();
+    myCurDayFlow3G_ += deltaSince(myBaseNetFlow3G_, cell);
+    myCurDayFlowWifi_ += deltaSince(myBaseNetFlowWifi_, wifi);
+    myBaseNetFlow3G_ = cell;
+    myBaseNetFlowWifi_ = wifi;
+
+    const QVTrafficDay now = trafficDayOf(today_());
+    if (now == day_) {
+        db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_);
+    } else {
+        day_ = now;
+        db_.insertNetStatisticsInfo(0, 0, day_);
+        myCurDayFlow3G_ = 0;
+        myCurDayFlowWifi_ = 0;
+    }
+    recomputeSums();
+}
+
+void QVNetStatistics::CleanNetStatisticsInfo() {
+    myCurDayFlow3G_ = 0;
+    myCurDayFlowWifi_ = 0;
+    db_.CleanNetStatisticsInfo(day_.year, day_.month);
+}
+
+void QVNetStatistics::recomputeSums() {
+    mymonthNetFlow3G_ = db_.SumFlowOf3Gmonth(day_.year, day_.month);
+    mymonthNetFlowWifi_ = db_.SumFlowOfWifimonth(day_.year, day_.month);
+    myweekNetFlow3G_ = db_.SumFlowOf3Gweek(day_.year, day_.month, day_.week);
+    myweekNetFlowWifi_ = db_.SumFlowOfWifiweek(day_.year, day_.month, day_.week);
+}
+
+}  // namespace qv::app
