@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/platform/plist.h"
+#include "app/shell/accounts/QVAccountStore.h"
+#include "tests/app/shell/accounts/memory_vault.h"
+
+namespace qv::app {
+namespace {
+
+struct AccountBench {
+    QTemporaryDir dir;
+    test::MemoryVault vault;
+    QVAccountPaths paths{dir.filePath("curuserfile.plist"), dir.filePath("userprofile.plist"),
+                         dir.filePath("notificationfile.plist")};
+    QVAccountStore store{paths, vault};
+    QDateTime clock{QDate(2026, 5, 1), QTime(9, 0), Qt::UTC};
+
+    void login(const QString& name, const QString& pwd, bool remember) {
+        store.GetLocalUserListInfo();  // the login screen loads before each login
+        clock = clock.addSecs(60);
+        store.StoreUserInfo(name, pwd, remember, clock);
+        store.storeNotificationInfo(name);
+    }
+    QVariant file(const QString& path) { return plat::read_plist(path).value_or(QVariant()); }
+    QStringList names(const QVariantList& list) {
+        QStringList out;
+        for (const QVariant& e : list) out << QVAccountStore::entryName(e.toList());
+        return out;
+    }
+};
+
+TEST(AccountStore, FourLoginsKeepThreeNewestFirstInListAndFile) {
+    AccountBench b;
+    for (const char* n : {"a1", "a2", "a3", "a4"}) b.login(n, "pw", true);
+    const QVariantList list = b.store.GetLocalUserListInfo();
+    EXPECT_EQ(b.names(list), (QStringList{"a4", "a3", "a2"}));
+    const QVariantMap onDisk = b.file(b.paths.userProfileFilePath).toMap();
+    EXPECT_EQ(onDisk.keys(), (QStringList{"a2", "a3", "a4"}));
+    EXPECT_FALSE(b.vault.secrets.contains("a1"));
+
+    // Logging in again with a stored account moves it to the top.
+    b.login("a2", "pw", true);
+    EXPECT_EQ(b.names(b.store.GetLocalUserListInfo()), (QStringList{"a2", "a4", "a3"}));
+}
+
+TEST(AccountStore, PasswordsNeverReachTheFiles) {
+    AccountBench b;
+    b.login("alice", "s3cret", true);
+    for (const QString& path : {b.paths.curUserFilePath, b.paths.userProfileFilePath}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_FALSE(f.readAll().contains("s3cret")) << path.toStdString();
+    }
+    const QVariantList cur = b.file(b.paths.curUserFilePath).toList();
+    ASSERT_EQ(cur.size(), 6);
+    EXPECT_EQ(cur[1].toString(), "");
+    EXPECT_EQ(cur[2].typeId(), QMetaType::Bool);
+    EXPECT_TRUE(cur[2].toBool());
+    // The date is the local wall clock written as UTC.
+    const QDateTime local = b.clock.toLocalTime();
+    EXPECT_EQ(cur[4].toDateTime(), QDateTime(local.date(), local.time(), Qt::UTC));
+    EXPECT_EQ(b.vault.secrets.value("alice"), "s3cret");
+
+    const QVRememberedAccount filled = b.store.remenberLoginAccount();
+    EXPECT_EQ(filled.name, "alice");
+    EXPECT_EQ(filled.password, "s3cret");
+    EXPECT_TRUE(filled.remember);
+}
+
+TEST(AccountStore, RememberOffStoresNothingAndPicksAnEmptyPassword) {
+    AccountBench b;
+    b.login("bob", "first", true);
+    b.login("bob", "second", false);
+    EXPECT_FALSE(b.vault.secrets.contains("bob"));
+    const QVariantList entry = b.file(b.paths.userProfileFilePath).toMap().value("bob").toList();
+    EXPECT_EQ(entry[1].toString(), "");
+    EXPECT_FALSE(entry[2].toBool());
+    EXPECT_FALSE(b.file(b.paths.curUserFilePath).toList()[2].toBool());
+
+    const QVariantList list = b.store.GetLocalUserListInfo();
+    const QVRememberedAccount picked = b.store.pickAccount(list[0].toList());
+    EXPECT_EQ(picked.password, "");
+    EXPECT_FALSE(picked.remember);
+    EXPECT_EQ(b.file(b.paths.curUserFilePath).toList(), list[0].toList());
+}
+
+TEST(AccountStore, DeleteSecondRowOfThree) {
+    AccountBench b;
+    for (const char* n : {"a1", "a2", "a3"}) b.login(n, "pw", true);
+    QVariantList list = b.store.GetLocalUserListInfo();
+    b.store.DeleteUser(list, 1);  // a2
+    EXPECT_EQ(b.names(list), (QStringList{"a3", "a1"}));
+    EXPECT_EQ(b.file(b.paths.userProfileFilePath).toMap().keys(), (QStringList{"a1", "a3"}));
+    // Its notification entry stays; the last account (a3) is untouched.
+    EXPECT_TRUE(b.file(b.paths.notificationFilePath).toMap().contains("a2"));
+    EXPECT_EQ(b.store.remenberLoginAccount().name, "a3");
+    EXPECT_EQ(b.names(b.store.GetLocalUserListInfo()), (QStringList{"a3", "a1"}));
+
+    QVariantList empty;
+    b.store.DeleteUser(empty, 0);  // nothing happens
+    b.store.DeleteUser(list, 7);
+    EXPECT_EQ(list.size(), 2);
+}
+
+TEST(AccountStore, NotificationEntryKeepsReceiveFlagAndSound) {
+    AccountBench b;
+    b.store.GetLocalUserListInfo();  // creates the empty notification file
+    EXPECT_EQ(b.store.storeNotificationInfo("carol"),
+              (QStringList{"carol", "1", "defaultSound", "1"}));
+    ASSERT_TRUE(b.store.writeNotificationProfile({"carol", "0", "bell", "0"}));
+    EXPECT_EQ(b.store.storeNotificationInfo("carol"), (QStringList{"carol", "0", "bell", "1"}));
+    EXPECT_EQ(b.file(b.paths.notificationFilePath).toMap().value("carol").toStringList(),
+              (QStringList{"carol", "0", "bell", "1"}));
+
+    // Without a readable file the entry is made but not written.
+    QFile::remove(b.paths.notificationFilePath);
+    EXPECT_EQ(b.store.storeNotificationInfo("dan"), (QStringList{"dan", "1", "defaultSound", "1"}));
+    EXPECT_FALSE(QFile::exists(b.paths.notificationFilePath));
+}
+
+}  // namespace
+}  // namespace qv::app
