@@ -1,0 +1,282 @@
+#include "app/shell/login/QVLoginSequence.h"
+
+#include "app/platform/background.h"
+#include "app/platform/timeout_race.h"
+#include "app/platform/ui_thread.h"
+
+namespace qv::app {
+namespace {
+
+constexpr const char* kFieldsRefused = "用户名或密码错误";
+constexpr const char* kLoginFailed = "登录失败";
+constexpr int kKeepTimeSeconds = 60;
+
+}  // namespace
+
+struct QVLoginSequence::Attempt {
+    QPointer<QVLoginSequence> owner;
+    QVLoginSession session;
+    QString name;
+    QString password;
+    bool remember = false;
+    std::shared_ptr<plat::TimeoutRace> race;
+    sdk_server_handle server = nullptr;
+    sdk_tree_handle tree = nullptr;
+    sdk_node_handle root = nullptr;
+    qint64 power = 0;
+    bool serverHandedOver = false;
+};
+
+QVLoginSequence::QVLoginSequence(QVLoginSession session, QObject* parent)
+    : QObject(parent), session_(std::move(session)) {}
+
+QVLoginSequence::~QVLoginSequence() = default;
+
+sdk_tree_handle QVLoginSequence::tree() const {
+    std::lock_guard lock(handles_);
+    return tree_;
+}
+
+sdk_node_handle QVLoginSequence::root() const {
+    std::lock_guard lock(handles_);
+    return root_;
+}
+
+qint64 QVLoginSequence::actorPower() const {
+    std::lock_guard lock(handles_);
+    return actorPower_;
+}
+
+void QVLoginSequence::setBusy(bool busy) {
+    if (busy_ == busy) return;
+    busy_ = busy;
+    emit busyChanged(busy);
+}
+
+void QVLoginSequence::finishFailed(const QString& text) {
+    current_.reset();
+    setBusy(false);
+    emit failed(text);
+}
+
+void QVLoginSequence::login(const QString& name, const QString& password, bool remember) {
+    plat::assert_ui_thread("QVLoginSequence::login");
+    if (busy_) return;
+    setBusy(true);
+    emit progress("5%", QString());
+    if (session_.serverStr().isEmpty() || name.isEmpty() || password.isEmpty()) {
+        finishFailed(kFieldsRefused);
+        return;
+    }
+    emit progress("10%", "登录平台...");
+
+    auto a = std::make_shared<Attempt>();
+    a->owner = this;
+    a->session = session_;
+    a->name = name;
+    a->password = password;
+    a->remember = remember;
+    // A tree without devices leaves the rights mask as it was.
+    a->power = actorPower();
+    QPointer<QVLoginSequence> owner(this);
+    a->race = plat::TimeoutRace::start(kLoginGuard, [owner] {
+        if (owner) owner->finishFailed(kLoginFailed);
+    });
+    current_ = a;
+    plat::run_in_background([a] { authenticate(a); });
+}
+
+void QVLoginSequence::onUi(const std::shared_ptr<Attempt>& a,
+                           std::function<void(QVLoginSequence*)> fn, bool wait) {
+    QPointer<QVLoginSequence> owner = a->owner;
+    auto job = [owner, fn = std::move(fn)] {
+        if (owner) fn(owner.data());
+    };
+    if (wait)
+        plat::post_and_wait(job);
+    else
+        plat::post(job);
+}
+
+void QVLoginSequence::reportProgress(const std::shared_ptr<Attempt>& a, const char* percent,
+                                     const char* stage) {
+    const QString p = QString::fromUtf8(percent);
+    const QString s = QString::fromUtf8(stage);
+    onUi(
+        a, [p, s](QVLoginSequence* self) { emit self->progress(p, s); }, true);
+}
+
+void QVLoginSequence::authenticate(const std::shared_ptr<Attempt>& a) {
+    const QByteArray host = a->session.serverStr().toUtf8();
+    const QByteArray user = a->name.toUtf8();
+    const QByteArray password = a->password.toUtf8();
+    const QByteArray model = a->session.clientModel().toUtf8();
+    const QByteArray version = a->session.clientVersion().toUtf8();
+    _SERVER_LOGIN_PARAM param{};
+    param.host = host.constData();
+    param.port = a->session.platformPort();
+    param.user = user.constData();
+    param.password = password.constData();
+    param.client_type = "ios";
+    param.client_model = model.constData();
+    param.client_version = version.constData();
+    param.keep_time = kKeepTimeSeconds;
+    char text[kDescriptionBytes] = {};
+    sdk_server_handle server = nullptr;
+    const int rc = sdk_server_login(&param, &server, text, kDescriptionBytes);
+    text[kDescriptionBytes - 1] = '\0';
+
+    if (rc != SDK_OK) {
+        // Signed in, but with a text for the user instead of going on: that
+        // session is never used, so it is ended here rather than leaked.
+        if (rc == kLoginWithText && server) sdk_server_logout(server);
+        if (a->race->claim()) {
+            const QString description = QString::fromUtf8(text);
+            onUi(
+                a, [description](QVLoginSequence* self) { self->finishFailed(description); },
+                false);
+        }
+        return;
+    }
+    if (!a->race->claim()) {
+        // The guard already failed this login: a late session is ended at
+        // once and never handed to the application.
+        sdk_server_logout(server);
+        return;
+    }
+    a->server = server;
+    reportProgress(a, "30%", "获取设备列表...");
+    loadDeviceList(a);
+}
+
+void QVLoginSequence::fail(const std::shared_ptr<Attempt>& a) {
+    if (a->tree) {
+        sdk_tree_release(a->tree);
+        a->session.setTree(nullptr);
+    }
+    if (a->server) {
+        sdk_server_logout(a->server);
+        if (a->serverHandedOver) a->session.setServer(nullptr);
+    }
+    onUi(
+        a, [](QVLoginSequence* self) { self->finishFailed(kLoginFailed); }, false);
+}
+
+void QVLoginSequence::loadDeviceList(const std::shared_ptr<Attempt>& a) {
+    sdk_server_handle server = a->server;
+    if (sdk_server_get_group_list(server) != SDK_OK) return fail(a);
+    int64_t serverTime = 0;
+    sdk_server_get_time(server, &serverTime);
+
+    reportProgress(a, "60%", "获取用户信息...");
+    _USER_INFO* user = nullptr;
+    sdk_server_get_user_info(server, &user);
+    reportProgress(a, "70%", "获取连接信息...");
+    a->session.setUserInfo(user);
+    if (user && user->UseTransferService != 0 && sdk_server_get_transfer_info(server) == SDK_OK)
+        reportProgress(a, "80%", "获取设备树...");
+
+    if (sdk_tree_get(server, &a->tree) == SDK_OK && a->tree) {
+        // The rights mask of the first device that has a readable one.
+        int count = 0;
+        sdk_tree_get_device_count(a->tree, &count);
+        for (int i = 0; i < count; ++i) {
+            sdk_node_handle device = nullptr;
+            int64_t power = -1;
+            const int at = sdk_tree_get_device_at(a->tree, i, &device);
+            const int rc = sdk_node_get_power_value(device, &power);
+            a->power = power;
+            if (at == SDK_OK && rc == SDK_OK) break;
+        }
+    }
+    a->session.setServer(server);
+    a->serverHandedOver = true;
+    if (!a->tree) return fail(a);
+
+    reportProgress(a, "95%", "设备树排序...");
+    a->session.setTree(a->tree);
+    sdk_tree_get_root(a->tree, &a->root);
+    sdk_tree_sort(a->tree, a->root, SORT_MODE_DEFAULT);
+    if (!a->root) return fail(a);
+
+    reportProgress(a, "100%", "");
+    {
+        QPointer<QVLoginSequence> owner = a->owner;
+        if (!owner) return;
+        std::lock_guard lock(owner->myLock_);
+        a->session.rebuildNodes(a->root);
+    }
+    a->session.setLoginUser(a->name, a->password);
+    a->session.storeAccount(a->name, a->password, a->remember);
+    onUi(
+        a,
+        [a](QVLoginSequence* self) {
+            {
+                std::lock_guard lock(self->handles_);
+                self->server_ = a->server;
+                self->tree_ = a->tree;
+                self->root_ = a->root;
+                self->actorPower_ = a->power;
+            }
+            self->current_.reset();
+            self->setBusy(false);
+            emit self->succeeded(a->power);
+        },
+        true);
+    a->session.startTraffic();
+}
+
+void QVLoginSequence::endSession() {
+    plat::assert_ui_thread("QVLoginSequence::endSession");
+    sdk_tree_handle tree;
+    {
+        std::lock_guard lock(handles_);
+        tree = tree_;
+        tree_ = nullptr;
+        root_ = nullptr;
+        server_ = nullptr;
+    }
+    if (tree) {
+        sdk_tree_release(tree);
+        session_.setTree(nullptr);
+    }
+    sdk_server_handle server = session_.server();
+    if (!server) return;
+    QVLoginSession session = session_;
+    plat::run_in_background([session, server] {
+        if (sdk_server_logout(server) != SDK_OK) return;
+        plat::post([session, server] {
+            // A login that finished meanwhile keeps its own session.
+            if (session.server() == server) session.setServer(nullptr);
+        });
+    });
+}
+
+bool QVLoginSequence::updateGroupOrDeviceData() {
+    sdk_server_handle server;
+    sdk_tree_handle tree;
+    {
+        std::lock_guard lock(handles_);
+        server = server_;
+        tree = tree_;
+    }
+    if (!server || !tree) return false;
+    sdk_server_get_group_list(server);
+    // A reload replaces the tree's nodes: the root is taken afresh.
+    sdk_node_handle root = nullptr;
+    sdk_tree_get_root(tree, &root);
+    sdk_tree_sort(tree, root, SORT_MODE_DEFAULT);
+    if (!root) return false;
+    {
+        std::lock_guard lock(handles_);
+        root_ = root;
+    }
+    {
+        std::lock_guard lock(myLock_);
+        session_.rebuildNodes(root);
+    }
+    emit nodesRebuilt();
+    return true;
+}
+
+}  // namespace qv::app

@@ -1,0 +1,111 @@
+#pragma once
+// The sign-in sequence behind the login screen: the platform login raced by
+// a 60-second guard, then the group list, time, user record, relay
+// information, device tree and rights mask, each on a background thread.
+// The screen only presents what the sequence reports through its signals,
+// which always arrive on the UI thread.
+//
+//   UI:        login() -> 5%, checks -> 10% ---------------------------- guard (60 s)
+//   thread A:  sdk_server_login -> claim the race -> (lost: log out)       |
+//   thread B:  group list, time, user, relay, tree, rights, sort, root     |  -> "登录失败"
+//   UI:        progress texts (waited on), succeeded (waited on)
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "sdk/sdk.h"
+
+namespace qv::app {
+
+// The session state the sequence reads and fills (the application
+// delegate's in the application, a test's own in tests).
+struct QVLoginSession {
+    std::function<QString()> serverStr;
+    std::function<uint16_t()> platformPort;
+    std::function<QString()> clientModel;
+    std::function<QString()> clientVersion;
+    std::function<sdk_server_handle()> server;  // null: signed out
+    std::function<void(sdk_server_handle)> setServer;
+    std::function<void(sdk_tree_handle)> setTree;
+    std::function<void(_USER_INFO*)> setUserInfo;
+    std::function<void(const QString& name, const QString& password)> setLoginUser;
+    // Rebuilds the node collections from the sorted root (background thread).
+    std::function<void(sdk_node_handle root)> rebuildNodes;
+    // Stores the signed-in account and its notification entry.
+    std::function<void(const QString& name, const QString& password, bool remember)> storeAccount;
+    std::function<void()> startTraffic;
+};
+
+class QVLoginSequence : public QObject {
+    Q_OBJECT
+public:
+    // The guard on the platform login: without an answer by then the login
+    // has failed, and a later success is logged out at once.
+    static constexpr std::chrono::seconds kLoginGuard{60};
+    static constexpr int kDescriptionBytes = 512;
+    // The platform's answer "signed in, with a text for the user".
+    static constexpr int kLoginWithText = 14;
+
+    explicit QVLoginSequence(QVLoginSession session, QObject* parent = nullptr);
+    ~QVLoginSequence() override;
+
+    // UI thread. Starts a login unless one runs.
+    void login(const QString& name, const QString& password, bool remember);
+    bool busy() const { return busy_; }
+
+    // The screen's current tree (null when none) and the session's rights.
+    sdk_tree_handle tree() const;
+    sdk_node_handle root() const;
+    qint64 actorPower() const;
+
+    // The login screen appears again: release the tree and end the session
+    // (the logout on a background thread).
+    void endSession();
+
+    // After a device was added (any thread): reload the groups and rebuild
+    // the node collections under the lock; true when rebuilt.
+    bool updateGroupOrDeviceData();
+    std::mutex& myLock() { return myLock_; }
+
+signals:
+    // A null stage leaves the stage text as it is.
+    void progress(const QString& percent, const QString& stage);
+    void busyChanged(bool busy);
+    void failed(const QString& text);
+    // The tree is built and the account stored; the screen pushes the tab
+    // bar. Delivered while the background thread waits for it.
+    void succeeded(qint64 actorPower);
+    // The node collections were rebuilt after a reload (on the caller's
+    // thread of updateGroupOrDeviceData).
+    void nodesRebuilt();
+
+private:
+    struct Attempt;
+    // Background steps: they touch only the attempt and reach the screen's
+    // sequence through its guarded pointer.
+    static void authenticate(const std::shared_ptr<Attempt>& a);
+    static void loadDeviceList(const std::shared_ptr<Attempt>& a);
+    static void fail(const std::shared_ptr<Attempt>& a);
+    static void onUi(const std::shared_ptr<Attempt>& a, std::function<void(QVLoginSequence*)> fn,
+                     bool wait);
+    static void reportProgress(const std::shared_ptr<Attempt>& a, const char* percent,
+                               const char* stage);
+    void setBusy(bool busy);
+    void finishFailed(const QString& text);
+
+    QVLoginSession session_;
+    bool busy_ = false;
+    mutable std::mutex handles_;
+    sdk_server_handle server_ = nullptr;
+    sdk_tree_handle tree_ = nullptr;
+    sdk_node_handle root_ = nullptr;
+    qint64 actorPower_ = 0;
+    std::mutex myLock_;
+    std::shared_ptr<Attempt> current_;
+};
+
+}  // namespace qv::app

@@ -1,0 +1,60 @@
+#pragma once
+// What the account screens (login, registration, recovery, password change,
+// settings, traffic) ask of the application's session state and shared
+// views: the one place that knows the application delegate's names.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "app/shell/accounts/QVAccountStore.h"
+#include "app/shell/login/QVLoginSequence.h"
+#include "sdk/sdk_types.h"
+
+namespace qv::plat {
+class Screen;
+}
+
+namespace qv::app {
+
+// --- login ---
+QVLoginSession makeLoginSession();
+QVAccountPaths accountPaths();
+// The login screen becomes the top screen; counting stops while it shows.
+void loginScreenAppearing(plat::Screen* screen);
+// True once when a login was asked for on appearing (and clears the flag).
+bool takeAutoLogin();
+QString currentServerStr();
+// The platform dialog: the address becomes the current one and is stored as
+// the settings file's second item.
+void storePlatformAddress(const QString& address);
+
+// --- session ---
+void setTopScreen(plat::Screen* screen);
+sdk_server_handle currentServer();
+QString loginUserName();
+QString loginPass();
+void setLoginPass(const QString& password);
+uint16_t platformPort();
+// The configured platform address ("ZORServiceUrl").
+QString oemServiceUrl();
+// The resource "AppInfo": "OEMCNCopyRight", "OEMENCopyRight", "OEMPhone".
+QString appInfo(const QString& key);
+QString appDisplayName();
+QString appVersion();
+
+// --- the signed-in account's notification profile ---
+// [name, receive "1"/"0", sound, signed in "1"/"0"]; empty before a login.
+QStringList notificationProfile();
+void setNotificationProfile(const QStringList& profile);
+// Puts the profile into the notification file (when it can be read).
+void writeNotificationProfile(const QStringList& profile);
+
+// --- logout ---
+void clearAutoLoginAndPlay();
+
+// --- shared views ---
+void showShade(const QString& text);
+void removeShade();
+void showPostAlertMessage(const QString& text);
+
+}  // namespace qv::app
