@@ -3,11 +3,13 @@
 // settings, traffic) ask of the application's session state and shared
 // views: the one place that knows the application delegate's names.
 #include <QString>
+#include <QWidget>
 #include <QStringList>
 #include <cstdint>
 
 #include "app/shell/accounts/QVAccountStore.h"
 #include "app/shell/login/QVLoginSequence.h"
+#include "app/shell/notify/push_payload.h"
 #include "sdk/sdk_types.h"
 
 namespace qv::plat {
@@ -23,6 +25,7 @@ QVAccountPaths accountPaths();
 void loginScreenAppearing(plat::Screen* screen);
 // True once when a login was asked for on appearing (and clears the flag).
 bool takeAutoLogin();
+void setAutoLogin(bool on);
 QString currentServerStr();
 // The platform dialog: the address becomes the current one and is stored as
 // the settings file's second item.
@@ -48,6 +51,20 @@ QStringList notificationProfile();
 void setNotificationProfile(const QStringList& profile);
 // Puts the profile into the notification file (when it can be read).
 void writeNotificationProfile(const QStringList& profile);
+
+// --- alarm notifications ---
+// The top screen as the notification handler tells them apart.
+PushTopScreen pushTopScreen();
+sdk_tree_handle currentTree();
+// The application badge (the tab bar's and the window's).
+void setApplicationBadge(int count);
+int applicationBadge();
+// Starts a login on the login screen (the alert's "查看" while signed out).
+void loginFromNotification();
+// Signed out away from the login screen: the top screen is dismissed.
+void dismissTopScreen();
+// The widget alerts of the whole application are laid over.
+QWidget* toastParent();
 
 // --- logout ---
 void clearAutoLoginAndPlay();

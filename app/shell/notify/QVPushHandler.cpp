@@ -1,0 +1,59 @@
+#include "app/shell/notify/QVPushHandler.h"
+
+#include "app/platform/dialogs.h"
+#include "app/platform/toast.h"
+#include "app/shell/notify/push_payload.h"
+#include "app/shell/session/shell_session.h"
+#include "sdk/sdk.h"
+
+namespace qv::app {
+
+QVPushHandler& QVPushHandler::shared() {
+    static QVPushHandler handler;
+    return handler;
+}
+
+void QVPushHandler::didReceiveRemoteNotification(const QVariantMap& payload) {
+    const QVPushPayload p = parsePushPayload(payload);
+    const sdk_tree_handle tree = currentTree();
+    const QVPushDecision d =
+        decidePush(p, pushTopScreen(), currentServer() != nullptr, tree != nullptr,
+                   [tree](const QString& sn) {
+                       const QByteArray text = sn.toUtf8();
+                       sdk_node_handle node = nullptr;
+                       return sdk_tree_find_by_sn(tree, text.constData(), &node) == SDK_OK &&
+                              node != nullptr;
+                   });
+    if (d.dismissTop) {
+        dismissTopScreen();
+        return;
+    }
+    if (d.setBadge) setApplicationBadge(1);
+    if (d.replaceAlert && alert_) {
+        alert_->hide();
+        alert_->deleteLater();
+        alert_.clear();
+    }
+    if (!d.showAlert) return;
+    plat::AlertSpec spec;
+    spec.title = "提示";
+    spec.message = d.alertText;
+    spec.cancel = "取消";
+    spec.others = {"查看"};
+    spec.tag = kAlertTag;
+    // With a cancel button it is index 0, and "查看" index 1.
+    alert_ = plat::show_alert(toastParent(), spec,
+                              [this](int index) { clicked(index == 1); });
+}
+
+void QVPushHandler::clicked(bool view) {
+    alert_.clear();
+    if (!view) return;
+    if (currentServer()) {
+        if (pushTopScreen() == PushTopScreen::Player) showPostAlertMessage("正在播放视频，请退出后再查看报警信息");
+        return;
+    }
+    if (pushTopScreen() == PushTopScreen::Login) loginFromNotification();
+}
+
+}  // namespace qv::app

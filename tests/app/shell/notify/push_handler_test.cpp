@@ -1,0 +1,111 @@
+#include "app/shell/notify/QVPushHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "app/platform/dialogs.h"
+#include "app/platform/tab_bar_controller.h"
+#include "app/shell/session/shell_session.h"
+#include "tests/app/support/screen_fixture.h"
+
+namespace qv::app {
+namespace {
+
+using qv::test::sdk_double;
+using qv::test::TreeNode;
+
+QVariantMap json(const char* text) {
+    return QJsonDocument::fromJson(text).object().toVariantMap();
+}
+
+// A signed-in session whose tree holds SN1, with the tab bar on top.
+class PushHandlerTest : public qv::test::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        sdk_double().set_tree(TreeNode::group(0, "root", {TreeNode::device(1, "cam", "SN1")}));
+        tabs = new plat::TabBarController;
+        tabs->addItem(new plat::Screen, "设备", {}, 100);
+        show(tabs);
+        session = makeLoginSession();
+        session.setServer(reinterpret_cast<sdk_server_handle>(0x51));
+        sdk_tree_get(nullptr, &tree);
+        session.setTree(tree);
+        setTopScreen(tabs);
+        setApplicationBadge(0);
+    }
+    void TearDown() override {
+        session.setTree(nullptr);
+        session.setServer(nullptr);
+        ScreenFixture::TearDown();
+    }
+    QList<plat::Dialog*> alerts() const { return find_all<plat::Dialog>("alert"); }
+    QList<plat::Dialog*> visibleAlerts() const {
+        QList<plat::Dialog*> out;
+        for (plat::Dialog* d : alerts())
+            if (d->isVisible()) out << d;
+        return out;
+    }
+
+    plat::TabBarController* tabs = nullptr;
+    QVLoginSession session;
+    sdk_tree_handle tree = nullptr;
+    QVPushHandler& handler = QVPushHandler::shared();
+};
+
+TEST_F(PushHandlerTest, TwoPushesLeaveOneAlertWithTheSecondText) {
+    handler.didReceiveRemoteNotification(
+        json(R"({"aps":{"alert":{"loc-key":"门口有移动"}},"sn":"SN1","channel":1})"));
+    handler.didReceiveRemoteNotification(
+        json(R"({"aps":{"alert":{"loc-key":"后院有移动"}},"sn":"SN1","channel":1})"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(visibleAlerts().size(), 1);
+    ASSERT_NE(handler.notificationAlertView(), nullptr);
+    EXPECT_EQ(handler.notificationAlertView()->tag(), 2);
+    EXPECT_EQ(text("alert_title"), "提示");
+    EXPECT_EQ(text("alert_message"), "后院有移动");
+    EXPECT_EQ(text("alert_button_0"), "取消");
+    EXPECT_EQ(text("alert_button_1"), "查看");
+    screenshot(home() + "/push.png");
+    ASSERT_TRUE(click("alert_button_0"));
+    EXPECT_TRUE(wait_until([&] { return visibleAlerts().isEmpty(); }));
+}
+
+TEST_F(PushHandlerTest, AnUnknownOrMalformedSerialNumberOnlySetsTheBadge) {
+    for (const char* payload : {R"({"aps":{"alert":{"loc-key":"x"}},"sn":"NOPE"})",
+                                R"({"aps":{"alert":{"loc-key":"x"}},"sn":42})"}) {
+        handler.didReceiveRemoteNotification(json(payload));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(visibleAlerts().isEmpty()) << payload;
+    }
+    EXPECT_EQ(applicationBadge(), 1);
+    EXPECT_EQ(sdk_double().count("sdk_tree_find_by_sn"), 1);  // a number is never looked up
+    // Without "sn" the alert shows, with an empty text when "loc-key" is
+    // missing.
+    handler.didReceiveRemoteNotification(json(R"({"aps":{"alert":{}}})"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(visibleAlerts().size(), 1);
+    EXPECT_EQ(text("alert_message"), "");
+}
+
+TEST_F(PushHandlerTest, AwayFromTheTabBarNoAlert) {
+    auto* pushed = new plat::Screen;
+    nav()->push(pushed, false);
+    setTopScreen(pushed);
+    handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(visibleAlerts().isEmpty());
+    EXPECT_EQ(applicationBadge(), 1);
+
+    // Signed out, with the pushed screen on top: nothing but a dismissal.
+    setApplicationBadge(0);
+    session.setServer(nullptr);
+    handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
+    EXPECT_EQ(applicationBadge(), 0);
+    EXPECT_TRUE(visibleAlerts().isEmpty());
+}
+
+}  // namespace
+}  // namespace qv::app
