@@ -51,6 +51,10 @@ QVariantList QVAccountStore::makeEntry(const QString& name, bool remember,
     return {name, QString(), remember, QString(), stamp, QString()};
 }
 
+void QVAccountStore::StoreUserInfo(const QString& name, const QString& password, bool remember) {
+    StoreUserInfo(name, password, remember, now_());
+}
+
 void QVAccountStore::StoreUserInfo(const QString& name, const QString& password, bool remember,
                                    const QDateTime& now) {
     if (remember)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 
 #include "app/shell/accounts/password_vault.h"
 
@@ -36,10 +37,14 @@ public:
 
     QVAccountStore(QVAccountPaths paths, QVPasswordVault& vault);
 
+    // The moment a login is stored at (the current time unless set).
+    void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+
     // After a successful login: the account becomes the newest entry and the
     // last account. `now` is the moment of the login.
+    void StoreUserInfo(const QString& name, const QString& password, bool remember);
     void StoreUserInfo(const QString& name, const QString& password, bool remember,
-                       const QDateTime& now = QDateTime::currentDateTime());
+                       const QDateTime& now);
     // The signed-in account's notification entry, kept from an earlier one
     // (receive flag, sound) with the signed-in flag "1". Written back only
     // when the notification file could be read.
@@ -73,6 +78,7 @@ private:
     QVAccountPaths paths_;
     QVPasswordVault& vault_;
     QVariantMap dicUserProfile_;
+    std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
 };
 
 }  // namespace qv::app

@@ -16,14 +16,12 @@ QVPushHandler& QVPushHandler::shared() {
 void QVPushHandler::didReceiveRemoteNotification(const QVariantMap& payload) {
     const QVPushPayload p = parsePushPayload(payload);
     const sdk_tree_handle tree = currentTree();
-    const QVPushDecision d =
-        decidePush(p, pushTopScreen(), currentServer() != nullptr, tree != nullptr,
-                   [tree](const QString& sn) {
-                       const QByteArray text = sn.toUtf8();
-                       sdk_node_handle node = nullptr;
-                       return sdk_tree_find_by_sn(tree, text.constData(), &node) == SDK_OK &&
-                              node != nullptr;
-                   });
+    const QVPushDecision d = decidePush(
+        p, pushTopScreen(), currentServer() != nullptr, tree != nullptr, [tree](const QString& sn) {
+            const QByteArray text = sn.toUtf8();
+            sdk_node_handle node = nullptr;
+            return sdk_tree_find_by_sn(tree, text.constData(), &node) == SDK_OK && node != nullptr;
+        });
     if (d.dismissTop) {
         dismissTopScreen();
         return;
@@ -42,15 +40,15 @@ void QVPushHandler::didReceiveRemoteNotification(const QVariantMap& payload) {
     spec.others = {"查看"};
     spec.tag = kAlertTag;
     // With a cancel button it is index 0, and "查看" index 1.
-    alert_ = plat::show_alert(toastParent(), spec,
-                              [this](int index) { clicked(index == 1); });
+    alert_ = plat::show_alert(toastParent(), spec, [this](int index) { clicked(index == 1); });
 }
 
 void QVPushHandler::clicked(bool view) {
     alert_.clear();
     if (!view) return;
     if (currentServer()) {
-        if (pushTopScreen() == PushTopScreen::Player) showPostAlertMessage("正在播放视频，请退出后再查看报警信息");
+        if (pushTopScreen() == PushTopScreen::Player)
+            showPostAlertMessage("正在播放视频，请退出后再查看报警信息");
         return;
     }
     if (pushTopScreen() == PushTopScreen::Login) loginFromNotification();

@@ -3,8 +3,8 @@
 // settings, traffic) ask of the application's session state and shared
 // views: the one place that knows the application delegate's names.
 #include <QString>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 #include <cstdint>
 
 #include "app/shell/accounts/QVAccountStore.h"

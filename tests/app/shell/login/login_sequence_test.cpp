@@ -1,10 +1,9 @@
-#include "app/shell/login/QVLoginSequence.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 
+#include "app/shell/login/QVLoginSequence.h"
 #include "tests/app/support/screen_fixture.h"
 
 namespace qv::app {
@@ -88,7 +87,8 @@ TEST_F(LoginSequenceTest, ProgressTextsInOrderAndTheRelayStepOnlyWhenAsked) {
         QStringList want{"5%", "10% 登录平台...", "30% 获取设备列表...", "60% 获取用户信息...",
                          "70% 获取连接信息..."};
         if (relay) want << "80% 获取设备树...";
-        want << "95% 设备树排序..." << "100% ";
+        want << "95% 设备树排序..."
+             << "100% ";
         EXPECT_EQ(steps, want) << "relay " << relay;
         EXPECT_EQ(successes.size(), 1);
     }
@@ -118,8 +118,8 @@ TEST_F(LoginSequenceTest, AnAnswerOfFourteenShowsItsTextAndEndsThatSession) {
 TEST_F(LoginSequenceTest, ASuccessAfterTheGuardIsLoggedOutAndTheFailureStays) {
     clock();  // the guard runs on the virtual clock
     std::atomic<bool> release{false};
-    sdk_double().hooks.sdk_server_login = [&](const _SERVER_LOGIN_PARAM*,
-                                              sdk_server_handle* out, char*, int) {
+    sdk_double().hooks.sdk_server_login = [&](const _SERVER_LOGIN_PARAM*, sdk_server_handle* out,
+                                              char*, int) {
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         *out = reinterpret_cast<sdk_server_handle>(0x6100);
         return SDK_OK;

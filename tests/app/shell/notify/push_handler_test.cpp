@@ -1,5 +1,3 @@
-#include "app/shell/notify/QVPushHandler.h"
-
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -7,6 +5,7 @@
 
 #include "app/platform/dialogs.h"
 #include "app/platform/tab_bar_controller.h"
+#include "app/shell/notify/QVPushHandler.h"
 #include "app/shell/session/shell_session.h"
 #include "tests/app/support/screen_fixture.h"
 
@@ -68,7 +67,7 @@ TEST_F(PushHandlerTest, TwoPushesLeaveOneAlertWithTheSecondText) {
     EXPECT_EQ(text("alert_message"), "后院有移动");
     EXPECT_EQ(text("alert_button_0"), "取消");
     EXPECT_EQ(text("alert_button_1"), "查看");
-    screenshot(home() + "/push.png");
+    screenshot(qEnvironmentVariable("QV_SCREENSHOT_DIR", home()) + "/push.png");
     ASSERT_TRUE(click("alert_button_0"));
     EXPECT_TRUE(wait_until([&] { return visibleAlerts().isEmpty(); }));
 }
