@@ -340,6 +340,8 @@ plat::TabBarController* QVLoginView::tabBar() const {
 void QVLoginView::loginSuccess(qint64 actorPower) {
     plat::TabBarController* tabs = make_main_tab_bar();
     tabs->setObjectName("main_tab_bar");
+    // Leaving the tab bar is logout's job, not a back button's.
+    tabs->setNavigationBarHidden(true);
     // Every tab that takes the session's rights mask gets it.
     for (int i = 0; i < tabs->count(); ++i)
         QMetaObject::invokeMethod(tabs->screenAt(i), "setDeviceActor", Qt::DirectConnection,

@@ -1,11 +1,10 @@
-#include "app/shell/password/QVPasswordModidyController.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "app/platform/plist.h"
 #include "app/shell/accounts/QVAccountStore.h"
+#include "app/shell/password/QVPasswordModidyController.h"
 #include "app/shell/session/shell_session.h"
 #include "tests/app/shell/accounts/memory_vault.h"
 #include "tests/app/support/screen_fixture.h"
@@ -47,20 +46,21 @@ protected:
         return t;
     }
     void answer(const char* result) {
-        reply = std::string("\r\n<?xml version=\"1.0\"?><soap:Envelope "
-                            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
-                            "<ModifyPasswordResponse><ModifyPasswordResult>") +
-                result + "</ModifyPasswordResult></ModifyPasswordResponse></soap:Body>"
-                         "</soap:Envelope>";
-        sdk_double().hooks.sdk_server_common_command = [this](sdk_server_handle, const char*,
-                                                              const char* body, char** out,
-                                                              int* length) {
-            sent = body;
-            *out = static_cast<char*>(std::malloc(reply.size() + 1));
-            std::memcpy(*out, reply.c_str(), reply.size() + 1);
-            *length = static_cast<int>(reply.size());
-            return SDK_OK;
-        };
+        reply = std::string(
+                    "\r\n<?xml version=\"1.0\"?><soap:Envelope "
+                    "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                    "<ModifyPasswordResponse><ModifyPasswordResult>") +
+                result +
+                "</ModifyPasswordResult></ModifyPasswordResponse></soap:Body>"
+                "</soap:Envelope>";
+        sdk_double().hooks.sdk_server_common_command =
+            [this](sdk_server_handle, const char*, const char* body, char** out, int* length) {
+                sent = body;
+                *out = static_cast<char*>(std::malloc(reply.size() + 1));
+                std::memcpy(*out, reply.c_str(), reply.size() + 1);
+                *length = static_cast<int>(reply.size());
+                return SDK_OK;
+            };
         sdk_double().hooks.sdk_free = [](void* p) {
             std::free(p);
             return SDK_OK;
@@ -86,7 +86,8 @@ TEST_F(PasswordChangeTest, RefusedInputIsNeverSent) {
     for (const auto& c : cases) {
         enter(c.oldP, c.newP, c.confirm);
         ASSERT_TRUE(click("btnModify"));
-        ASSERT_TRUE(wait_until([&] { return lastToast() == c.message; })) << c.message.toStdString();
+        ASSERT_TRUE(wait_until([&] { return lastToast() == c.message; }))
+            << c.message.toStdString();
     }
     EXPECT_EQ(sdk_double().count("sdk_server_common_command"), 0);
 
@@ -127,9 +128,8 @@ TEST_F(PasswordChangeTest, FalseOrNoReplyIsAFailure) {
         }
         enter("old1", "new1", "new1");
         ASSERT_TRUE(click("btnModify"));
-        ASSERT_TRUE(wait_until([&] {
-            return lastToast() == "修改失败，可能因为是子账号而没有权限";
-        }));
+        ASSERT_TRUE(
+            wait_until([&] { return lastToast() == "修改失败，可能因为是子账号而没有权限"; }));
         EXPECT_EQ(nav()->stack().size(), 2);
         EXPECT_EQ(notificationProfile().value(3), "1");
         EXPECT_EQ(vault.secrets.value("alice"), "old1");

@@ -1,9 +1,8 @@
-#include "app/shell/password/QVRetrievePassView.h"
-
 #include <gtest/gtest.h>
 
 #include "app/shell/password/QVRetrievePassForIphoneView.h"
 #include "app/shell/password/QVRetrievePassNextView.h"
+#include "app/shell/password/QVRetrievePassView.h"
 #include "tests/app/support/screen_fixture.h"
 
 namespace qv::app {
@@ -41,8 +40,8 @@ TEST_F(RecoveryViewTest, NameCheckAndSendShareOneTimeout) {
 TEST_F(RecoveryViewTest, TimeoutWithoutAnyAnswer) {
     clock();
     std::atomic<bool> release{false};
-    sdk_double().hooks.sdk_account_request_mobile_captcha = [&](const char*, uint16_t,
-                                                                const char*, const char*) {
+    sdk_double().hooks.sdk_account_request_mobile_captcha = [&](const char*, uint16_t, const char*,
+                                                                const char*) {
         while (!release) std::this_thread::sleep_for(2ms);
         return SDK_OK;
     };

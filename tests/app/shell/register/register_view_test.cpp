@@ -1,7 +1,6 @@
-#include "app/shell/register/QVRegisterView.h"
-
 #include <gtest/gtest.h>
 
+#include "app/shell/register/QVRegisterView.h"
 #include "app/shell/register/QVRegisterViewNext.h"
 #include "tests/app/support/screen_fixture.h"
 
