@@ -17,6 +17,7 @@
 #include "app/shell/accounts/QVDropDown.h"
 #include "app/shell/login/login_screens.h"
 #include "app/shell/session/shell_session.h"
+#include "app/shell/traffic/QVTrafficService.h"
 
 namespace qv::app {
 
@@ -89,6 +90,7 @@ QVLoginView::QVLoginView(QWidget* parent) : Screen(parent) {
             setNotificationProfile(self->store_->storeNotificationInfo(name));
         });
     };
+    session.startTraffic = [] { QVTrafficService::shared().StartnetstatisticsTimer(); };
     sequence_ = new QVLoginSequence(std::move(session), this);
     buildUi();
 
@@ -213,6 +215,8 @@ void QVLoginView::viewDidLoad() {
 
 void QVLoginView::viewWillAppear() {
     loginScreenAppearing(this);
+    // Traffic is counted while signed in only.
+    QVTrafficService::shared().StopnetstatisticsTimer();
     bannerPage_ = 0;
     pageCtrl_->setText("● ○ ○");
     timeChange_.start(kBannerPage, true, [this] {

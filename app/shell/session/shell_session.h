@@ -21,7 +21,7 @@ namespace qv::app {
 // --- login ---
 QVLoginSession makeLoginSession();
 QVAccountPaths accountPaths();
-// The login screen becomes the top screen; counting stops while it shows.
+// The login screen becomes the top screen.
 void loginScreenAppearing(plat::Screen* screen);
 // True once when a login was asked for on appearing (and clears the flag).
 bool takeAutoLogin();

@@ -45,8 +45,14 @@ QVDBManager& QVDBManager::shareDBManager() {
 }
 
 QVTrafficService& QVTrafficService::shared() {
-    static QVTrafficService service(QVDBManager::shareDBManager(), cellularReading, wifiReading,
-                                    [] { return QDate::currentDate(); });
+    static QVTrafficService& service = []() -> QVTrafficService& {
+        static QVTrafficService s(QVDBManager::shareDBManager(), cellularReading, wifiReading,
+                                  [] { return QDate::currentDate(); });
+        // As at launch: the base readings, then today's row.
+        s.rebase();
+        s.initNetStatistics();
+        return s;
+    }();
     return service;
 }
 

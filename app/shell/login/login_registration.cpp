@@ -1,0 +1,109 @@
+// The login screen at the root of the application, and the demo walk's
+// sign-in: the progress shade is saved while the sequence runs, then the tab
+// bar once it is pushed.
+#include <QMainWindow>
+
+#include "app/platform/navigation_controller.h"
+#include "app/platform/registry.h"
+#include "app/platform/tab_bar_controller.h"
+#include "app/shell/accounts/QVDropDown.h"
+#include "app/shell/login/QVLoginView.h"
+#include "app/shell/login/login_screens.h"
+#include "app/shell/password/QVRetrievePassView.h"
+#include "app/shell/register/QVRegisterView.h"
+#include "app/shell/settings/QVSettingController.h"
+
+namespace qv::app {
+
+plat::Screen* makeRegisterScreen() {
+    return new QVRegisterView;
+}
+plat::Screen* makeRetrievePassScreen() {
+    return new QVRetrievePassView;
+}
+
+namespace {
+
+// Closes a registration or recovery flow the walk left open.
+void closeFlows() {
+    if (QVLoginView* login = QVLoginView::shared())
+        if (plat::Screen* shown = login->presentedScreen()) shown->dismiss(false);
+}
+
+bool signIn(DemoContext& c) {
+    closeFlows();
+    QVLoginView* login = QVLoginView::shared();
+    if (!login) return false;
+    if (c.nav->find<plat::TabBarController>()) return true;  // already signed in
+    const LaunchOptions& options = launch_options();
+    if (!options.user.isEmpty()) login->findChild<QLineEdit*>("login_user")->setText(options.user);
+    if (!options.password.isEmpty())
+        login->findChild<QLineEdit*>("login_password")->setText(options.password);
+    login->login();
+    // The shade shows its first stage at once; it is saved beside the
+    // step's own picture.
+    c.window->grab().save(c.output_dir + "/100-sign-in-progress.png");
+    const bool in = c.wait_until(
+        [&] {
+            return c.nav->find<plat::TabBarController>() != nullptr ||
+                   !login->findChild<QLabel*>("textLabel")->text().isEmpty();
+        },
+        0);
+    c.note = c.nav->find<plat::TabBarController>() ? "tab bar pushed"
+                                                   : login->findChild<QLabel*>("textLabel")->text();
+    return in && c.nav->find<plat::TabBarController>() != nullptr;
+}
+
+const bool registered = [] {
+    register_login_screen([] { return new QVLoginView; });
+    register_demo_step(20, "register", [](DemoContext& c) {
+        closeFlows();
+        QVLoginView* login = QVLoginView::shared();
+        if (!login) return false;
+        login->RegisrerAccount();
+        return c.wait_until(
+            [&] {
+                auto* s = login->presentedScreen();
+                return s && s->isVisible();
+            },
+            0);
+    });
+    register_demo_step(30, "recovery", [](DemoContext& c) {
+        closeFlows();
+        QVLoginView* login = QVLoginView::shared();
+        if (!login) return false;
+        login->RtrievePass();
+        return c.wait_until(
+            [&] {
+                auto* s = login->presentedScreen();
+                return s && s->isVisible();
+            },
+            0);
+    });
+    register_demo_step(100, "sign-in", signIn);
+    // At the end of the walk: logout, then the stored accounts under the
+    // name field.
+    register_demo_step(960, "accounts", [](DemoContext& c) {
+        QVLoginView* login = QVLoginView::shared();
+        if (!login) return false;
+        // Logout as the settings tab does it, else straight back.
+        bool loggedOut = false;
+        if (auto* tabs = c.nav->find<plat::TabBarController>()) {
+            c.nav->popTo(tabs, false);
+            for (int i = 0; i < tabs->count(); ++i)
+                if (auto* settings = qobject_cast<QVSettingController*>(tabs->screenAt(i))) {
+                    settings->actionSheetClicked(0);
+                    loggedOut = true;
+                }
+        }
+        if (!loggedOut) c.nav->popToRoot(false);
+        const bool back = c.wait_until([&] { return c.nav->top() == login; }, 0);
+        login->dropDown()->ShowDropdown();
+        c.note = QString("%1 stored").arg(login->dropDown()->tableArray().size());
+        return back && !login->dropDown()->tableArray().isEmpty();
+    });
+    return true;
+}();
+
+}  // namespace
+}  // namespace qv::app
