@@ -233,6 +233,9 @@ void QVLoginView::viewWillAppear() {
         userPassword_->setText(last.password);
     }
     checkboxButton_->setChecked(last.remember);
+    // A name given on the command line fills an empty field.
+    if (mQVDropDown_->textName()->text().isEmpty())
+        mQVDropDown_->textName()->setText(launch_options().user);
     mQVDropDown_->RefreshUserListInfo(store_->GetLocalUserListInfo());
 
     sequence_->endSession();
