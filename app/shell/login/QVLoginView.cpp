@@ -15,6 +15,7 @@
 #include "app/platform/tab_bar_controller.h"
 #include "app/platform/ui_thread.h"
 #include "app/shell/accounts/QVDropDown.h"
+#include "app/shell/core/QVAppDelegate.h"
 #include "app/shell/login/login_screens.h"
 #include "app/shell/session/shell_session.h"
 #include "app/shell/traffic/QVTrafficService.h"
@@ -345,15 +346,25 @@ plat::TabBarController* QVLoginView::tabBar() const {
 }
 
 void QVLoginView::loginSuccess(qint64 actorPower) {
-    plat::TabBarController* tabs = make_main_tab_bar();
-    tabs->setObjectName("main_tab_bar");
+    plat::TabBarController* tabs = nullptr;
+    if (QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
+        d && d->navigationControllerLogin() == navigationController()) {
+        tabs = qobject_cast<plat::TabBarController*>(d->showMainTabBar());
+    } else if (plat::NavigationController* nav = navigationController()) {
+        tabs = make_main_tab_bar();
+        tabs->setObjectName("main_tab_bar");
+        nav->push(tabs, true);
+    }
+    if (!tabs) return;
     // Leaving the tab bar is logout's job, not a back button's.
     tabs->setNavigationBarHidden(true);
     // Every tab that takes the session's rights mask gets it.
-    for (int i = 0; i < tabs->count(); ++i)
-        QMetaObject::invokeMethod(tabs->screenAt(i), "setDeviceActor", Qt::DirectConnection,
-                                  Q_ARG(qint64, actorPower));
-    if (plat::NavigationController* nav = navigationController()) nav->push(tabs, true);
+    for (int i = 0; i < tabs->count(); ++i) {
+        QObject* screen = tabs->screenAt(i);
+        if (screen->metaObject()->indexOfMethod("setDeviceActor(qint64)") >= 0)
+            QMetaObject::invokeMethod(screen, "setDeviceActor", Qt::DirectConnection,
+                                      Q_ARG(qint64, actorPower));
+    }
 }
 
 void QVLoginView::updateGroupOrDeviceData() {

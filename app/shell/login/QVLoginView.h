@@ -13,6 +13,7 @@
 #include "app/platform/screen.h"
 #include "app/platform/timer.h"
 #include "app/shell/accounts/QVAccountStore.h"
+#include "app/shell/core/QVLifecycle.h"
 #include "app/shell/login/QVLoginSequence.h"
 
 class QCheckBox;
@@ -27,7 +28,7 @@ namespace qv::app {
 class QVDropDown;
 class QVLoginSpinner;
 
-class QVLoginView : public plat::Screen {
+class QVLoginView : public plat::Screen, public QVLifecycleHandler {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kBannerPage{3};
@@ -47,7 +48,7 @@ public:
     qint64 actorPower() const { return sequence_->actorPower(); }
 
     // Actions.
-    void login();
+    Q_INVOKABLE void login();
     void checkboxButtonToggled(bool on);
     void RegisrerAccount();
     void RtrievePass();
@@ -57,8 +58,9 @@ public:
 
     // Other screens, after a device was bound (any thread).
     void updateGroupOrDeviceData();
-    // The application returns to the foreground.
+    // The application returns to the foreground: the spinner turns again.
     void StartAnimationInterface();
+    void applicationWillEnterForeground() override { StartAnimationInterface(); }
     // The periodic tree reload (six rounds of 30 seconds).
     void refreshlistTimerInterface();
 

@@ -42,7 +42,7 @@ bool signIn(DemoContext& c) {
     login->login();
     // The shade shows its first stage at once; it is saved beside the
     // step's own picture.
-    c.window->grab().save(c.output_dir + "/100-sign-in-progress.png");
+    c.window->grab().save(c.output_dir + "/015-sign-in-progress.png");
     const bool in = c.wait_until(
         [&] {
             return c.nav->find<plat::TabBarController>() != nullptr ||
@@ -56,7 +56,7 @@ bool signIn(DemoContext& c) {
 
 const bool registered = [] {
     register_login_screen([] { return new QVLoginView; });
-    register_demo_step(20, "register", [](DemoContext& c) {
+    register_demo_step(11, "register", [](DemoContext& c) {
         closeFlows();
         QVLoginView* login = QVLoginView::shared();
         if (!login) return false;
@@ -68,7 +68,7 @@ const bool registered = [] {
             },
             0);
     });
-    register_demo_step(30, "recovery", [](DemoContext& c) {
+    register_demo_step(12, "recovery", [](DemoContext& c) {
         closeFlows();
         QVLoginView* login = QVLoginView::shared();
         if (!login) return false;
@@ -80,10 +80,10 @@ const bool registered = [] {
             },
             0);
     });
-    register_demo_step(100, "sign-in", signIn);
+    register_demo_step(15, "sign-in-screen", signIn);
     // At the end of the walk: logout, then the stored accounts under the
     // name field.
-    register_demo_step(960, "accounts", [](DemoContext& c) {
+    register_demo_step(990, "accounts", [](DemoContext& c) {
         QVLoginView* login = QVLoginView::shared();
         if (!login) return false;
         // Logout as the settings tab does it, else straight back.

@@ -1,102 +1,89 @@
-// The account screens' view of the session state. Until the application
-// delegate holds it, the state lives here, behind one lock, since the
-// sign-in writes it from its background thread.
+// The account screens' view of the session state: the application
+// delegate's, plus the signed-in account's notification profile and the
+// application badge, which the delegate does not hold.
 #include "app/shell/session/shell_session.h"
 
-#include <QApplication>
 #include <QPointer>
-#include <QSysInfo>
 #include <mutex>
 
 #include "app/platform/app_config.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/plist.h"
-#include "app/platform/progress_hud.h"
 #include "app/platform/screen.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/platform/toast.h"
-#include "app/platform/ui_thread.h"
 #include "app/shell/accounts/QVAccountStore.h"
+#include "app/shell/core/AppInfomationManager.h"
+#include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::app {
 namespace {
 
-struct State {
+QVAppDelegate* delegate() {
+    return QVAppDelegate::sharedAppDelegate();
+}
+
+struct OwnState {
     std::mutex lock;
-    bool loaded = false;
-    plat::AppConfig config;
-    QString serverStr;
-    sdk_server_handle server = nullptr;
-    sdk_tree_handle tree = nullptr;
-    _USER_INFO* userInfo = nullptr;
-    QString loginUserName;
-    QString loginPass;
-    bool autoLogin = false;
     QStringList notificationProfile;
     int badge = 0;
 };
 
-State& state() {
-    static State s;
+OwnState& own() {
+    static OwnState s;
     return s;
 }
 
-// The configuration, read once (first use is on the UI thread).
-State& loaded() {
-    State& s = state();
-    std::lock_guard g(s.lock);
-    if (!s.loaded) {
-        s.config = plat::AppConfig::load();
-        s.serverStr = s.config.service_url;
-        s.loaded = true;
-    }
-    return s;
-}
-
-QPointer<plat::Screen>& topScreen() {
-    static QPointer<plat::Screen> top;
-    return top;
-}
-
-template <class T>
-T get(T State::*field) {
-    State& s = loaded();
-    std::lock_guard g(s.lock);
-    return s.*field;
-}
-
-template <class T>
-void put(T State::*field, T value) {
-    State& s = loaded();
-    std::lock_guard g(s.lock);
-    s.*field = std::move(value);
+QString pathOr(QString path, const char* base) {
+    return path.isEmpty() ? plat::document_plist(base) : path;
 }
 
 }  // namespace
 
 QVLoginSession makeLoginSession() {
     QVLoginSession x;
-    x.serverStr = [] { return get(&State::serverStr); };
+    x.serverStr = [] { return currentServerStr(); };
     x.platformPort = [] { return platformPort(); };
-    x.clientModel = [] { return QSysInfo::prettyProductName(); };
-    x.clientVersion = [] { return appVersion(); };
-    x.server = [] { return get(&State::server); };
-    x.setServer = [](sdk_server_handle h) { put(&State::server, h); };
-    x.setTree = [](sdk_tree_handle t) { put(&State::tree, t); };
-    x.setUserInfo = [](_USER_INFO* u) { put(&State::userInfo, u); };
-    x.setLoginUser = [](const QString& name, const QString& password) {
-        put(&State::loginUserName, name);
-        put(&State::loginPass, password);
+    // The desktop window takes the tall phone's layouts, as the re-login does.
+    x.clientModel = [] { return QString("iphone5"); };
+    x.clientVersion = [] { return AppInfomationManager::sharedAppInfo().bundleVersion; };
+    x.server = [] { return currentServer(); };
+    x.setServer = [](sdk_server_handle h) {
+        if (QVAppDelegate* d = delegate()) {
+            if (h)
+                d->Setmyserverid(h);
+            else
+                d->Resetmyserverid();
+        }
     };
-    x.rebuildNodes = [](sdk_node_handle) {};
+    x.setTree = [](sdk_tree_handle t) {
+        if (QVAppDelegate* d = delegate()) d->SetTreeHandle(t);
+    };
+    x.setUserInfo = [](_USER_INFO* u) {
+        if (QVAppDelegate* d = delegate()) d->SetUserInfo(u);
+    };
+    x.setLoginUser = [](const QString& name, const QString& password) {
+        if (QVAppDelegate* d = delegate()) {
+            d->setLoginUserName(name);
+            d->setLoginPass(password);
+        }
+    };
+    x.rebuildNodes = [](sdk_node_handle) {
+        if (QVAppDelegate* d = delegate()) {
+            d->SaveAllGroupOrDevice();
+            d->myexpandViewArrayEx();
+        }
+    };
     x.storeAccount = [](const QString&, const QString&, bool) {};
     x.startTraffic = [] {};
     return x;
 }
 
 QVAccountPaths accountPaths() {
-    return {plat::document_plist("curuserfile"), plat::document_plist("userprofile"),
-            plat::document_plist("notificationfile")};
+    QVAppDelegate* d = delegate();
+    return {pathOr(d ? d->curUserFilePath() : QString(), "curuserfile"),
+            pathOr(d ? d->userProfileFilePath() : QString(), "userprofile"),
+            pathOr(d ? d->notificationFilePath() : QString(), "notificationfile")};
 }
 
 void loginScreenAppearing(plat::Screen* screen) {
@@ -104,85 +91,99 @@ void loginScreenAppearing(plat::Screen* screen) {
 }
 
 bool takeAutoLogin() {
-    State& s = loaded();
-    std::lock_guard g(s.lock);
-    const bool was = s.autoLogin;
-    s.autoLogin = false;
-    return was;
+    QVAppDelegate* d = delegate();
+    if (!d || !d->autoLogin()) return false;
+    d->setAutoLogin(false);
+    return true;
 }
 
 void setAutoLogin(bool on) {
-    put(&State::autoLogin, on);
+    if (QVAppDelegate* d = delegate()) d->setAutoLogin(on);
 }
 
 QString currentServerStr() {
-    return get(&State::serverStr);
+    QVAppDelegate* d = delegate();
+    return d ? d->serverStr() : QString();
 }
 
 void storePlatformAddress(const QString& address) {
-    const QString path = plat::document_plist("settingfile");
-    QVariantList settings = plat::read_plist(path).value_or(QVariant()).toList();
+    QVAppDelegate* d = delegate();
+    if (!d) return;
+    QStringList settings = d->localSettingArray();
     if (settings.size() < 2)
         settings.append(address);
     else
         settings[1] = address;
-    plat::write_plist(path, settings, true);
-    put(&State::serverStr, address);
+    d->setLocalSettingArray(settings);
+    plat::write_plist(pathOr(d->LocalSettingFilePath(), "settingfile"), settings, true);
+    d->setServerStr(address);
 }
 
 void setTopScreen(plat::Screen* screen) {
-    topScreen() = screen;
+    if (QVAppDelegate* d = delegate()) d->setMyTopViewController(screen);
 }
 
 sdk_server_handle currentServer() {
-    return get(&State::server);
+    QVAppDelegate* d = delegate();
+    return d ? d->Getmyserverid() : nullptr;
 }
+
 QString loginUserName() {
-    return get(&State::loginUserName);
+    QVAppDelegate* d = delegate();
+    return d ? d->loginUserName() : QString();
 }
+
 QString loginPass() {
-    return get(&State::loginPass);
+    QVAppDelegate* d = delegate();
+    return d ? d->loginPass() : QString();
 }
+
 void setLoginPass(const QString& password) {
-    put(&State::loginPass, password);
+    if (QVAppDelegate* d = delegate()) d->setLoginPass(password);
 }
 
 uint16_t platformPort() {
-    const uint16_t port = loaded().config.service_port;
+    const uint16_t port = AppInfomationManager::sharedAppInfo().oemServicePort;
     return port ? port : 80;
 }
 
 QString oemServiceUrl() {
-    return loaded().config.service_url;
+    return AppInfomationManager::sharedAppInfo().oemServiceUrl;
 }
+
 QString appInfo(const QString& key) {
-    return loaded().config.app_info.value(key).toString();
+    return plat::AppConfig::load().app_info.value(key).toString();
 }
+
 QString appDisplayName() {
-    return loaded().config.display_name;
+    return AppInfomationManager::sharedAppInfo().bundleCurName;
 }
 QString appVersion() {
-    return loaded().config.bundle_version;
+    return AppInfomationManager::sharedAppInfo().bundleCurVersion;
 }
 
 QStringList notificationProfile() {
-    return get(&State::notificationProfile);
+    std::lock_guard g(own().lock);
+    return own().notificationProfile;
 }
+
 void setNotificationProfile(const QStringList& profile) {
-    put(&State::notificationProfile, profile);
+    std::lock_guard g(own().lock);
+    own().notificationProfile = profile;
 }
 
 void writeNotificationProfile(const QStringList& profile) {
     QVAccountStore store(accountPaths(), passwordVault());
     store.writeNotificationProfile(profile);
+    if (QVAppDelegate* d = delegate()) d->uploadNotificationInfo();
 }
 
 PushTopScreen pushTopScreen() {
-    plat::Screen* top = topScreen().data();
+    QVAppDelegate* d = delegate();
+    plat::Screen* top = d ? d->myTopViewController() : nullptr;
     if (!top) return PushTopScreen::Other;
     if (top->inherits("qv::app::QVLoginView")) return PushTopScreen::Login;
-    if (top->inherits("qv::app::QVPlayerViewController") ||
-        top->objectName() == "QVPlayerViewController")
+    if (top->inherits("QVPlayerViewController") || top->objectName() == "QVPlayerViewController")
         return PushTopScreen::Player;
     // A tab's own screen stands for the tab bar that holds it.
     for (QObject* o = top; o; o = o->parent())
@@ -191,66 +192,57 @@ PushTopScreen pushTopScreen() {
 }
 
 sdk_tree_handle currentTree() {
-    return get(&State::tree);
+    QVAppDelegate* d = delegate();
+    return d ? d->GetTreeHandle() : nullptr;
 }
+
 void setApplicationBadge(int count) {
-    put(&State::badge, count);
+    std::lock_guard g(own().lock);
+    own().badge = count;
 }
+
 int applicationBadge() {
-    return get(&State::badge);
+    std::lock_guard g(own().lock);
+    return own().badge;
 }
 
 void loginFromNotification() {
-    if (plat::Screen* top = topScreen().data())
+    QVAppDelegate* d = delegate();
+    if (plat::Screen* top = d ? d->myTopViewController() : nullptr)
         QMetaObject::invokeMethod(top, "login", Qt::QueuedConnection);
 }
 
 void dismissTopScreen() {
-    if (plat::Screen* top = topScreen().data()) top->dismiss(true);
+    QVAppDelegate* d = delegate();
+    if (plat::Screen* top = d ? d->myTopViewController() : nullptr) top->dismiss(true);
 }
 
 QWidget* toastParent() {
+    QVAppDelegate* d = delegate();
+    if (d && d->navigationControllerLogin()) return d->navigationControllerLogin();
     return plat::toast_window();
 }
 
 void clearAutoLoginAndPlay() {
-    put(&State::autoLogin, false);
+    if (QVAppDelegate* d = delegate()) {
+        d->setAutoLogin(false);
+        d->setAutoPlay(false);
+    }
 }
-
-namespace {
-
-QPointer<plat::ProgressHud>& shade() {
-    static QPointer<plat::ProgressHud> hud;
-    return hud;
-}
-
-void onUi(std::function<void()> fn) {
-    if (plat::is_ui_thread())
-        fn();
-    else
-        plat::post(std::move(fn));
-}
-
-}  // namespace
 
 void showShade(const QString& text) {
-    onUi([text] {
-        if (shade())
-            shade()->setLabel(text);
-        else
-            shade() = plat::ProgressHud::showOn(nullptr, text);
-    });
+    if (QVAppDelegate* d = delegate()) d->SetMyShadeView(text);
 }
 
 void removeShade() {
-    onUi([] {
-        if (shade()) shade()->finish();
-        shade().clear();
-    });
+    if (QVAppDelegate* d = delegate()) d->RemoveMyShadeView();
 }
 
 void showPostAlertMessage(const QString& text) {
-    plat::show_toast(text);
+    if (QVAppDelegate* d = delegate())
+        d->ShowPostAlertMessage(text);
+    else
+        plat::show_toast(text);
 }
 
 }  // namespace qv::app

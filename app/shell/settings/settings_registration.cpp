@@ -45,13 +45,21 @@ const bool registered = [] {
                     .title = "设置详情",
                     .object_name = "QVSettingViewController",
                     .make = [] { return new QVSettingViewController; }});
-    register_demo_step(900, "settings", [](DemoContext& c) {
+    register_demo_step(100, "settings", [](DemoContext& c) {
         plat::TabBarController* tabs = settingsTab(c);
         return tabs && c.wait_until([&] { return tabs->selectedScreen()->isVisible(); }, 0);
     });
-    register_demo_step(910, "about", pushFromSettings<QVAboutView>);
-    register_demo_step(920, "password-change", pushFromSettings<QVPasswordModidyController>);
-    register_demo_step(930, "settings-detail", pushFromSettings<QVSettingViewController>);
+    register_demo_step(110, "about", pushFromSettings<QVAboutView>);
+    register_demo_step(120, "password-change", pushFromSettings<QVPasswordModidyController>);
+    register_demo_step(130, "settings-detail", pushFromSettings<QVSettingViewController>);
+    // Back to the tab bar's first tab for the steps that follow.
+    register_demo_step(199, "tab-bar", [](DemoContext& c) {
+        auto* tabs = c.nav->find<plat::TabBarController>();
+        if (!tabs) return false;
+        c.nav->popTo(tabs, false);
+        tabs->select(0);
+        return c.wait_until([&] { return tabs->isVisible(); }, 0);
+    });
     return true;
 }();
 

@@ -8,17 +8,17 @@
 #include "app/shell/login/QVLoginView.h"
 #include "app/shell/session/shell_session.h"
 #include "tests/app/shell/accounts/memory_vault.h"
-#include "tests/app/support/screen_fixture.h"
+#include "tests/app/shell/shell_fixture.h"
 
 namespace qv::app {
 namespace {
 
 using qv::test::sdk_double;
 
-class LoginViewTest : public qv::test::ScreenFixture {
+class LoginViewTest : public qv::test::ShellFixture {
 protected:
     void SetUp() override {
-        ScreenFixture::SetUp();
+        ShellFixture::SetUp();
         sdk_double().set_tree(
             qv::test::TreeNode::group(0, "root", {qv::test::TreeNode::device(1, "cam", "SN1")}));
         // No session is left over from an earlier test.

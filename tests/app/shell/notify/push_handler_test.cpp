@@ -7,7 +7,7 @@
 #include "app/platform/tab_bar_controller.h"
 #include "app/shell/notify/QVPushHandler.h"
 #include "app/shell/session/shell_session.h"
-#include "tests/app/support/screen_fixture.h"
+#include "tests/app/shell/shell_fixture.h"
 
 namespace qv::app {
 namespace {
@@ -20,10 +20,10 @@ QVariantMap json(const char* text) {
 }
 
 // A signed-in session whose tree holds SN1, with the tab bar on top.
-class PushHandlerTest : public qv::test::ScreenFixture {
+class PushHandlerTest : public qv::test::ShellFixture {
 protected:
     void SetUp() override {
-        ScreenFixture::SetUp();
+        ShellFixture::SetUp();
         sdk_double().set_tree(TreeNode::group(0, "root", {TreeNode::device(1, "cam", "SN1")}));
         tabs = new plat::TabBarController;
         tabs->addItem(new plat::Screen, "设备", {}, 100);
@@ -38,7 +38,7 @@ protected:
     void TearDown() override {
         session.setTree(nullptr);
         session.setServer(nullptr);
-        ScreenFixture::TearDown();
+        ShellFixture::TearDown();
     }
     QList<plat::Dialog*> alerts() const { return find_all<plat::Dialog>("alert"); }
     QList<plat::Dialog*> visibleAlerts() const {

@@ -7,7 +7,7 @@
 #include "app/shell/password/QVPasswordModidyController.h"
 #include "app/shell/session/shell_session.h"
 #include "tests/app/shell/accounts/memory_vault.h"
-#include "tests/app/support/screen_fixture.h"
+#include "tests/app/shell/shell_fixture.h"
 
 namespace qv::app {
 namespace {
@@ -16,10 +16,10 @@ using qv::test::sdk_double;
 
 // Signed in as alice (password "old1"), with the change screen pushed over
 // a root screen.
-class PasswordChangeTest : public qv::test::ScreenFixture {
+class PasswordChangeTest : public qv::test::ShellFixture {
 protected:
     void SetUp() override {
-        ScreenFixture::SetUp();
+        ShellFixture::SetUp();
         session = makeLoginSession();
         session.setServer(reinterpret_cast<sdk_server_handle>(0x77));
         session.setLoginUser("alice", "old1");
@@ -33,7 +33,7 @@ protected:
     }
     void TearDown() override {
         session.setServer(nullptr);
-        ScreenFixture::TearDown();
+        ShellFixture::TearDown();
     }
     void enter(const QString& oldP, const QString& newP, const QString& confirm) {
         find<QLineEdit>("textOldPassword")->setText(oldP);

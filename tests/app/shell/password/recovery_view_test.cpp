@@ -3,7 +3,7 @@
 #include "app/shell/password/QVRetrievePassForIphoneView.h"
 #include "app/shell/password/QVRetrievePassNextView.h"
 #include "app/shell/password/QVRetrievePassView.h"
-#include "tests/app/support/screen_fixture.h"
+#include "tests/app/shell/shell_fixture.h"
 
 namespace qv::app {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 using namespace std::chrono_literals;
 using qv::test::sdk_double;
 
-class RecoveryViewTest : public qv::test::ScreenFixture {};
+class RecoveryViewTest : public qv::test::ShellFixture {};
 
 TEST_F(RecoveryViewTest, NameCheckAndSendShareOneTimeout) {
     clock();

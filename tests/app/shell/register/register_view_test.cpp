@@ -2,7 +2,7 @@
 
 #include "app/shell/register/QVRegisterView.h"
 #include "app/shell/register/QVRegisterViewNext.h"
-#include "tests/app/support/screen_fixture.h"
+#include "tests/app/shell/shell_fixture.h"
 
 namespace qv::app {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 using namespace std::chrono_literals;
 using qv::test::sdk_double;
 
-class RegisterViewTest : public qv::test::ScreenFixture {
+class RegisterViewTest : public qv::test::ShellFixture {
 protected:
     bool visible(const char* name) {
         QWidget* w = find<QWidget>(name);

@@ -10,16 +10,16 @@
 #include "app/shell/settings/QVSettingViewController.h"
 #include "app/shell/settings/settings_rules.h"
 #include "tests/app/shell/accounts/memory_vault.h"
-#include "tests/app/support/screen_fixture.h"
+#include "tests/app/shell/shell_fixture.h"
 
 namespace qv::app {
 namespace {
 
 // Signed in as alice with receiving off and a sound of her own chosen.
-class SettingsTest : public qv::test::ScreenFixture {
+class SettingsTest : public qv::test::ShellFixture {
 protected:
     void SetUp() override {
-        ScreenFixture::SetUp();
+        ShellFixture::SetUp();
         QVAccountStore store(accountPaths(), vault);
         store.GetLocalUserListInfo();
         store.storeNotificationInfo("alice");
