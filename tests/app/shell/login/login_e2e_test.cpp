@@ -10,15 +10,28 @@
 #include "sdk/sdk.h"
 #include "sdk/support/sdk_platform.h"
 #include "server/websvc_support/platform.h"
-#include "tests/app/support/screen_fixture.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace qv::app {
 namespace {
 
-class LoginEndToEnd : public qv::test::ScreenFixture {
+// The real SDK in this process: no SDK double, so no screen fixture; the
+// sequence only needs the UI thread's event loop turning.
+class LoginEndToEnd : public ::testing::Test {
 protected:
+    bool wait_until(const std::function<bool()>& pred, int timeout_ms = 30000) {
+        QElapsedTimer t;
+        t.start();
+        while (!pred()) {
+            if (t.elapsed() > timeout_ms) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(2);
+        }
+        return true;
+    }
     void SetUp() override {
-        ScreenFixture::SetUp();
         ASSERT_EQ(sdk_init(), SDK_OK);
         ASSERT_TRUE(peer_->started()) << peer_->error();
         const std::string devices =
@@ -45,9 +58,10 @@ protected:
         session_.startTraffic = [] {};
     }
     void TearDown() override {
+        // The tree the sequence took holds the session's devices.
+        if (sequence_ && sequence_->tree()) sdk_tree_release(sequence_->tree());
         sequence_.reset();
         if (server_) sdk_server_logout(server_);
-        ScreenFixture::TearDown();
     }
 
     std::unique_ptr<websvc_test::platform> peer_ = std::make_unique<websvc_test::platform>();
