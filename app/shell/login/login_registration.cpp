@@ -7,6 +7,7 @@
 #include "app/platform/registry.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/shell/accounts/QVDropDown.h"
+#include "app/shell/core/QVAppDelegate.h"
 #include "app/shell/login/QVLoginView.h"
 #include "app/shell/login/login_screens.h"
 #include "app/shell/password/QVRetrievePassView.h"
@@ -49,8 +50,10 @@ bool signIn(DemoContext& c) {
                    !login->findChild<QLabel*>("textLabel")->text().isEmpty();
         },
         0);
-    c.note = c.nav->find<plat::TabBarController>() ? "tab bar pushed"
-                                                   : login->findChild<QLabel*>("textLabel")->text();
+    QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
+    c.note = c.nav->find<plat::TabBarController>()
+                 ? QString("%1 device(s)").arg(d ? d->AllDevice().size() : 0)
+                 : login->findChild<QLabel*>("textLabel")->text();
     return in && c.nav->find<plat::TabBarController>() != nullptr;
 }
 

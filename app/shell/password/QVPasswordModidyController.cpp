@@ -17,10 +17,7 @@ QVPasswordModidyController::QVPasswordModidyController(QWidget* parent) : Screen
     setTitle("修改密码");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
-    btnBack_ = new QPushButton("返回", this);
-    btnBack_->setObjectName("btnBack");
-    connect(btnBack_, &QPushButton::clicked, this, &QVPasswordModidyController::pushBack);
-    column->addWidget(btnBack_, 0, Qt::AlignLeft);
+    btnBack_ = addHeader(this, column, "修改密码", [this] { pushBack(); });
     oldField_ = makeField(this, "textOldPassword", "旧密码", kOldTag, true);
     newField_ = makeField(this, "textNewPassword", "新密码", kNewTag, true);
     confirmField_ = makeField(this, "textConfirmPassword", "确认新密码", kConfirmTag, true);

@@ -18,10 +18,7 @@ QVRetrievePassForIphoneView::QVRetrievePassForIphoneView(QWidget* parent) : Scre
     setTitle("重置密码");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
-    btnBack_ = new QPushButton("返回", this);
-    btnBack_->setObjectName("btnBack");
-    connect(btnBack_, &QPushButton::clicked, this, &QVRetrievePassForIphoneView::GobackTap);
-    column->addWidget(btnBack_, 0, Qt::AlignLeft);
+    btnBack_ = addHeader(this, column, "重置密码", [this] { GobackTap(); });
     textPass_ = makeField(this, "textPass", "新密码", 1, true);
     textPassAgain_ = makeField(this, "textPassAgain", "确认新密码", 2, true);
     textCode_ = makeField(this, "textCode", "验证码", 3);

@@ -23,10 +23,7 @@ QVRetrievePassNextView::QVRetrievePassNextView(QWidget* parent) : Screen(parent)
     setTitle("找回密码");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
-    btnBack_ = new QPushButton("返回", this);
-    btnBack_->setObjectName("btnBack");
-    connect(btnBack_, &QPushButton::clicked, this, &QVRetrievePassNextView::BtnGoBackUp);
-    column->addWidget(btnBack_, 0, Qt::AlignLeft);
+    btnBack_ = addHeader(this, column, "找回密码", [this] { BtnGoBackUp(); });
     labSuccess_ = new QLabel(this);
     labSuccess_->setObjectName("labSuccess");
     labTitelPhoneOrEmail_ = new QLabel("发送至:", this);

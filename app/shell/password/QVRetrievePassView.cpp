@@ -18,10 +18,7 @@ QVRetrievePassView::QVRetrievePassView(QWidget* parent) : Screen(parent) {
     setTitle("找回密码");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
-    btnBack_ = new QPushButton("返回", this);
-    btnBack_->setObjectName("btnBack");
-    connect(btnBack_, &QPushButton::clicked, this, &QVRetrievePassView::BtnGoBackUp);
-    column->addWidget(btnBack_, 0, Qt::AlignLeft);
+    btnBack_ = addHeader(this, column, "找回密码", [this] { BtnGoBackUp(); });
     textName_ = makeField(this, "textName", "用户名", 0);
     labUserExist_ = makeMessageLabel(this, "labUserExist");
     textPhoneOrEmail_ = makeField(this, "textPhoneOrEmail", "邮箱或手机号码", 1);

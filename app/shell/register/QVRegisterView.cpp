@@ -19,10 +19,7 @@ QVRegisterView::QVRegisterView(QWidget* parent) : Screen(parent) {
     setTitle("注册用户");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
-    btnBack_ = new QPushButton("返回", this);
-    btnBack_->setObjectName("btnBack");
-    connect(btnBack_, &QPushButton::clicked, this, &QVRegisterView::BtnGoBackUp);
-    column->addWidget(btnBack_, 0, Qt::AlignLeft);
+    btnBack_ = addHeader(this, column, "注册用户", [this] { BtnGoBackUp(); });
 
     textName_ = makeField(this, "textName", "用户名", 0);
     textPass_ = makeField(this, "textPass", "密码", 1, true);

@@ -20,10 +20,7 @@ QVRegisterViewNext::QVRegisterViewNext(QWidget* parent) : Screen(parent) {
     setTitle("注册用户");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
-    btnBack_ = new QPushButton("返回", this);
-    btnBack_->setObjectName("btnBack");
-    connect(btnBack_, &QPushButton::clicked, this, &QVRegisterViewNext::BtnGoBackUp);
-    column->addWidget(btnBack_, 0, Qt::AlignLeft);
+    btnBack_ = addHeader(this, column, "注册用户", [this] { BtnGoBackUp(); });
 
     auto* modes = new QHBoxLayout;
     BtnselectEmail_ = new QPushButton("邮箱注册", this);

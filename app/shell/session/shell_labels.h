@@ -45,3 +45,32 @@ inline void dismissFlow(plat::Screen* screen) {
 }
 
 }  // namespace qv::app
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <functional>
+
+namespace qv::app {
+
+// The account screens draw their own bar, as on the phone: a back button
+// ("btnBack") and the title ("screen_title"); the navigation bar is hidden.
+inline QPushButton* addHeader(plat::Screen* screen, QBoxLayout* column, const QString& title,
+                              std::function<void()> onBack) {
+    screen->setNavigationBarHidden(true);
+    auto* row = new QHBoxLayout;
+    auto* back = new QPushButton("返回", screen);
+    back->setObjectName("btnBack");
+    back->setFixedWidth(72);
+    QObject::connect(back, &QPushButton::clicked, screen, std::move(onBack));
+    auto* label = new QLabel(title, screen);
+    label->setObjectName("screen_title");
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet("font-size: 17px; font-weight: bold;");
+    row->addWidget(back);
+    row->addWidget(label, 1);
+    row->addSpacing(72);
+    column->addLayout(row);
+    return back;
+}
+
+}  // namespace qv::app

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/platform/navigation_controller.h"
+#include "app/shell/session/shell_labels.h"
 #include "app/shell/session/shell_session.h"
 
 namespace qv::app {
@@ -14,10 +15,7 @@ QVAboutView::QVAboutView(QWidget* parent) : Screen(parent) {
     setTitle("关于");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
-    btnBack_ = new QPushButton("返回", this);
-    btnBack_->setObjectName("btnBack");
-    connect(btnBack_, &QPushButton::clicked, this, &QVAboutView::GoBackAction);
-    column->addWidget(btnBack_, 0, Qt::AlignLeft);
+    btnBack_ = addHeader(this, column, "关于", [this] { GoBackAction(); });
     column->addStretch(1);
     labappname_ = new QLabel(this);
     labappname_->setObjectName("labappname");

@@ -8,6 +8,7 @@
 #include "app/platform/registry.h"
 #include "app/platform/user_defaults.h"
 #include "app/shell/password/QVPasswordModidyController.h"
+#include "app/shell/session/shell_labels.h"
 #include "app/shell/session/shell_session.h"
 #include "app/shell/settings/settings_rules.h"
 
@@ -27,10 +28,7 @@ QVSettingViewController::QVSettingViewController(QWidget* parent) : Screen(paren
     setTitle("设置");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    btnBack_ = new QPushButton("返回", this);
-    btnBack_->setObjectName("btnBack");
-    connect(btnBack_, &QPushButton::clicked, this, &QVSettingViewController::pushBack);
-    column->addWidget(btnBack_, 0, Qt::AlignLeft);
+    btnBack_ = addHeader(this, column, "设置", [this] { pushBack(); });
 
     table_ = new QListWidget(this);
     table_->setObjectName("settingListArr");
@@ -93,7 +91,7 @@ int QVSettingViewController::speed() const {
 }
 
 void QVSettingViewController::showSpeed(int value) {
-    volumeView_->setText(QString("volume_up_%1  速度 %2").arg(value).arg(value));
+    volumeView_->setText(QString("速度 %1").arg(value));
     volumeView_->setProperty("image", QString("volume_up_%1.png").arg(value));
     // A bar of the speed, as the speed picture shows it.
     sliderView_->setText(QString(value, QChar(0x2588)) +

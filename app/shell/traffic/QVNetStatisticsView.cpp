@@ -5,6 +5,7 @@
 
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
+#include "app/shell/session/shell_labels.h"
 #include "app/shell/session/shell_session.h"
 #include "app/shell/traffic/QVTrafficService.h"
 #include "app/shell/traffic/traffic_units.h"
@@ -27,10 +28,7 @@ QVNetStatisticsView::QVNetStatisticsView(QVTrafficService& service, QWidget* par
     setTitle("流量统计");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
-    btnBack_ = new QPushButton("返回", this);
-    btnBack_->setObjectName("btnBack");
-    connect(btnBack_, &QPushButton::clicked, this, &QVNetStatisticsView::BtnGoBack);
-    column->addWidget(btnBack_, 0, Qt::AlignLeft);
+    btnBack_ = addHeader(this, column, "流量统计", [this] { BtnGoBack(); });
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("", this), 0, 0);

@@ -93,7 +93,8 @@ TEST_F(LoginSequenceTest, ProgressTextsInOrderAndTheRelayStepOnlyWhenAsked) {
         EXPECT_EQ(successes.size(), 1);
     }
     EXPECT_EQ(stored, "alice");
-    EXPECT_EQ(traffic, 2);
+    // Counting starts on the sequence's thread once the tab bar is up.
+    EXPECT_TRUE(wait_until([&] { return traffic == 2; }));
     const auto login = sdk_double().last("sdk_server_login");
     ASSERT_TRUE(login);
     EXPECT_NE(login->args[0].find("ios"), std::string::npos);
