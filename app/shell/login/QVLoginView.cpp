@@ -124,7 +124,7 @@ void QVLoginView::buildUi() {
         "#LoginScrView { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #1d4e89, "
         "stop:1 #3aa0d8); border-radius: 6px; }");
     auto* bannerColumn = new QVBoxLayout(banner_);
-    auto* brand = new QLabel("云视通", banner_);
+    auto* brand = new QLabel(appDisplayName(), banner_);
     brand->setObjectName("login_brand");
     brand->setStyleSheet("color: white; font-size: 26px; font-weight: bold;");
     brand->setAlignment(Qt::AlignCenter);

@@ -37,6 +37,10 @@ QVSettingController::QVSettingController(QWidget* parent) : Screen(parent) {
     column->addLayout(row);
 }
 
+void QVSettingController::viewWillAppear() {
+    setTopScreen(this);
+}
+
 void QVSettingController::selectRow(int row) {
     plat::NavigationController* nav = navigationController();
     if (!nav) return;

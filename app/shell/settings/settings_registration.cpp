@@ -52,14 +52,6 @@ const bool registered = [] {
     register_demo_step(110, "about", pushFromSettings<QVAboutView>);
     register_demo_step(120, "password-change", pushFromSettings<QVPasswordModidyController>);
     register_demo_step(130, "settings-detail", pushFromSettings<QVSettingViewController>);
-    // Back to the tab bar's first tab for the steps that follow.
-    register_demo_step(199, "tab-bar", [](DemoContext& c) {
-        auto* tabs = c.nav->find<plat::TabBarController>();
-        if (!tabs) return false;
-        c.nav->popTo(tabs, false);
-        tabs->select(0);
-        return c.wait_until([&] { return tabs->isVisible(); }, 0);
-    });
     return true;
 }();
 
