@@ -185,7 +185,16 @@ void QVLoginView::buildUi() {
     btnSetPlatform_->setObjectName("btnSetPlatform");
     btnSetPlatform_->setFlat(true);
     connect(btnSetPlatform_, &QPushButton::clicked, this, &QVLoginView::SetplatformAction);
+    // The cameras of the local network, when the application has that list.
+    btnLAN_ = new QPushButton("局域网设备", this);
+    btnLAN_->setObjectName("btnLAN");
+    btnLAN_->setFlat(true);
+    connect(btnLAN_, &QPushButton::clicked, this, &QVLoginView::videoByLAN);
+    btnLAN_->setVisible(false);
+    for (const Entry& e : entries(EntryKind::Action))
+        if (e.object_name == "QVLANDeviceController") btnLAN_->setVisible(true);
     links->addWidget(btnRegister_);
+    links->addWidget(btnLAN_);
     links->addStretch(1);
     links->addWidget(btnSetPlatform_);
     links->addWidget(btnRetrievePass_);
@@ -328,6 +337,12 @@ void QVLoginView::RtrievePass() {
     auto* nav = new plat::NavigationController(makeRetrievePassScreen());
     nav->setObjectName("retrieve_navigation");
     present(nav, true);
+}
+
+void QVLoginView::videoByLAN() {
+    plat::NavigationController* nav = navigationController();
+    for (const Entry& e : entries(EntryKind::Action))
+        if (e.object_name == "QVLANDeviceController" && e.make && nav) nav->push(e.make(), true);
 }
 
 void QVLoginView::SetplatformAction() {

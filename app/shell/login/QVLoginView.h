@@ -52,6 +52,7 @@ public:
     void checkboxButtonToggled(bool on);
     void RegisrerAccount();
     void RtrievePass();
+    void videoByLAN();
     void SetplatformAction();
     void SetplatformOK();
     void backgroundTap();
@@ -90,6 +91,7 @@ private:
     QPushButton* btnRegister_ = nullptr;
     QPushButton* btnRetrievePass_ = nullptr;
     QPushButton* btnSetPlatform_ = nullptr;
+    QPushButton* btnLAN_ = nullptr;
     QLabel* textLabel_ = nullptr;
     QLabel* imageListbg_ = nullptr;
     QWidget* banner_ = nullptr;

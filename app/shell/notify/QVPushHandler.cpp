@@ -33,6 +33,7 @@ void QVPushHandler::didReceiveRemoteNotification(const QVariantMap& payload) {
         alert_.clear();
     }
     if (!d.showAlert) return;
+    sn_ = p.sn.value_or(QString());
     plat::AlertSpec spec;
     spec.title = "提示";
     spec.message = d.alertText;
@@ -47,8 +48,12 @@ void QVPushHandler::clicked(bool view) {
     alert_.clear();
     if (!view) return;
     if (currentServer()) {
-        if (pushTopScreen() == PushTopScreen::Player)
+        if (pushTopScreen() == PushTopScreen::Player) {
             showPostAlertMessage("正在播放视频，请退出后再查看报警信息");
+            return;
+        }
+        // The device list opens the alarm's device when it appears.
+        if (!sn_.isEmpty()) openDeviceFromNotification(sn_);
         return;
     }
     if (pushTopScreen() == PushTopScreen::Login) loginFromNotification();

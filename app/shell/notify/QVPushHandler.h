@@ -26,6 +26,8 @@ public:
 
 private:
     QPointer<plat::Dialog> alert_;
+    // The alarm's device, opened by "查看".
+    QString sn_;
 };
 
 }  // namespace qv::app

@@ -212,6 +212,23 @@ void loginFromNotification() {
         QMetaObject::invokeMethod(top, "login", Qt::QueuedConnection);
 }
 
+void openDeviceFromNotification(const QString& sn) {
+    QVAppDelegate* d = delegate();
+    if (!d) return;
+    d->setAutoPlayDevice(sn);
+    d->setAutoPlay(true);
+    plat::NavigationController* nav = d->navigationControllerLogin();
+    auto* tabs = nav ? nav->find<plat::TabBarController>() : nullptr;
+    if (!tabs) return;
+    constexpr int kDeviceTabTag = 100;
+    const int index = tabs->indexOfTag(kDeviceTabTag);
+    if (index < 0) return;
+    nav->popTo(tabs, false);
+    // Selecting the tab that is already shown would not make it appear again.
+    if (tabs->selectedIndex() == index && tabs->count() > 1) tabs->select(index == 0 ? 1 : 0);
+    tabs->select(index);
+}
+
 void dismissTopScreen() {
     QVAppDelegate* d = delegate();
     if (plat::Screen* top = d ? d->myTopViewController() : nullptr) top->dismiss(true);

@@ -61,6 +61,9 @@ void setApplicationBadge(int count);
 int applicationBadge();
 // Starts a login on the login screen (the alert's "查看" while signed out).
 void loginFromNotification();
+// "查看" while signed in: the device list is asked to open that device and
+// its tab is selected.
+void openDeviceFromNotification(const QString& sn);
 // Signed out away from the login screen: the top screen is dismissed.
 void dismissTopScreen();
 // The widget alerts of the whole application are laid over.

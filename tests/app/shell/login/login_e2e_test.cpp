@@ -3,6 +3,9 @@
 // the session's generic request.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <memory>
 
 #include "app/shell/login/QVLoginSequence.h"
@@ -10,9 +13,6 @@
 #include "sdk/sdk.h"
 #include "sdk/support/sdk_platform.h"
 #include "server/websvc_support/platform.h"
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace qv::app {
 namespace {

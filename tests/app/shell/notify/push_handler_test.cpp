@@ -70,6 +70,13 @@ TEST_F(PushHandlerTest, TwoPushesLeaveOneAlertWithTheSecondText) {
     screenshot(qEnvironmentVariable("QV_SCREENSHOT_DIR", home()) + "/push.png");
     ASSERT_TRUE(click("alert_button_0"));
     EXPECT_TRUE(wait_until([&] { return visibleAlerts().isEmpty(); }));
+    EXPECT_FALSE(delegate().autoPlay());
+
+    // "查看" asks the device list to open the alarm's device.
+    handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
+    ASSERT_TRUE(click("alert_button_1"));
+    EXPECT_TRUE(delegate().autoPlay());
+    EXPECT_EQ(delegate().autoPlayDevice(), "SN1");
 }
 
 TEST_F(PushHandlerTest, AnUnknownOrMalformedSerialNumberOnlySetsTheBadge) {
