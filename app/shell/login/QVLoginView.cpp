@@ -14,6 +14,7 @@
 #include "app/platform/registry.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/platform/ui_thread.h"
+#include "app/records/patrol/QVShopPatrol.h"
 #include "app/shell/accounts/QVDropDown.h"
 #include "app/shell/core/QVAppDelegate.h"
 #include "app/shell/login/login_screens.h"
@@ -373,6 +374,20 @@ void QVLoginView::loginSuccess(qint64 actorPower) {
     if (!tabs) return;
     // Leaving the tab bar is logout's job, not a back button's.
     tabs->setNavigationBarHidden(true);
+    // The settings tab learns, off the UI thread, whether the account may use
+    // pedestrian counting.
+    for (int i = 0; i < tabs->count(); ++i) {
+        QPointer<QObject> screen = tabs->screenAt(i);
+        if (screen->metaObject()->indexOfMethod("setPowerOfPedestrianCounting(bool)") < 0) continue;
+        plat::run_in_background([screen] {
+            const bool power = QVShopPatrol::sharedShopPatrol().isPowerOfPedestrianCounting();
+            plat::post([screen, power] {
+                if (screen)
+                    QMetaObject::invokeMethod(screen, "setPowerOfPedestrianCounting",
+                                              Qt::DirectConnection, Q_ARG(bool, power));
+            });
+        });
+    }
     // Every tab that takes the session's rights mask gets it.
     for (int i = 0; i < tabs->count(); ++i) {
         QObject* screen = tabs->screenAt(i);
