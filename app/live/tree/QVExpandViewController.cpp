@@ -1,0 +1,138 @@
+#include "QVExpandViewController.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "app/platform/background.h"
+#include "app/platform/progress_hud.h"
+#include "app/platform/tab_bar_controller.h"
+#include "app/platform/timeout_race.h"
+#include "app/platform/toast.h"
+#include "app/platform/ui_thread.h"
+#include "app/platform/navigation_controller.h"
+#include "player_hook.h"
+#include "screen_links.h"
+#include "tree_session.h"
+
+using namespace qv::tree;
+
+namespace {
+
+// The auto-play of an alarm's camera waits for the screen to settle.
+constexpr std::chrono::milliseconds k_autoplay_delay{500};
+
+}  // namespace
+
+QVExpandViewController::QVExpandViewController(int64_t actor, QWidget* parent)
+    : DeviceRowsScreen(RowsMode::Tree, actor, parent) {
+    setObjectName("QVExpandViewController");
+    setTitle(QStringLiteral("设备列表"));
+    auto* refresh = new QPushButton(QStringLiteral("刷新"), this);
+    refresh->setObjectName("btnRefresh");
+    auto* lan = new QPushButton(QStringLiteral("局域网"), this);
+    lan->setObjectName("btnLan");
+    toolbar_->addWidget(refresh);
+    toolbar_->addWidget(lan);
+    connect(refresh, &QPushButton::clicked, this, [this] { QVreloadTableViewDataSource(); });
+    connect(lan, &QPushButton::clicked, this, [this] {
+        if (screen_links().lanList && pushTarget())
+            if (auto* s = screen_links().lanList()) pushTarget()->push(s, true);
+    });
+    RefreshExpandDisplayArray();
+}
+
+void QVExpandViewController::viewDidLoad() { markMessageBar(); }
+
+void QVExpandViewController::viewWillAppear() {
+    QPointer<QVExpandViewController> self(this);
+    qv::plat::post_after(k_autoplay_delay, [self] {
+        if (self) self->AutoPlayInterface();
+    });
+}
+
+void QVExpandViewController::RefreshExpandDisplayArray() {
+    controller().rebuild();
+    reloadTable();
+}
+
+void QVExpandViewController::markMessageBar() {
+    const sdk_server_handle server = tree_session().server();
+    QPointer<QVExpandViewController> self(this);
+    qv::plat::run_in_background([server, self] {
+        int count = 0;
+        if (sdk_server_get_unread_alarm_count(server, &count) != 0 || count <= 0) return;
+        qv::plat::post([self] {
+            if (!self) return;
+            for (QWidget* w = self->parentWidget(); w != nullptr; w = w->parentWidget())
+                if (auto* tabs = qobject_cast<qv::plat::TabBarController*>(w)) {
+                    if (tabs->count() > 1) tabs->setBadge(1, QString(""));
+                    return;
+                }
+        });
+    });
+}
+
+void QVExpandViewController::AutoPlayInterface() {
+    const auto sn = tree_session().takeAutoPlay();
+    if (!sn) return;
+    sdk_node_handle node = nullptr;
+    sdk_tree_find_by_sn(tree_session().tree(), sn->toUtf8().constData(), &node);
+    if (node == nullptr) {
+        qv::plat::show_toast(QStringLiteral("推送报警设备不在此账号下"));
+        return;
+    }
+    if (pushTarget() == nullptr) return;
+    qv::live::PlayerRequest r;
+    r.deviceActor = deviceActor();
+    r.node = node;
+    pushTarget()->push(qv::live::make_player(r), true);
+}
+
+void QVExpandViewController::QVreloadTableViewDataSource() {
+    if (reloading_) return;
+    reloading_ = true;
+    qv::plat::ProgressHud::showOn(this, QStringLiteral("正在刷新设备列表..."));
+    QPointer<QVExpandViewController> self(this);
+    auto race = qv::plat::TimeoutRace::start(k_refresh_timeout, [self] {
+        if (self) self->refreshTimedOut();
+    });
+    refreshRace_ = race;
+    qv::plat::run_in_background([self, race] {
+        tree_session().reconnectAndRebuild();
+        if (!race->claim()) return;  // the time-out came first: leave the screen alone
+        qv::plat::post([self] {
+            if (self) self->doneLoading();
+        });
+    });
+}
+
+void QVExpandViewController::doneLoading() {
+    reloading_ = false;
+    refreshRace_.reset();
+    qv::plat::ProgressHud::hide_all(this);
+    RefreshExpandDisplayArray();
+}
+
+void QVExpandViewController::refreshTimedOut() {
+    reloading_ = false;
+    refreshRace_.reset();
+    qv::plat::ProgressHud::hide_all(this);
+    reloadTable();
+    qv::plat::show_toast(QStringLiteral("刷新设备列表超时"));
+}
+
+void QVExpandViewController::refreshDeviceList() {
+    QPointer<QVExpandViewController> self(this);
+    qv::plat::run_in_background([self] {
+        if (!tree_session().reconnectAndRebuild()) return;
+        qv::plat::post([self] {
+            if (self) self->RefreshExpandDisplayArray();
+        });
+    });
+}
+
+void QVExpandViewController::afterDelete(const DeleteTarget&, int) {
+    // Refreshed whatever the answer: the platform may have unbound the
+    // camera even when the answer was lost.
+    refreshDeviceList();
+}
