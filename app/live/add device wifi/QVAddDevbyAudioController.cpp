@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <cmath>
 #include <cstdio>
 
@@ -46,9 +45,13 @@ QVAddDevbyAudioController::QVAddDevbyAudioController(QByteArray wifiInfo, QWidge
     });
 }
 
-QVAddDevbyAudioController::~QVAddDevbyAudioController() { teardown(); }
+QVAddDevbyAudioController::~QVAddDevbyAudioController() {
+    teardown();
+}
 
-bool QVAddDevbyAudioController::searching() const { return search_ && search_->isOpen(); }
+bool QVAddDevbyAudioController::searching() const {
+    return search_ && search_->isOpen();
+}
 
 void QVAddDevbyAudioController::viewWillAppear() {
     tornDown_ = false;
@@ -57,20 +60,23 @@ void QVAddDevbyAudioController::viewWillAppear() {
     AutoStartAudioPlay();
 }
 
-void QVAddDevbyAudioController::viewWillDisappear() { teardown(); }
+void QVAddDevbyAudioController::viewWillDisappear() {
+    teardown();
+}
 
 void QVAddDevbyAudioController::AutoStartAudioPlay() {
     if (wifiInfo_.isEmpty() || !audp_s_ || running_ || encoder_.joinable()) return;
     if (!search_) {
         QPointer<QVAddDevbyAudioController> self(this);
         WaveBinderIo io;
-        io.in_account = [](const QString& sn) { return qv::tree::tree_session().hasSerialNumber(sn); };
-        io.bind = [](const QString& sn, const QString& key, int* id) {
-            return sdk_server_bind_device(qv::tree::tree_session().server(), sn.toUtf8().constData(),
+        auto session = qv::tree::shared_tree_session();
+        io.in_account = [session](const QString& sn) { return session->hasSerialNumber(sn); };
+        io.bind = [session](const QString& sn, const QString& key, int* id) {
+            return sdk_server_bind_device(session->server(), sn.toUtf8().constData(),
                                           key.toUtf8().constData(), id);
         };
-        io.rename = [](int id, const QString& name) {
-            sdk_server_rename_device(qv::tree::tree_session().server(), id, name.toUtf8().constData());
+        io.rename = [session](int id, const QString& name) {
+            sdk_server_rename_device(session->server(), id, name.toUtf8().constData());
         };
         io.spawn = [](std::function<void()> fn) { qv::plat::run_in_background(std::move(fn)); };
         io.on_success = [self] {

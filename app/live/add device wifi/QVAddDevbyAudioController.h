@@ -14,7 +14,6 @@
 
 #include <QByteArray>
 #include <QPointer>
-
 #include <atomic>
 #include <memory>
 #include <thread>

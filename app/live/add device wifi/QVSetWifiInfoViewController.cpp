@@ -42,7 +42,8 @@ void QVSetWifiInfoViewController::nextStep() {
     }
     if (navigationController() == nullptr) return;
     navigationController()->push(
-        new QVMatchDeviceController(qv::wifi::setup_text(wifiName_->text(), wifiPassword_->text())), true);
+        new QVMatchDeviceController(qv::wifi::setup_text(wifiName_->text(), wifiPassword_->text())),
+        true);
 }
 
 QVMatchDeviceController::QVMatchDeviceController(QByteArray wifiInfo, QWidget* parent)
@@ -61,7 +62,8 @@ QVMatchDeviceController::QVMatchDeviceController(QByteArray wifiInfo, QWidget* p
     layout->addWidget(start);
     layout->addStretch();
     connect(start, &QPushButton::clicked, this, [this] {
-        if (navigationController()) navigationController()->push(new QVAddDevbyAudioController(wifiInfo_), true);
+        if (navigationController())
+            navigationController()->push(new QVAddDevbyAudioController(wifiInfo_), true);
     });
 }
 

@@ -2,7 +2,6 @@
 // The name of the Wi-Fi network the machine is on, when one can be read.
 
 #include <QString>
-
 #include <functional>
 #include <optional>
 

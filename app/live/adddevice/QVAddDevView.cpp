@@ -44,7 +44,8 @@ QVAddDevView::QVAddDevView(QWidget* parent) : Screen(parent) {
         if (auto* nav = navigationController()) nav->dismiss(true);
     });
     connect(net, &QPushButton::clicked, this, [this] {
-        if (auto& make = qv::adddevice::add_device_links().wifiSetup; make && navigationController())
+        if (auto& make = qv::adddevice::add_device_links().wifiSetup;
+            make && navigationController())
             navigationController()->push(make(), true);
     });
     connect(code, &QPushButton::clicked, this, [this] {
@@ -68,7 +69,9 @@ qv::plat::Screen* QVAddDevView::makeFlow() {
     return nav;
 }
 
-void QVAddDevView::viewWillAppear() { startHaloAnimation(); }
+void QVAddDevView::viewWillAppear() {
+    startHaloAnimation();
+}
 
 void QVAddDevView::viewDidDisappear() {
     if (halo_) halo_->stop();
@@ -85,14 +88,16 @@ void QVAddDevView::startHaloAnimation() {
         connect(halo_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             HaloImageView_->setProperty("rotation", v);
             // The halo's glyph turns by changing its hue as it goes round.
-            HaloImageView_->setStyleSheet(
-                QString("font-size: 96px; color: hsv(%1, 160, 220);").arg(static_cast<int>(v.toDouble()) % 360));
+            HaloImageView_->setStyleSheet(QString("font-size: 96px; color: hsv(%1, 160, 220);")
+                                              .arg(static_cast<int>(v.toDouble()) % 360));
         });
     }
     if (halo_->state() != QAbstractAnimation::Running) halo_->start();
 }
 
-bool QVAddDevView::haloRunning() const { return halo_ && halo_->state() == QAbstractAnimation::Running; }
+bool QVAddDevView::haloRunning() const {
+    return halo_ && halo_->state() == QAbstractAnimation::Running;
+}
 
 namespace {
 

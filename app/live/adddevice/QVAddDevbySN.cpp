@@ -47,7 +47,8 @@ QVAddDevbySN::QVAddDevbySN(QWidget* parent) : Screen(parent) {
     alarmLabel_->setObjectName("alarmLabel");
     btnAddDev_ = new QPushButton(QStringLiteral("添加"), form_);
     btnAddDev_->setObjectName("btnAddDev");
-    for (QWidget* w : std::initializer_list<QWidget*>{textSN_, textKey_, textName_, alarmLabel_, btnAddDev_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{textSN_, textKey_, textName_, alarmLabel_, btnAddDev_})
         layout->addWidget(w);
     layout->addStretch();
     connect(btnAddDev_, &QPushButton::clicked, this, [this] { AddDevbySN(); });
@@ -70,7 +71,8 @@ void QVAddDevbySN::slideFrame(bool up) {
 }
 
 void QVAddDevbySN::AddDevbySN() {
-    const auto form = qv::adddevice::trimmed_form(textSN_->text(), textKey_->text(), textName_->text());
+    const auto form =
+        qv::adddevice::trimmed_form(textSN_->text(), textKey_->text(), textName_->text());
     alarmLabel_->setStyleSheet("color: red;");
     if (const auto error = qv::adddevice::sn_form_error(form)) {
         alarmLabel_->setText(*error);

@@ -10,8 +10,9 @@ namespace qv::adddevice {
 void start_bind(const BindRequest& request, std::chrono::milliseconds limit,
                 std::function<void(bool ok)> on_result, std::function<void()> on_timeout) {
     auto race = qv::plat::TimeoutRace::start(limit, std::move(on_timeout));
-    qv::plat::run_in_background([request, race, on_result = std::move(on_result)] {
-        auto& session = qv::tree::tree_session();
+    qv::plat::run_in_background([request, race, on_result = std::move(on_result),
+                                 shared = qv::tree::shared_tree_session()] {
+        auto& session = *shared;
         int id = 0;
         const int r = sdk_server_bind_device(session.server(), request.sn.toUtf8().constData(),
                                              request.key.toUtf8().constData(), &id);

@@ -8,7 +8,6 @@
 //   background:  bind -> race.claim()? -> ok? rename, update -> post(on_result(ok))
 
 #include <QString>
-
 #include <chrono>
 #include <functional>
 

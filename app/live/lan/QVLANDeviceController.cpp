@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -83,9 +82,9 @@ void QVLANDeviceController::reload() {
         const LanEntry e = resultsData_[i];
         auto* item = new QListWidgetItem(tableView_);
         item->setSizeHint(QSize(0, 44));
-        auto* b = new QPushButton(QString("%1  %2  %3:%4")
-                                      .arg(e.channelCount < 2 ? "●" : "▤", e.name, e.ip, e.port),
-                                  tableView_);
+        auto* b = new QPushButton(
+            QString("%1  %2  %3:%4").arg(e.channelCount < 2 ? "●" : "▤", e.name, e.ip, e.port),
+            tableView_);
         b->setObjectName(QString("lan_row_%1").arg(i));
         b->setFlat(true);
         b->setStyleSheet("text-align: left; padding-left: 8px;");
@@ -107,7 +106,8 @@ void QVLANDeviceController::rowClicked(const LanEntry& entry) {
     QPointer<QVLANDeviceController> self(this);
     qv::plat::show_action_sheet(this, entry.name, buttons, 0, [self, entry](int index) {
         if (!self) return;
-        if (const auto pick = qv::lan::pick_channel(entry, index)) self->openPlayer(pick->channel, pick->entry);
+        if (const auto pick = qv::lan::pick_channel(entry, index))
+            self->openPlayer(pick->channel, pick->entry);
     });
 }
 

@@ -49,7 +49,9 @@ QVAddDevbyCode::QVAddDevbyCode(QWidget* parent) : Screen(parent) {
     connect(textName_, &QLineEdit::returnPressed, textName_, [this] { textName_->clearFocus(); });
 }
 
-QVAddDevbyCode::~QVAddDevbyCode() { stopReading(); }
+QVAddDevbyCode::~QVAddDevbyCode() {
+    stopReading();
+}
 
 void QVAddDevbyCode::StartScan() {
     if (isReading_) {

@@ -4,7 +4,6 @@
 // camera under a 20-second time-out and names it ("Ipcamera" when blank).
 
 #include <QPointer>
-
 #include <atomic>
 #include <memory>
 

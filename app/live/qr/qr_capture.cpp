@@ -1,14 +1,13 @@
 #include "qr_capture.h"
 
+#include <zbar.h>
+
 #include <QImage>
 #include <QStringList>
-
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
-
-#include <zbar.h>
 
 namespace qv::qr {
 namespace {
@@ -59,7 +58,8 @@ QStringList decode_qr_file(const QString& path) {
     // zbar wants tightly packed rows.
     std::string pixels(static_cast<size_t>(w) * h, '\0');
     for (int y = 0; y < h; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * w], image.constScanLine(y), static_cast<size_t>(w));
+        std::memcpy(&pixels[static_cast<size_t>(y) * w], image.constScanLine(y),
+                    static_cast<size_t>(w));
     zbar::ImageScanner scanner;
     scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
     scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);

@@ -6,7 +6,6 @@
 // the demo install one that reads picture files.
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 

@@ -6,7 +6,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <chrono>
 #include <thread>
 
@@ -28,7 +27,7 @@ constexpr std::chrono::seconds k_deleted_label_time{1};
 }  // namespace
 
 DeviceRowsScreen::DeviceRowsScreen(RowsMode mode, int64_t actor, QWidget* parent)
-    : Screen(parent), controller_(mode, tree_session(), actor) {
+    : Screen(parent), controller_(mode, shared_tree_session(), actor) {
     layout_ = new QVBoxLayout(this);
     toolbar_ = new QHBoxLayout;
     textSearch_ = new QLineEdit(this);
@@ -65,7 +64,9 @@ DeviceRowsScreen::DeviceRowsScreen(RowsMode mode, int64_t actor, QWidget* parent
     connect(btnAddDev_, &QPushButton::clicked, this, [this] { openAddDeviceMenu(); });
 }
 
-DeviceRowsScreen::~DeviceRowsScreen() { alive_->store(false); }
+DeviceRowsScreen::~DeviceRowsScreen() {
+    alive_->store(false);
+}
 
 bool DeviceRowsScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == textSearch_ && event->type() == QEvent::FocusIn && !controller_.searching())
@@ -101,12 +102,15 @@ void DeviceRowsScreen::reloadTable() {
         item->setSizeHint(QSize(0, QVTheProjectCell::k_row_height));
         auto* cell = new QVTheProjectCell(i, controller_.row(i), table_);
         connect(cell, &QPushButton::clicked, this, [this, i] { rowClicked(i); });
-        connect(cell, &QVTheProjectCell::deleteRequested, this, [this](int r) { deleteRequested(r); });
+        connect(cell, &QVTheProjectCell::deleteRequested, this,
+                [this](int r) { deleteRequested(r); });
         table_->setItemWidget(item, cell);
     }
 }
 
-qv::plat::NavigationController* DeviceRowsScreen::pushTarget() const { return navigationController(); }
+qv::plat::NavigationController* DeviceRowsScreen::pushTarget() const {
+    return navigationController();
+}
 
 void DeviceRowsScreen::openAddDeviceMenu() {
     if (screen_links().addDeviceMenu)
@@ -135,15 +139,17 @@ void DeviceRowsScreen::runAction(const RowAction& a) {
             const auto rows = controller_.mode() == RowsMode::Tree
                                   ? SortArrayFromNode(tree_session().tree(), node)
                                   : SortArrayFromNodeSplit(tree_session().tree(), node);
-            if (auto* s = screen_links().groupList(deviceActor(), rows, a.withNode ? node : nullptr))
+            if (auto* s =
+                    screen_links().groupList(deviceActor(), rows, a.withNode ? node : nullptr))
                 pushTarget()->push(s, true);
             return;
         }
         case Kind::ChannelSheet: {
             QStringList names;
             for (const auto& c : a.sheet.channels) names << c.name;
-            const auto buttons = qv::plat::sheet_buttons(QString::fromUtf8(k_sheet_cancel), QString(),
-                                                         names, qv::plat::SheetOrder::CancelLast);
+            const auto buttons =
+                qv::plat::sheet_buttons(QString::fromUtf8(k_sheet_cancel), QString(), names,
+                                        qv::plat::SheetOrder::CancelLast);
             QPointer<DeviceRowsScreen> self(this);
             qv::plat::show_action_sheet(this, a.sheet.title, buttons, 0, [self](int index) {
                 if (self) self->runAction(self->controller_.chooseChannel(index));

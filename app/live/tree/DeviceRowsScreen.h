@@ -5,7 +5,6 @@
 // The decisions are the controller's; this screen presents them.
 
 #include <QPointer>
-
 #include <atomic>
 #include <memory>
 

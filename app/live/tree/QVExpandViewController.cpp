@@ -4,12 +4,12 @@
 #include <QPushButton>
 
 #include "app/platform/background.h"
+#include "app/platform/navigation_controller.h"
 #include "app/platform/progress_hud.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/platform/timeout_race.h"
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
-#include "app/platform/navigation_controller.h"
 #include "player_hook.h"
 #include "screen_links.h"
 #include "tree_session.h"
@@ -41,7 +41,9 @@ QVExpandViewController::QVExpandViewController(int64_t actor, QWidget* parent)
     RefreshExpandDisplayArray();
 }
 
-void QVExpandViewController::viewDidLoad() { markMessageBar(); }
+void QVExpandViewController::viewDidLoad() {
+    markMessageBar();
+}
 
 void QVExpandViewController::viewWillAppear() {
     QPointer<QVExpandViewController> self(this);
@@ -97,8 +99,8 @@ void QVExpandViewController::QVreloadTableViewDataSource() {
         if (self) self->refreshTimedOut();
     });
     refreshRace_ = race;
-    qv::plat::run_in_background([self, race] {
-        tree_session().reconnectAndRebuild();
+    qv::plat::run_in_background([self, race, session = shared_tree_session()] {
+        session->reconnectAndRebuild();
         if (!race->claim()) return;  // the time-out came first: leave the screen alone
         qv::plat::post([self] {
             if (self) self->doneLoading();
@@ -123,8 +125,8 @@ void QVExpandViewController::refreshTimedOut() {
 
 void QVExpandViewController::refreshDeviceList() {
     QPointer<QVExpandViewController> self(this);
-    qv::plat::run_in_background([self] {
-        if (!tree_session().reconnectAndRebuild()) return;
+    qv::plat::run_in_background([self, session = shared_tree_session()] {
+        if (!session->reconnectAndRebuild()) return;
         qv::plat::post([self] {
             if (self) self->RefreshExpandDisplayArray();
         });

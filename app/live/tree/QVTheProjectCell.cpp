@@ -29,13 +29,15 @@ QVTheProjectCell::QVTheProjectCell(int row, const qv::tree::RowView& v, QWidget*
     setObjectName(QString("row_%1").arg(row));
     setFlat(true);
     setFixedHeight(k_row_height);
-    const auto look = qv::tree::project_cell_look(v.level, v.type, v.online, v.expanded, v.wrapperLevel);
+    const auto look =
+        qv::tree::project_cell_look(v.level, v.type, v.online, v.expanded, v.wrapperLevel);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(v.level == 1 ? 7 : 25, 2, 8, 2);
     myiamgeView_ = new QLabel(icon_text(look.iconImage), this);
     myiamgeView_->setObjectName("myiamgeView");
     myiamgeView_->setToolTip(look.iconImage);
-    myiamgeView_->setStyleSheet(v.online || v.type == NODE_GROUP ? "color: #9be29b;" : "color: #888;");
+    myiamgeView_->setStyleSheet(v.online || v.type == NODE_GROUP ? "color: #9be29b;"
+                                                                 : "color: #888;");
     imagepoint_ = new QLabel("|", this);
     imagepoint_->setObjectName("imagepoint");
     cellLabel_ = new QLabel(v.name, this);

@@ -6,10 +6,13 @@
 
 namespace qv::tree {
 
-bool add_button_shown(int64_t actor) { return shows_add_button(actor); }
+bool add_button_shown(int64_t actor) {
+    return shows_add_button(actor);
+}
 
-DeviceRowsController::DeviceRowsController(RowsMode mode, TreeSession& session, int64_t actor)
-    : mode_(mode), session_(session), actor_(actor) {}
+DeviceRowsController::DeviceRowsController(RowsMode mode, std::shared_ptr<TreeSession> session,
+                                           int64_t actor)
+    : mode_(mode), session_(std::move(session)), actor_(actor) {}
 
 const QString& DeviceRowsController::fallbackName() const {
     static const QString tree_name = QStringLiteral("NULL");
@@ -18,11 +21,13 @@ const QString& DeviceRowsController::fallbackName() const {
 }
 
 void DeviceRowsController::rebuild() {
-    treeNodes_ = fillNodesArray(session_.tree(), session_.expandViewArray());
+    treeNodes_ = fillNodesArray(session_->tree(), session_->expandViewArray());
     displayArray_ = fillDisplayArray(treeNodes_);
 }
 
-void DeviceRowsController::initDevArray(std::vector<QVObjNodePtr> rows) { devArray_ = std::move(rows); }
+void DeviceRowsController::initDevArray(std::vector<QVObjNodePtr> rows) {
+    devArray_ = std::move(rows);
+}
 
 void DeviceRowsController::toggle(int index) {
     if (mode_ != RowsMode::Tree || searching_) return;
@@ -40,7 +45,7 @@ void DeviceRowsController::beginSearch() {
 
 void DeviceRowsController::search(const std::optional<QString>& term) {
     searching_ = true;
-    SearchScope scope = session_.searchScope();
+    SearchScope scope = session_->searchScope();
     scope.match_uri = mode_ == RowsMode::GroupList;
     searchArray_ = handleSearchForTerm(term, scope);
 }
@@ -119,7 +124,7 @@ RowAction DeviceRowsController::select(int index) {
         }
         a.kind = RowAction::Kind::Player;
         a.channel = 0;
-        a.devCurindex = session_.deviceIndex(node_id(h));
+        a.devCurindex = session_->deviceIndex(node_id(h));
         return a;
     }
     return a;
@@ -132,10 +137,10 @@ RowAction DeviceRowsController::chooseChannel(int button) {
     if (dvsHandle_ == nullptr || button < 0 || button >= static_cast<int>(sheet.channels.size()))
         return a;  // the cancel button, or no sheet
     a.kind = RowAction::Kind::Player;
-    a.wrapper = std::make_shared<QVObjNode>(session_.tree());
+    a.wrapper = std::make_shared<QVObjNode>(session_->tree());
     a.wrapper->setNodeHandel(dvsHandle_);
     a.channel = sheet.channels[static_cast<size_t>(button)].number;
-    a.devCurindex = session_.deviceIndex(node_id(dvsHandle_));
+    a.devCurindex = session_->deviceIndex(node_id(dvsHandle_));
     return a;
 }
 

@@ -4,7 +4,6 @@
 // what a search finds. The screens present what this decides.
 
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -37,10 +36,10 @@ struct RowAction {
     enum class Kind { None, Fold, OpenGroup, ChannelSheet, Player, Offline };
     Kind kind = Kind::None;
     QVObjNodePtr wrapper;
-    bool withNode = false;   // OpenGroup: the group's node is handed on too
-    ChannelSheet sheet;      // ChannelSheet
-    int channel = 0;         // Player
-    int devCurindex = 0;     // Player
+    bool withNode = false;  // OpenGroup: the group's node is handed on too
+    ChannelSheet sheet;     // ChannelSheet
+    int channel = 0;        // Player
+    int devCurindex = 0;    // Player
 };
 
 // What a delete needs, taken when the row is swiped: the node's platform id
@@ -52,7 +51,7 @@ struct DeleteTarget {
 
 class DeviceRowsController {
 public:
-    DeviceRowsController(RowsMode mode, TreeSession& session, int64_t actor);
+    DeviceRowsController(RowsMode mode, std::shared_ptr<TreeSession> session, int64_t actor);
 
     RowsMode mode() const { return mode_; }
     int64_t deviceActor() const { return actor_; }
@@ -87,7 +86,7 @@ private:
     const QString& fallbackName() const;
 
     RowsMode mode_;
-    TreeSession& session_;
+    std::shared_ptr<TreeSession> session_;
     int64_t actor_;
     std::vector<QVTreeViewNodePtr> treeNodes_;
     std::vector<QVTreeViewNodePtr> displayArray_;

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
-
 #include <mutex>
 
 #include "app/platform/screen.h"

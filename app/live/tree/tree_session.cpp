@@ -31,10 +31,14 @@ void collect(sdk_tree_handle tree, sdk_node_handle node, SearchScope& scope) {
 
 }  // namespace
 
-TreeSession& tree_session() {
+std::shared_ptr<TreeSession> shared_tree_session() {
     std::lock_guard lock(g_session_mutex);
     if (!g_session) g_session = std::make_shared<SdkTreeSession>(nullptr, nullptr);
-    return *g_session;
+    return g_session;
+}
+
+TreeSession& tree_session() {
+    return *shared_tree_session();
 }
 
 void set_tree_session(std::shared_ptr<TreeSession> session) {
@@ -56,7 +60,8 @@ void SdkTreeSession::rebuild() {
         sdk_tree_sort(tree_, root, SORT_MODE_DEFAULT);
         const int count = node_child_count(root);
         for (int i = 0; i < count; ++i)
-            if (const sdk_node_handle c = node_child_at(root, i)) top.push_back(QVObjNode::wrap(tree_, c, 1));
+            if (const sdk_node_handle c = node_child_at(root, i))
+                top.push_back(QVObjNode::wrap(tree_, c, 1));
         collect(tree_, root, scope);
     }
     std::lock_guard lock(mutex_);

@@ -4,7 +4,6 @@
 // the application's session state and against a tree a test scripts.
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,7 +40,10 @@ public:
 };
 
 // The session the screens use; installed at start-up (and by tests).
+// Background work holds the shared one, so a session replaced meanwhile
+// stays alive until that work is done.
 TreeSession& tree_session();
+std::shared_ptr<TreeSession> shared_tree_session();
 void set_tree_session(std::shared_ptr<TreeSession> session);
 
 // A session over an SDK server and tree handle: the wrappers and lists are

@@ -35,16 +35,19 @@ protected:
 
 TreeNode four_channels(unsigned id, const char* name, int online_channels) {
     std::vector<TreeNode> ch;
-    for (int i = 0; i < 4; ++i) ch.push_back(TreeNode::channel(id * 10 + i, "ch", i + 1, i < online_channels));
+    for (int i = 0; i < 4; ++i)
+        ch.push_back(TreeNode::channel(id * 10 + i, "ch", i + 1, i < online_channels));
     return TreeNode::multi_device(id, name, std::string("SN") + name, ch, online_channels > 0);
 }
 
 TEST_F(TreeModelTest, WrappingSplitsGroupsFromDevicesAndNamesTheNameless) {
-    auto top = level_one(TreeNode::group(0, "root", {
-        TreeNode::group(1, "", {TreeNode::device(11, "cam", "SN11")}),
-        TreeNode::device(2, "door", "SN2"),
-        four_channels(3, "nvr", 1),
-    }));
+    auto top =
+        level_one(TreeNode::group(0, "root",
+                                  {
+                                      TreeNode::group(1, "", {TreeNode::device(11, "cam", "SN11")}),
+                                      TreeNode::device(2, "door", "SN2"),
+                                      four_channels(3, "nvr", 1),
+                                  }));
     ASSERT_EQ(top.size(), 3u);
     EXPECT_EQ(top[0]->nodeName(), "root");  // a node without a name
     EXPECT_EQ(top[0]->getNodeLeve(), 1);
@@ -61,26 +64,30 @@ TEST_F(TreeModelTest, WrappingSplitsGroupsFromDevicesAndNamesTheNameless) {
 }
 
 TEST_F(TreeModelTest, RowsAreGroupsOnlineOfflineEachByName) {
-    auto top = level_one(TreeNode::group(0, "root", {
-        TreeNode::device(1, "北京门口", "SN1", true),
-        TreeNode::device(2, "zeta", "SN2", false),
-        TreeNode::group(3, "Shops"),
-        TreeNode::device(4, "Abd", "SN4", true),
-        TreeNode::group(5, "archive"),
-        TreeNode::device(6, "abc", "SN6", true),
-        TreeNode::device(7, "Alpha", "SN7", false),
-    }));
+    auto top = level_one(TreeNode::group(0, "root",
+                                         {
+                                             TreeNode::device(1, "北京门口", "SN1", true),
+                                             TreeNode::device(2, "zeta", "SN2", false),
+                                             TreeNode::group(3, "Shops"),
+                                             TreeNode::device(4, "Abd", "SN4", true),
+                                             TreeNode::group(5, "archive"),
+                                             TreeNode::device(6, "abc", "SN6", true),
+                                             TreeNode::device(7, "Alpha", "SN7", false),
+                                         }));
     const auto rows = fillNodesArray(nullptr, top);
     EXPECT_EQ(names(rows), (std::vector<QString>{"archive", "Shops", "abc", "Abd", "北京门口",
                                                  "Alpha", "zeta"}));
 }
 
 TEST_F(TreeModelTest, UnfoldShowsChildrenAndARebuildFoldsEveryGroup) {
-    auto top = level_one(TreeNode::group(0, "root", {
-        TreeNode::group(1, "A", {TreeNode::device(11, "a1", "S11"), TreeNode::device(12, "a2", "S12")}),
-        TreeNode::group(2, "B"),  // no children: still folds and unfolds
-        TreeNode::device(3, "c", "S3"),
-    }));
+    auto top = level_one(TreeNode::group(
+        0, "root",
+        {
+            TreeNode::group(1, "A",
+                            {TreeNode::device(11, "a1", "S11"), TreeNode::device(12, "a2", "S12")}),
+            TreeNode::group(2, "B"),  // no children: still folds and unfolds
+            TreeNode::device(3, "c", "S3"),
+        }));
     auto rows = fillNodesArray(nullptr, top);
     EXPECT_EQ(fillDisplayArray(rows).size(), 3u);
     rows[0]->isExpanded = true;
@@ -94,13 +101,17 @@ TEST_F(TreeModelTest, UnfoldShowsChildrenAndARebuildFoldsEveryGroup) {
 
 TEST_F(TreeModelTest, CountsTextOfDevicesAndGroups) {
     auto& sdk = qv::test::sdk_double();
-    sdk.set_tree(TreeNode::group(0, "root", {
-        TreeNode::group(1, "mixed", {four_channels(2, "nvr", 2), TreeNode::device(3, "cam", "S3")}),
-        four_channels(4, "alone", 2),
-        TreeNode::group(5, "dark", {four_channels(6, "off", 0)}),
-        TreeNode::group(7, "outer", {TreeNode::group(8, "inner", {four_channels(9, "deep", 2)})}),
-        TreeNode::device(10, "single", "S10"),
-    }));
+    sdk.set_tree(TreeNode::group(
+        0, "root",
+        {
+            TreeNode::group(1, "mixed",
+                            {four_channels(2, "nvr", 2), TreeNode::device(3, "cam", "S3")}),
+            four_channels(4, "alone", 2),
+            TreeNode::group(5, "dark", {four_channels(6, "off", 0)}),
+            TreeNode::group(7, "outer",
+                            {TreeNode::group(8, "inner", {four_channels(9, "deep", 2)})}),
+            TreeNode::device(10, "single", "S10"),
+        }));
     const TreeNode* root = sdk.root();
     auto h = [&](int i) { return sdk.node_handle(&root->children[i]); };
     const struct {
@@ -120,12 +131,14 @@ TEST_F(TreeModelTest, CountsTextOfDevicesAndGroups) {
 
 TEST_F(TreeModelTest, GroupListRowsAreGroupsThenOnlineThenOffline) {
     auto& sdk = qv::test::sdk_double();
-    sdk.set_tree(TreeNode::group(0, "root", {TreeNode::group(1, "G", {
-        TreeNode::device(11, "off", "S11", false),
-        TreeNode::group(12, "sub1"),
-        TreeNode::device(13, "on", "S13", true),
-        TreeNode::group(14, "sub2"),
-    })}));
+    sdk.set_tree(TreeNode::group(0, "root",
+                                 {TreeNode::group(1, "G",
+                                                  {
+                                                      TreeNode::device(11, "off", "S11", false),
+                                                      TreeNode::group(12, "sub1"),
+                                                      TreeNode::device(13, "on", "S13", true),
+                                                      TreeNode::group(14, "sub2"),
+                                                  })}));
     const auto rows = SortArrayFromNodeSplit(nullptr, sdk.node_handle(&sdk.root()->children[0]));
     std::vector<QString> n;
     for (auto& w : rows) n.push_back(w->nodeName());
@@ -148,7 +161,8 @@ TEST(ProjectCellLook, ColoursFollowDrawingOrderAndTopGroupsArePlain) {
     // The group still advanced the counter (green after darkgreen); a channel
     // is not decorated but advances it too.
     EXPECT_FALSE(project_cell_look(2, NODE_CHANNEL, true, false, 2).decorated);
-    EXPECT_TRUE(project_cell_look(2, NODE_DEVICE, false, false, 2).backgroundImage.contains("yellow"));
+    EXPECT_TRUE(
+        project_cell_look(2, NODE_DEVICE, false, false, 2).backgroundImage.contains("yellow"));
     EXPECT_EQ(project_cell_look(1, NODE_MULTI_DEVICE, false, false, 1).iconImage,
               "camera list_list_server_icon_offline.png");
 }

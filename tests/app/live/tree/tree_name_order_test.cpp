@@ -25,15 +25,20 @@ TEST(TreeNameOrder, CasesOfTheOrder) {
         const char* b;
         int want;
     } cases[] = {
-        {"abc", "Abd", -1},                                               // case folded
-        {"Abd", "abc", 1},  {"abc", "ABC", 0},      {"Abd", "北京", -1},  // Latin before Chinese
-        {"z", "一", -1},   // U+4E00 is no ideograph here: plain code units decide
-        {"一", "丁", -1},  // U+4E00 against the first ideograph U+4E01
-        {"北京", "abc", 1}, {"ab", "abc", 0},        // a prefix counts as equal
-        {"", "abc", 0},     {"阿", "北", -1},        // GB 18030 order: B0A2 < B1B1 (pinyin a < bei)
-        {"北", "阿", 1},    {"中国", "中国人", -1},  // whole escaped names compare: the shorter
-                                                     // first
-        {"A中", "a中", -1},  // both ideographs at 1: the escaped whole names decide, 'A' < 'a'
+        {"abc", "Abd", -1},  // case folded
+        {"Abd", "abc", 1},
+        {"abc", "ABC", 0},
+        {"Abd", "北京", -1},  // Latin before Chinese
+        {"z", "一", -1},      // U+4E00 is no ideograph here: plain code units decide
+        {"一", "丁", -1},     // U+4E00 against the first ideograph U+4E01
+        {"北京", "abc", 1},
+        {"ab", "abc", 0},  // a prefix counts as equal
+        {"", "abc", 0},
+        {"阿", "北", -1},  // GB 18030 order: B0A2 < B1B1 (pinyin a < bei)
+        {"北", "阿", 1},
+        {"中国", "中国人", -1},  // whole escaped names compare: the shorter
+                                 // first
+        {"A中", "a中", -1},      // both ideographs at 1: the escaped whole names decide, 'A' < 'a'
     };
     for (const auto& c : cases) {
         const int got = cmp(c.a, c.b);
