@@ -42,6 +42,7 @@ public:
     bool isRunning() const { return running_.load(); }
     bool searching() const;
     int remainingSeconds() const { return remaining_; }
+    bool countingDown() const { return countdown_.active(); }
     // Samples of the block message (for tests).
     const std::vector<int16_t>& blockSamples() const { return blocks_; }
 
