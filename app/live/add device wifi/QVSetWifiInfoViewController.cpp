@@ -7,7 +7,10 @@
 
 #include "QVAddDevbyAudioController.h"
 #include "app/live/adddevice/add_device_links.h"
+#include "app/live/tree/QVExpandViewController.h"
+#include "app/live/tree/tree_demo.h"
 #include "app/platform/navigation_controller.h"
+#include "app/platform/registry.h"
 #include "app/platform/toast.h"
 #include "wifi_setup_text.h"
 #include "wifi_ssid.h"
@@ -71,6 +74,32 @@ namespace {
 
 const bool registered = [] {
     qv::adddevice::add_device_links().wifiSetup = [] { return new QVSetWifiInfoViewController; };
+    qv::app::register_demo_step(236, "wifi-setup", [](qv::app::DemoContext& c) {
+        QVExpandViewController* tree = qv::tree::demo_tree_screen(c);
+        auto* flow =
+            tree ? qobject_cast<qv::plat::NavigationController*>(tree->presentedScreen()) : nullptr;
+        if (flow == nullptr) return false;
+        flow->popToRoot(false);
+        auto* screen = new QVSetWifiInfoViewController;
+        flow->push(screen, false);
+        screen->findChild<QLineEdit*>("wifiName")->setText(QStringLiteral("HomeNet"));
+        screen->findChild<QLineEdit*>("wifiPassword")->setText(QStringLiteral("12345678"));
+        return true;
+    });
+    qv::app::register_demo_step(238, "wifi-match", [](qv::app::DemoContext& c) {
+        QVExpandViewController* tree = qv::tree::demo_tree_screen(c);
+        auto* flow =
+            tree ? qobject_cast<qv::plat::NavigationController*>(tree->presentedScreen()) : nullptr;
+        if (flow == nullptr) return false;
+        // The instructions; the sound screen itself searches the network, so
+        // the demo stops here.
+        flow->push(new QVMatchDeviceController(qv::wifi::setup_text("HomeNet", "12345678")), false);
+        return true;
+    });
+    qv::app::register_demo_step(239, "back-to-tree", [](qv::app::DemoContext& c) {
+        qv::tree::demo_back_to_tree(c);
+        return true;
+    });
     return true;
 }();
 

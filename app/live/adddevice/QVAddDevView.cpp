@@ -1,14 +1,18 @@
 #include "QVAddDevView.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include "QVAddDevbySN.h"
 #include "add_device_links.h"
+#include "app/live/tree/QVExpandViewController.h"
 #include "app/live/tree/screen_links.h"
+#include "app/live/tree/tree_demo.h"
 #include "app/platform/navigation_controller.h"
+#include "app/platform/registry.h"
 
 QVAddDevView::QVAddDevView(QWidget* parent) : Screen(parent) {
     setObjectName("QVAddDevView");
@@ -101,8 +105,34 @@ bool QVAddDevView::haloRunning() const {
 
 namespace {
 
+// The add-device flow the tree screen presented, for the demo steps.
+qv::plat::NavigationController* demo_flow(qv::app::DemoContext& c) {
+    QVExpandViewController* tree = qv::tree::demo_tree_screen(c);
+    if (tree == nullptr) return nullptr;
+    if (tree->presentedScreen() == nullptr) tree->present(QVAddDevView::makeFlow(), false);
+    return qobject_cast<qv::plat::NavigationController*>(tree->presentedScreen());
+}
+
 const bool registered = [] {
     qv::tree::screen_links().addDeviceMenu = [] { return QVAddDevView::makeFlow(); };
+    qv::app::register_demo_step(230, "add-device-menu", [](qv::app::DemoContext& c) {
+        qv::tree::demo_back_to_tree(c);
+        auto* flow = demo_flow(c);
+        return flow != nullptr;
+    });
+    qv::app::register_demo_step(232, "add-by-sn", [](qv::app::DemoContext& c) {
+        auto* flow = demo_flow(c);
+        if (flow == nullptr) return false;
+        flow->popToRoot(false);
+        auto* form = new QVAddDevbySN;
+        form->setTitle(QStringLiteral("SN添加"));
+        flow->push(form, false);
+        // A serial number one character short shows the form's message.
+        form->findChild<QLineEdit*>("textSN")->setText("ABCDEFGHIJKL");
+        form->AddDevbySN();
+        c.note = QStringLiteral("the serial-number message of a 12-character entry");
+        return true;
+    });
     return true;
 }();
 

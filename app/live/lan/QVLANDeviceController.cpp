@@ -6,10 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "app/live/tree/player_hook.h"
 #include "app/live/tree/screen_links.h"
+#include "app/live/tree/tree_demo.h"
 #include "app/platform/background.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
@@ -20,6 +22,8 @@
 using qv::lan::LanEntry;
 
 namespace {
+
+std::atomic<bool> g_search_allowed{true};
 
 QStringList entry_values(const LanEntry& e) {
     return {e.sn, e.ip, e.port, e.name, QString::number(e.channelCount), e.channelNames};
@@ -46,7 +50,15 @@ QVLANDeviceController::~QVLANDeviceController() {
     if (!stopped_) qv::lan::stop_lan_search();
 }
 
+void QVLANDeviceController::setSearchAllowed(bool allowed) {
+    g_search_allowed = allowed;
+}
+
 void QVLANDeviceController::viewDidLoad() {
+    if (!g_search_allowed) {
+        stopped_ = true;
+        return;
+    }
     QPointer<QVLANDeviceController> self(this);
     std::weak_ptr<int> token = token_;
     qv::plat::run_in_background([self, token] {
@@ -124,6 +136,27 @@ namespace {
 
 const bool registered = [] {
     qv::tree::screen_links().lanList = [] { return new QVLANDeviceController; };
+    // Reachable before sign-in as well: the list needs no platform session.
+    qv::app::register_entry({.kind = qv::app::EntryKind::Action,
+                             .order = 240,
+                             .title = QStringLiteral("局域网设备"),
+                             .object_name = "action_lan_devices",
+                             .make = [] { return new QVLANDeviceController; },
+                             .needs_session = false});
+    qv::app::register_demo_step(220, "lan-list", [](qv::app::DemoContext& c) {
+        qv::tree::demo_back_to_tree(c);
+        // The search broadcasts and multicasts: only inside a private network
+        // namespace, which the demo's caller says with QV_DEMO_LAN_SEARCH=1.
+        const bool search = qgetenv("QV_DEMO_LAN_SEARCH") == "1";
+        QVLANDeviceController::setSearchAllowed(search);
+        auto* lan = new QVLANDeviceController;
+        c.nav->push(lan, false);
+        if (search) c.wait_until([lan] { return !lan->deviceByLAN().empty(); }, 10000);
+        c.note = search ? QStringLiteral("%1 cameras found").arg(lan->deviceByLAN().size())
+                        : QStringLiteral("search off outside a private network namespace");
+        QVLANDeviceController::setSearchAllowed(true);
+        return true;
+    });
     return true;
 }();
 

@@ -22,6 +22,9 @@ public:
     const std::vector<qv::lan::LanEntry>& deviceByLAN() const { return deviceByLAN_; }
     // Appends an entry unless an equal one is listed; UI thread.
     void addDevToArray(const qv::lan::LanEntry& entry);
+    // Off: new screens do not search (a demo outside a private network
+    // namespace must not broadcast).
+    static void setSearchAllowed(bool allowed);
 
 protected:
     void viewDidLoad() override;

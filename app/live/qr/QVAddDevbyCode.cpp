@@ -8,9 +8,12 @@
 
 #include "app/live/adddevice/add_device_links.h"
 #include "app/live/adddevice/bind_flow.h"
+#include "app/live/tree/QVExpandViewController.h"
+#include "app/live/tree/tree_demo.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/progress_hud.h"
+#include "app/platform/registry.h"
 #include "app/platform/ui_thread.h"
 #include "qr_code_text.h"
 
@@ -148,6 +151,28 @@ namespace {
 
 const bool registered = [] {
     qv::adddevice::add_device_links().byCode = [] { return new QVAddDevbyCode; };
+    qv::app::register_demo_step(234, "add-by-code", [](qv::app::DemoContext& c) {
+        QVExpandViewController* tree = qv::tree::demo_tree_screen(c);
+        if (tree == nullptr) return false;
+        if (tree->presentedScreen() == nullptr) return false;
+        auto* flow = qobject_cast<qv::plat::NavigationController*>(tree->presentedScreen());
+        if (flow == nullptr) return false;
+        flow->popToRoot(false);
+        auto* screen = new QVAddDevbyCode;
+        flow->push(screen, false);
+        // A code read from a picture file, as the camera would see it.
+        const QString picture = qEnvironmentVariable("QV_DEMO_QR_PICTURE");
+        if (!picture.isEmpty()) {
+            qv::qr::set_capture_source_factory(
+                [picture] { return qv::qr::file_capture_source(picture); });
+            screen->StartScan();
+            c.wait_until([screen] { return screen->beeps() > 0; }, 10000);
+            qv::qr::set_capture_source_factory(nullptr);
+        }
+        c.note = picture.isEmpty() ? QStringLiteral("no code picture given (QV_DEMO_QR_PICTURE)")
+                                   : QStringLiteral("code read from %1").arg(picture);
+        return true;
+    });
     return true;
 }();
 

@@ -6,12 +6,14 @@
 #include "app/platform/background.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/progress_hud.h"
+#include "app/platform/registry.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/platform/timeout_race.h"
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
 #include "player_hook.h"
 #include "screen_links.h"
+#include "tree_demo.h"
 #include "tree_session.h"
 
 using namespace qv::tree;
@@ -138,3 +140,39 @@ void QVExpandViewController::afterDelete(const DeleteTarget&, int) {
     // camera even when the answer was lost.
     refreshDeviceList();
 }
+
+namespace {
+
+const bool registered = [] {
+    qv::app::register_entry(
+        {.kind = qv::app::EntryKind::Tab,
+         .order = 10,
+         .title = QStringLiteral("设备"),
+         .object_name = "tab_devices",
+         .tag = 1,
+         .make = [] { return new QVExpandViewController(tree_session().deviceActor()); }});
+    qv::app::register_demo_step(200, "device-tree", [](qv::app::DemoContext& c) {
+        QVExpandViewController* tree = demo_tree_screen(c);
+        if (tree == nullptr) return false;
+        tree->RefreshExpandDisplayArray();
+        const bool ready = c.wait_until([tree] { return tree->controller().rowCount() > 0; }, 0);
+        c.note = QStringLiteral("%1 rows, groups folded").arg(tree->controller().rowCount());
+        return ready;
+    });
+    qv::app::register_demo_step(205, "device-tree-unfolded", [](qv::app::DemoContext& c) {
+        QVExpandViewController* tree = demo_tree_screen(c);
+        if (tree == nullptr) return false;
+        auto& rows = tree->controller();
+        for (int i = 0; i < rows.rowCount(); ++i)
+            if (rows.row(i).isGroup && rows.row(i).level == 1 && !rows.row(i).expanded) {
+                rows.toggle(i);
+                break;
+            }
+        tree->reloadTable();
+        c.note = QStringLiteral("%1 rows with the first group unfolded").arg(rows.rowCount());
+        return rows.rowCount() > 0;
+    });
+    return true;
+}();
+
+}  // namespace

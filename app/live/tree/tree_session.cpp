@@ -64,9 +64,30 @@ void SdkTreeSession::rebuild() {
                 top.push_back(QVObjNode::wrap(tree_, c, 1));
         collect(tree_, root, scope);
     }
+    // One mask for the session: that of the first device whose value can be
+    // read.
+    int64_t actor = 0;
+    for (const auto& d : scope.devices) {
+        int64_t v = -1;
+        if (sdk_node_get_power_value(d->getNodeHandel(), &v) == 0 && v != -1) {
+            actor = v;
+            break;
+        }
+    }
     std::lock_guard lock(mutex_);
     top_ = std::move(top);
     scope_ = std::move(scope);
+    actor_ = actor;
+}
+
+int64_t SdkTreeSession::deviceActor() const {
+    std::lock_guard lock(mutex_);
+    return actor_;
+}
+
+void SdkTreeSession::updateGroupOrDeviceData() {
+    if (server_ != nullptr) sdk_server_get_group_list(server_);
+    rebuild();
 }
 
 std::vector<QVObjNodePtr> SdkTreeSession::expandViewArray() const {

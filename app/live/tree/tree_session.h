@@ -21,6 +21,8 @@ public:
     virtual ~TreeSession() = default;
     virtual sdk_server_handle server() const = 0;
     virtual sdk_tree_handle tree() const = 0;
+    // The session's rights mask, handed unchanged to every screen opened.
+    virtual int64_t deviceActor() const = 0;
     // The level-1 wrappers the tree screen starts from.
     virtual std::vector<QVObjNodePtr> expandViewArray() const = 0;
     // Every group and device of the account, in the session's key order.
@@ -55,12 +57,14 @@ public:
 
     sdk_server_handle server() const override { return server_; }
     sdk_tree_handle tree() const override { return tree_; }
+    int64_t deviceActor() const override;
     std::vector<QVObjNodePtr> expandViewArray() const override;
     SearchScope searchScope() const override;
     int deviceIndex(unsigned id) const override;
     bool hasSerialNumber(const QString& sn) const override;
     bool reconnectAndRebuild() override;
-    void updateGroupOrDeviceData() override { rebuild(); }
+    // Fetches the group list again and rebuilds.
+    void updateGroupOrDeviceData() override;
     std::optional<QString> takeAutoPlay() override;
 
     void setAutoPlay(const QString& sn);
@@ -73,6 +77,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<QVObjNodePtr> top_;
     SearchScope scope_;
+    int64_t actor_ = 0;
     std::optional<QString> autoplay_;
 };
 
