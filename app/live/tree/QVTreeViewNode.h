@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "QVObjNode.h"
+#include "app/shell/core/QVObjNode.h"
 #include "tree_name_order.h"
 
 struct QVTreeViewNode;

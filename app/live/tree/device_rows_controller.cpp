@@ -1,6 +1,7 @@
 #include "device_rows_controller.h"
 
 #include "node_text.h"
+#include "node_wrap.h"
 #include "tree_rights.h"
 #include "tree_rows.h"
 
@@ -137,8 +138,7 @@ RowAction DeviceRowsController::chooseChannel(int button) {
     if (dvsHandle_ == nullptr || button < 0 || button >= static_cast<int>(sheet.channels.size()))
         return a;  // the cancel button, or no sheet
     a.kind = RowAction::Kind::Player;
-    a.wrapper = std::make_shared<QVObjNode>(session_->tree());
-    a.wrapper->setNodeHandel(dvsHandle_);
+    a.wrapper = wrap_node(session_->tree(), dvsHandle_, 1);
     a.channel = sheet.channels[static_cast<size_t>(button)].number;
     a.devCurindex = session_->deviceIndex(node_id(dvsHandle_));
     return a;

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "QVObjNode.h"
 #include "QVTreeViewNode.h"
+#include "app/shell/core/QVObjNode.h"
 #include "channel_sheet.h"
 #include "tree_session.h"
 

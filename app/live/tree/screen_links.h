@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "QVObjNode.h"
+#include "app/shell/core/QVObjNode.h"
 #include "sdk/sdk.h"
 
 namespace qv::plat {

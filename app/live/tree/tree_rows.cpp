@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "node_text.h"
+#include "node_wrap.h"
 #include "tree_name_order.h"
 
 namespace qv::tree {
@@ -23,7 +24,7 @@ QVTreeViewNodePtr make_top_row(sdk_tree_handle tree, const QVObjNodePtr& wrapper
         auto child_row = std::make_shared<QVTreeViewNode>();
         child_row->nodeLevel = 2;
         child_row->nodeObjectName = node_name_or(child, QStringLiteral("NULL"));
-        child_row->qvobjNode = QVObjNode::wrap(tree, child, 2);
+        child_row->qvobjNode = wrap_node(tree, child, 2);
         row->nodeChildren.push_back(std::move(child_row));
     }
     return row;
@@ -115,7 +116,7 @@ std::vector<QVObjNodePtr> SortArrayFromNode(sdk_tree_handle tree, sdk_node_handl
     const int count = node_child_count(node);
     for (int i = 0; i < count; ++i)
         if (const sdk_node_handle child = node_child_at(node, i))
-            out.push_back(QVObjNode::wrap(tree, child, 1));
+            out.push_back(wrap_node(tree, child, 1));
     return out;
 }
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <vector>
 
-#include "QVObjNode.h"
 #include "QVTreeViewNode.h"
+#include "app/shell/core/QVObjNode.h"
 
 namespace qv::tree {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "QVObjNode.h"
+#include "app/shell/core/QVObjNode.h"
 
 namespace qv::tree {
 

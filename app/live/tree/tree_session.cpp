@@ -1,6 +1,8 @@
 #include "tree_session.h"
 
+#include "delegate_tree_session.h"
 #include "node_text.h"
+#include "node_wrap.h"
 
 namespace qv::tree {
 namespace {
@@ -21,10 +23,10 @@ void collect(sdk_tree_handle tree, sdk_node_handle node, SearchScope& scope) {
         if (c == nullptr) continue;
         const int type = node_type(c);
         if (type == NODE_GROUP) {
-            scope.groups.push_back(QVObjNode::wrap(tree, c, 0));
+            scope.groups.push_back(wrap_node(tree, c, 0));
             collect(tree, c, scope);
         } else if (type == NODE_DEVICE || type == NODE_MULTI_DEVICE) {
-            scope.devices.push_back(QVObjNode::wrap(tree, c, 0));
+            scope.devices.push_back(wrap_node(tree, c, 0));
         }
     }
 }
@@ -33,7 +35,7 @@ void collect(sdk_tree_handle tree, sdk_node_handle node, SearchScope& scope) {
 
 std::shared_ptr<TreeSession> shared_tree_session() {
     std::lock_guard lock(g_session_mutex);
-    if (!g_session) g_session = std::make_shared<SdkTreeSession>(nullptr, nullptr);
+    if (!g_session) g_session = std::make_shared<DelegateTreeSession>();
     return g_session;
 }
 
@@ -61,7 +63,7 @@ void SdkTreeSession::rebuild() {
         const int count = node_child_count(root);
         for (int i = 0; i < count; ++i)
             if (const sdk_node_handle c = node_child_at(root, i))
-                top.push_back(QVObjNode::wrap(tree_, c, 1));
+                top.push_back(wrap_node(tree_, c, 1));
         collect(tree_, root, scope);
     }
     // One mask for the session: that of the first device whose value can be

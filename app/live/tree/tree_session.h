@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "QVObjNode.h"
+#include "app/shell/core/QVObjNode.h"
 #include "sdk/sdk.h"
 #include "tree_search.h"
 

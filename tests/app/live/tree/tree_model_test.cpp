@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/live/tree/QVObjNode.h"
+#include "app/shell/core/QVObjNode.h"
 #include "app/live/tree/project_cell_look.h"
 #include "app/live/tree/tree_rows.h"
 #include "tests/app/support/sdk_double.h"
@@ -51,8 +51,8 @@ TEST_F(TreeModelTest, WrappingSplitsGroupsFromDevicesAndNamesTheNameless) {
     ASSERT_EQ(top.size(), 3u);
     EXPECT_EQ(top[0]->nodeName(), "root");  // a node without a name
     EXPECT_EQ(top[0]->getNodeLeve(), 1);
-    EXPECT_EQ(top[0]->Devices().size(), 1u);
-    EXPECT_EQ(top[2]->Devices().size(), 4u);  // channels are devices of the wrapper
+    EXPECT_EQ(top[0]->Devices().size(), 1);
+    EXPECT_EQ(top[2]->Devices().size(), 4);  // channels are devices of the wrapper
     EXPECT_TRUE(top[2]->SubGroups().empty());
 
     const auto rows = fillNodesArray(nullptr, top);
