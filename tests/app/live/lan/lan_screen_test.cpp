@@ -57,7 +57,7 @@ protected:
     }
     int rows() const {
         int n = 0;
-        while (find<QWidget>(QString("lan_row_%1").arg(n)) != nullptr) ++n;
+        while (shown(QString("lan_row_%1").arg(n)) != nullptr) ++n;
         return n;
     }
     QVLANDeviceController* open() { return show(new QVLANDeviceController); }

@@ -98,22 +98,31 @@ protected:
         qv::tree::set_tree_session(nullptr);
     }
 
+    // The visible widget of that name (screens below the top one keep
+    // theirs, hidden).
+    template <class T = QWidget>
+    T* shown(const QString& name) const {
+        for (T* w : find_all<T>(name))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+
     // The name shown in row i, or "" when there is no such row.
     QString row_name(int i) const {
-        auto* row = find<QWidget>(QString("row_%1").arg(i));
+        auto* row = shown(QString("row_%1").arg(i));
         if (row == nullptr) return {};
         auto* l = row->findChild<QLabel*>("cellLabel");
         return l ? l->text() : QString();
     }
     QString row_counts(int i) const {
-        auto* row = find<QWidget>(QString("row_%1").arg(i));
+        auto* row = shown(QString("row_%1").arg(i));
         auto* l = row ? row->findChild<QLabel*>("statistics") : nullptr;
         return l && l->isVisible() ? l->text() : QString();
     }
     std::vector<QString> row_names() const {
         std::vector<QString> out;
         for (int i = 0;; ++i) {
-            if (find<QWidget>(QString("row_%1").arg(i)) == nullptr) return out;
+            if (shown(QString("row_%1").arg(i)) == nullptr) return out;
             out.push_back(row_name(i));
         }
     }
