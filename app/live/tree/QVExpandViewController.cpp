@@ -163,13 +163,13 @@ const bool registered = [] {
         QVExpandViewController* tree = demo_tree_screen(c);
         if (tree == nullptr) return false;
         auto& rows = tree->controller();
+        // Every top group unfolded (children follow their group, so the walk
+        // goes on past them).
         for (int i = 0; i < rows.rowCount(); ++i)
-            if (rows.row(i).isGroup && rows.row(i).level == 1 && !rows.row(i).expanded) {
+            if (rows.row(i).isGroup && rows.row(i).level == 1 && !rows.row(i).expanded)
                 rows.toggle(i);
-                break;
-            }
         tree->reloadTable();
-        c.note = QStringLiteral("%1 rows with the first group unfolded").arg(rows.rowCount());
+        c.note = QStringLiteral("%1 rows with every group unfolded").arg(rows.rowCount());
         return rows.rowCount() > 0;
     });
     return true;
