@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "sdl_wave_output.h"
+
 namespace qv::wifi {
 namespace {
 
@@ -28,6 +30,7 @@ std::unique_ptr<WaveOutput> make_wave_output() {
     std::lock_guard lock(g_mutex);
     if (g_factory)
         if (auto out = g_factory()) return out;
+    if (auto out = open_sdl_wave_output()) return out;
     return std::make_unique<SilentOutput>();
 }
 

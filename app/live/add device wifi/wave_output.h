@@ -29,7 +29,8 @@ inline constexpr int k_wave_rate = 8000;
 inline constexpr size_t k_wave_lead_in_bytes = 1650;
 
 void set_wave_output_factory(std::function<std::unique_ptr<WaveOutput>()> factory);
-// The installed output, or one that plays nothing when none is installed.
+// The installed output, else the SDL2 audio output, else (no audio device)
+// one that plays nothing.
 std::unique_ptr<WaveOutput> make_wave_output();
 
 }  // namespace qv::wifi

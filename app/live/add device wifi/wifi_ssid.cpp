@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "app/platform/network.h"
+
 namespace qv::wifi {
 namespace {
 
@@ -21,7 +23,7 @@ std::optional<QString> current_wifi_ssid() {
         std::lock_guard lock(g_mutex);
         reader = g_reader;
     }
-    return reader ? reader() : std::nullopt;
+    return reader ? reader() : qv::plat::wifi_name();
 }
 
 }  // namespace qv::wifi

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/live/add device wifi/QVAddDevbyAudioController.h"
+#include "app/live/add device wifi/wave_output.h"
 #include "app/live/adddevice/QVAddDevbySN.h"
 #include "app/live/qr/QVAddDevbyCode.h"
 #include "app/live/qr/qr_capture.h"
@@ -57,6 +58,15 @@ QString label(const char* name) {
     return l ? l->text() : QString();
 }
 
+class Mute : public qv::wifi::WaveOutput {
+public:
+    void start(size_t) override {}
+    void enqueue(const uint8_t*, size_t) override {}
+    size_t queued() const override { return 0; }
+    void stop() override {}
+    void reset() override {}
+};
+
 class AddDeviceEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -79,6 +89,8 @@ protected:
         const sdk_server_handle server = server_;
         qv::tree::set_tree_session(std::make_shared<qv::tree::SdkTreeSession>(
             server_, tree_, [server] { return sdk_server_get_group_list(server) == 0; }));
+        // The sound goes nowhere: the test is about the binding.
+        qv::wifi::set_wave_output_factory([] { return std::make_unique<Mute>(); });
         nav_ = new qv::plat::NavigationController(new qv::plat::Screen);
         nav_->resize(400, 700);
         nav_->show();
@@ -88,6 +100,7 @@ protected:
         QCoreApplication::processEvents();
         qv::tree::set_tree_session(nullptr);
         qv::qr::set_capture_source_factory(nullptr);
+        qv::wifi::set_wave_output_factory(nullptr);
         if (tree_) sdk_tree_release(tree_);
         if (server_) sdk_server_logout(server_);
     }
