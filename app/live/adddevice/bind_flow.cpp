@@ -1,0 +1,30 @@
+#include "bind_flow.h"
+
+#include "app/live/tree/tree_session.h"
+#include "app/platform/background.h"
+#include "app/platform/timeout_race.h"
+#include "app/platform/ui_thread.h"
+
+namespace qv::adddevice {
+
+void start_bind(const BindRequest& request, std::chrono::milliseconds limit,
+                std::function<void(bool ok)> on_result, std::function<void()> on_timeout) {
+    auto race = qv::plat::TimeoutRace::start(limit, std::move(on_timeout));
+    qv::plat::run_in_background([request, race, on_result = std::move(on_result),
+                                 shared = qv::tree::shared_tree_session()] {
+        auto& session = *shared;
+        int id = 0;
+        const int r = sdk_server_bind_device(session.server(), request.sn.toUtf8().constData(),
+                                             request.key.toUtf8().constData(), &id);
+        if (!race->claim()) return;  // the time-out came first
+        const bool ok = r == 0;
+        if (ok) {
+            // A failed rename still leaves the camera bound: not reported.
+            sdk_server_rename_device(session.server(), id, request.name.toUtf8().constData());
+            session.updateGroupOrDeviceData();
+        }
+        qv::plat::post([on_result, ok] { on_result(ok); });
+    });
+}
+
+}  // namespace qv::adddevice

@@ -1,0 +1,77 @@
+#include "QVDevListController.h"
+
+#include <QPushButton>
+
+#include "app/live/tree/QVExpandViewController.h"
+#include "app/live/tree/screen_links.h"
+#include "app/live/tree/tree_demo.h"
+#include "app/live/tree/tree_rows.h"
+#include "app/live/tree/tree_session.h"
+#include "app/platform/background.h"
+#include "app/platform/navigation_controller.h"
+#include "app/platform/registry.h"
+#include "app/platform/ui_thread.h"
+
+using namespace qv::tree;
+
+QVDevListController::QVDevListController(int64_t actor, QWidget* parent)
+    : DeviceRowsScreen(RowsMode::GroupList, actor, parent) {
+    setObjectName("QVDevListController");
+    setTitle(QStringLiteral("设备列表"));
+}
+
+void QVDevListController::initDevArray(std::vector<QVObjNodePtr> rows) {
+    controller().initDevArray(std::move(rows));
+    reloadTable();
+}
+
+void QVDevListController::afterDelete(const DeleteTarget& target, int result) {
+    // A refused unbind leaves the camera in the account: its row stays.
+    if (result == 0) {
+        controller().removeNode(target.node);
+        reloadTable();
+    }
+    // The session's lists are rebuilt off the UI thread; this screen keeps
+    // its own rows.
+    qv::plat::run_in_background(
+        [session = shared_tree_session()] { session->reconnectAndRebuild(); });
+}
+
+namespace {
+
+int node_type_of(const QVObjNodePtr& w) {
+    int type = 0;
+    if (w) sdk_node_get_type(w->getNodeHandel(), &type);
+    return type;
+}
+
+const bool registered = [] {
+    screen_links().groupList = [](int64_t actor, std::vector<QVObjNodePtr> rows,
+                                  sdk_node_handle node) -> qv::plat::Screen* {
+        auto* s = new QVDevListController(actor);
+        s->initDevArray(std::move(rows));
+        s->setMynode(node);
+        return s;
+    };
+    qv::app::register_demo_step(210, "device-list", [](qv::app::DemoContext& c) {
+        QVExpandViewController* tree = demo_tree_screen(c);
+        if (tree == nullptr) return false;
+        // The first group of the account, as a flat list.
+        for (const auto& w : tree_session().expandViewArray()) {
+            if (node_type_of(w) != NODE_GROUP) continue;
+            auto* list = new QVDevListController(tree->deviceActor());
+            list->initDevArray(SortArrayFromNodeSplit(tree_session().tree(), w->getNodeHandel()));
+            list->setMynode(w->getNodeHandel());
+            c.nav->push(list, false);
+            c.note = QStringLiteral("group %1: %2 rows")
+                         .arg(w->nodeName())
+                         .arg(list->controller().rowCount());
+            return true;
+        }
+        c.note = QStringLiteral("no group in the account");
+        return false;
+    });
+    return true;
+}();
+
+}  // namespace

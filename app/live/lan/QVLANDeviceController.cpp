@@ -1,0 +1,163 @@
+#include "QVLANDeviceController.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "app/live/tree/player_hook.h"
+#include "app/live/tree/screen_links.h"
+#include "app/live/tree/tree_demo.h"
+#include "app/platform/background.h"
+#include "app/platform/dialogs.h"
+#include "app/platform/navigation_controller.h"
+#include "app/platform/registry.h"
+#include "app/platform/ui_thread.h"
+#include "lan_search_session.h"
+
+using qv::lan::LanEntry;
+
+namespace {
+
+std::atomic<bool> g_search_allowed{true};
+
+QStringList entry_values(const LanEntry& e) {
+    return {e.sn, e.ip, e.port, e.name, QString::number(e.channelCount), e.channelNames};
+}
+
+}  // namespace
+
+QVLANDeviceController::QVLANDeviceController(QWidget* parent) : Screen(parent) {
+    setObjectName("QVLANDeviceController");
+    setTitle(QStringLiteral("局域网设备"));
+    auto* layout = new QVBoxLayout(this);
+    searchBar_ = new QLineEdit(this);
+    searchBar_->setObjectName("searchBar");
+    searchBar_->setPlaceholderText(QStringLiteral("名称/sn号"));
+    searchBar_->setStyleSheet("background: rgb(230, 230, 230);");
+    tableView_ = new QListWidget(this);
+    tableView_->setObjectName("tableView");
+    layout->addWidget(searchBar_);
+    layout->addWidget(tableView_, 1);
+    connect(searchBar_, &QLineEdit::textChanged, this, [this] { reload(); });
+}
+
+QVLANDeviceController::~QVLANDeviceController() {
+    if (!stopped_) qv::lan::stop_lan_search();
+}
+
+void QVLANDeviceController::setSearchAllowed(bool allowed) {
+    g_search_allowed = allowed;
+}
+
+void QVLANDeviceController::viewDidLoad() {
+    if (!g_search_allowed) {
+        stopped_ = true;
+        return;
+    }
+    QPointer<QVLANDeviceController> self(this);
+    std::weak_ptr<int> token = token_;
+    qv::plat::run_in_background([self, token] {
+        qv::lan::start_lan_search([self, token](const LanEntry& e) {
+            if (token.expired()) return;
+            qv::plat::post([self, e] {
+                if (self) self->addDevToArray(e);
+            });
+        });
+    });
+}
+
+void QVLANDeviceController::viewWillDisappear() {
+    // The list keeps what was found; the search does not start again.
+    if (stopped_) return;
+    stopped_ = true;
+    qv::plat::run_in_background([] { qv::lan::stop_lan_search(); });
+}
+
+void QVLANDeviceController::addDevToArray(const LanEntry& entry) {
+    qv::plat::assert_ui_thread("LAN list");
+    if (std::find(deviceByLAN_.begin(), deviceByLAN_.end(), entry) == deviceByLAN_.end())
+        deviceByLAN_.push_back(entry);
+    std::printf("数组包含的数量: %lu\n", static_cast<unsigned long>(deviceByLAN_.size()));
+    reload();
+}
+
+void QVLANDeviceController::reload() {
+    const QString filter = searchBar_->text();
+    resultsData_ = filter.isEmpty() ? deviceByLAN_ : qv::lan::filter_entries(deviceByLAN_, filter);
+    tableView_->clear();
+    for (size_t i = 0; i < resultsData_.size(); ++i) {
+        const LanEntry e = resultsData_[i];
+        auto* item = new QListWidgetItem(tableView_);
+        item->setSizeHint(QSize(0, 44));
+        auto* b = new QPushButton(
+            QString("%1  %2  %3:%4").arg(e.channelCount < 2 ? "●" : "▤", e.name, e.ip, e.port),
+            tableView_);
+        b->setObjectName(QString("lan_row_%1").arg(i));
+        b->setFlat(true);
+        b->setStyleSheet("text-align: left; padding-left: 8px;");
+        b->setToolTip(e.channelCount < 2 ? "camera list_list_camera_icon_online.png"
+                                         : "camera list_list_server_icon_online.png");
+        connect(b, &QPushButton::clicked, this, [this, e] { rowClicked(e); });
+        tableView_->setItemWidget(item, b);
+    }
+}
+
+void QVLANDeviceController::rowClicked(const LanEntry& entry) {
+    if (entry.channelCount < 2) {
+        openPlayer(0, entry);
+        return;
+    }
+    const QStringList titles = qv::lan::channel_titles(entry.channelNames);
+    const auto buttons = qv::plat::sheet_buttons(QStringLiteral("取消"), QString(), titles,
+                                                 qv::plat::SheetOrder::CancelFirst);
+    QPointer<QVLANDeviceController> self(this);
+    qv::plat::show_action_sheet(this, entry.name, buttons, 0, [self, entry](int index) {
+        if (!self) return;
+        if (const auto pick = qv::lan::pick_channel(entry, index))
+            self->openPlayer(pick->channel, pick->entry);
+    });
+}
+
+void QVLANDeviceController::openPlayer(int channel, const LanEntry& entry) {
+    if (navigationController() == nullptr) return;
+    qv::live::PlayerRequest r;
+    r.channel = channel;
+    r.lanEntry = entry_values(entry);
+    for (const auto& e : deviceByLAN_) r.lanTotal.push_back(entry_values(e));
+    navigationController()->push(qv::live::make_player(r), true);
+}
+
+namespace {
+
+const bool registered = [] {
+    qv::tree::screen_links().lanList = [] { return new QVLANDeviceController; };
+    // Reachable before sign-in as well: the list needs no platform session.
+    qv::app::register_entry({.kind = qv::app::EntryKind::Action,
+                             .order = 240,
+                             .title = QStringLiteral("局域网设备"),
+                             .object_name = "action_lan_devices",
+                             .make = [] { return new QVLANDeviceController; },
+                             .needs_session = false});
+    qv::app::register_demo_step(220, "lan-list", [](qv::app::DemoContext& c) {
+        qv::tree::demo_back_to_tree(c);
+        // The search broadcasts and multicasts: only inside a private network
+        // namespace, which the demo's caller says with QV_DEMO_LAN_SEARCH=1.
+        const bool search = qgetenv("QV_DEMO_LAN_SEARCH") == "1";
+        QVLANDeviceController::setSearchAllowed(search);
+        auto* lan = new QVLANDeviceController;
+        c.nav->push(lan, false);
+        if (search) c.wait_until([lan] { return !lan->deviceByLAN().empty(); }, 10000);
+        c.note = search ? QStringLiteral("%1 cameras found").arg(lan->deviceByLAN().size())
+                        : QStringLiteral("search off outside a private network namespace");
+        QVLANDeviceController::setSearchAllowed(true);
+        return true;
+    });
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "QVAddDevbyCode.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/live/adddevice/add_device_links.h"
+#include "app/live/adddevice/bind_flow.h"
+#include "app/live/tree/QVExpandViewController.h"
+#include "app/live/tree/tree_demo.h"
+#include "app/platform/dialogs.h"
+#include "app/platform/navigation_controller.h"
+#include "app/platform/progress_hud.h"
+#include "app/platform/registry.h"
+#include "app/platform/ui_thread.h"
+#include "qr_code_text.h"
+
+QVAddDevbyCode::QVAddDevbyCode(QWidget* parent) : Screen(parent) {
+    setObjectName("QVAddDevbyCode");
+    setTitle(QStringLiteral("条形码添加"));
+    auto* layout = new QVBoxLayout(this);
+    resultImage_ = new QLabel(QStringLiteral("将二维码放入框内"), this);
+    resultImage_->setObjectName("resultImage");
+    resultImage_->setAlignment(Qt::AlignCenter);
+    resultImage_->setMinimumHeight(180);
+    resultImage_->setStyleSheet("border: 2px solid #4aa3df; background: #1d2630; color: #ccc;");
+    labelSN_ = new QLabel(this);
+    labelSN_->setObjectName("labelSN");
+    labelKEY_ = new QLabel(this);
+    labelKEY_->setObjectName("labelKEY");
+    textName_ = new QLineEdit(this);
+    textName_->setObjectName("textName");
+    textName_->setPlaceholderText(QStringLiteral("请输入设备名称"));
+    btnStartScan_ = new QPushButton(QStringLiteral("开始扫描"), this);
+    btnStartScan_->setObjectName("btnStartScan");
+    btnAddDev_ = new QPushButton(QStringLiteral("添加"), this);
+    btnAddDev_->setObjectName("btnAddDev");
+    btnAddDev_->hide();
+    layout->addWidget(resultImage_);
+    layout->addWidget(new QLabel(QStringLiteral("SN:"), this));
+    layout->addWidget(labelSN_);
+    layout->addWidget(new QLabel(QStringLiteral("Key:"), this));
+    layout->addWidget(labelKEY_);
+    layout->addWidget(textName_);
+    layout->addWidget(btnStartScan_);
+    layout->addWidget(btnAddDev_);
+    layout->addStretch();
+    connect(btnStartScan_, &QPushButton::clicked, this, [this] { StartScan(); });
+    connect(btnAddDev_, &QPushButton::clicked, this, [this] { AddDevbyCode(); });
+    connect(textName_, &QLineEdit::returnPressed, textName_, [this] { textName_->clearFocus(); });
+}
+
+QVAddDevbyCode::~QVAddDevbyCode() {
+    stopReading();
+}
+
+void QVAddDevbyCode::StartScan() {
+    if (isReading_) {
+        stopReading();
+        btnStartScan_->setText(QStringLiteral("开始扫描"));
+        isReading_ = false;
+        return;
+    }
+    if (!startReading()) return;
+    btnStartScan_->setText(QStringLiteral("停止扫描"));
+    isReading_ = true;
+}
+
+bool QVAddDevbyCode::startReading() {
+    capture_ = qv::qr::make_capture_source();
+    if (!capture_) return false;
+    QPointer<QVAddDevbyCode> self(this);
+    qv::plat::SerialQueue* queue = &myQueue_;
+    const bool started = capture_->start([self, queue](const QString& type, const QString& text) {
+        queue->async([self, type, text] {
+            // captureOutput only reads its arguments and posts to the UI.
+            qv::plat::post([self, type, text] {
+                if (self) self->captureOutput(type, text);
+            });
+        });
+    });
+    if (!started) capture_.reset();
+    return started;
+}
+
+void QVAddDevbyCode::stopReading() {
+    if (capture_) {
+        capture_->stop();
+        capture_.reset();
+    }
+}
+
+void QVAddDevbyCode::captureOutput(const QString& type, const QString& text) {
+    if (type != QString::fromUtf8(qv::qr::k_qr_type)) return;
+    if (!isReading_) return;  // a code that arrived after the scan stopped
+    isReading_ = false;
+    QPointer<QVAddDevbyCode> self(this);
+    qv::plat::post([self] {
+        if (self) self->stopReading();
+    });
+    codeRead(text);
+}
+
+void QVAddDevbyCode::codeRead(const QString& text) {
+    if (const auto parts = qv::qr::split_code_text(text)) {
+        labelSN_->setText(parts->sn);
+        labelKEY_->setText(parts->key);
+        btnAddDev_->show();
+        btnStartScan_->hide();
+    } else {
+        labelSN_->clear();
+        btnAddDev_->hide();
+        btnStartScan_->show();
+    }
+    ++beeps_;
+    QApplication::beep();
+}
+
+void QVAddDevbyCode::AddDevbyCode() {
+    const auto code = qv::qr::usable_code(labelSN_->text(), labelKEY_->text());
+    btnAddDev_->hide();
+    btnStartScan_->show();
+    if (!code) return;
+    qv::plat::ProgressHud::showOn(this, QStringLiteral("正在添加设备..."));
+    QPointer<QVAddDevbyCode> self(this);
+    qv::adddevice::start_bind(
+        {code->sn, code->key, qv::qr::camera_name(textName_->text())}, k_add_timeout,
+        [self](bool ok) {
+            if (self) self->showResult(ok);
+        },
+        [self] {
+            // No message: the shade goes and a late answer is dropped.
+            if (self) qv::plat::ProgressHud::hide_all(self);
+        });
+}
+
+void QVAddDevbyCode::showResult(bool ok) {
+    qv::plat::ProgressHud::hide_all(this);
+    qv::plat::AlertSpec spec;
+    spec.message = ok ? QStringLiteral("添加成功") : QStringLiteral("添加失败");
+    spec.others = {QStringLiteral("继续添加"), QStringLiteral("列表界面")};
+    QPointer<QVAddDevbyCode> self(this);
+    qv::plat::show_alert(this, spec, [self](int index) {
+        if (index != 0 && self) qv::adddevice::finish_add_flow(self);
+    });
+}
+
+namespace {
+
+const bool registered = [] {
+    qv::adddevice::add_device_links().byCode = [] { return new QVAddDevbyCode; };
+    qv::app::register_demo_step(234, "add-by-code", [](qv::app::DemoContext& c) {
+        QVExpandViewController* tree = qv::tree::demo_tree_screen(c);
+        if (tree == nullptr) return false;
+        if (tree->presentedScreen() == nullptr) return false;
+        auto* flow = qobject_cast<qv::plat::NavigationController*>(tree->presentedScreen());
+        if (flow == nullptr) return false;
+        flow->popToRoot(false);
+        auto* screen = new QVAddDevbyCode;
+        flow->push(screen, false);
+        // A code read from a picture file, as the camera would see it.
+        const QString picture = qEnvironmentVariable("QV_DEMO_QR_PICTURE");
+        if (!picture.isEmpty()) {
+            qv::qr::set_capture_source_factory(
+                [picture] { return qv::qr::file_capture_source(picture); });
+            screen->StartScan();
+            c.wait_until([screen] { return screen->beeps() > 0; }, 10000);
+            qv::qr::set_capture_source_factory(nullptr);
+        }
+        c.note = picture.isEmpty() ? QStringLiteral("no code picture given (QV_DEMO_QR_PICTURE)")
+                                   : QStringLiteral("code read from %1").arg(picture);
+        return true;
+    });
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "DeviceRowsScreen.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <chrono>
+#include <thread>
+
+#include "QVTheProjectCell.h"
+#include "app/platform/dialogs.h"
+#include "app/platform/navigation_controller.h"
+#include "app/platform/progress_hud.h"
+#include "app/platform/toast.h"
+#include "player_hook.h"
+#include "screen_links.h"
+#include "tree_rows.h"
+
+namespace qv::tree {
+namespace {
+
+// How long "删除成功" stays before the overlay goes.
+constexpr std::chrono::seconds k_deleted_label_time{1};
+
+}  // namespace
+
+DeviceRowsScreen::DeviceRowsScreen(RowsMode mode, int64_t actor, QWidget* parent)
+    : Screen(parent), controller_(mode, shared_tree_session(), actor) {
+    layout_ = new QVBoxLayout(this);
+    toolbar_ = new QHBoxLayout;
+    textSearch_ = new QLineEdit(this);
+    textSearch_->setObjectName("textSearch");
+    textSearch_->setPlaceholderText(QStringLiteral("搜索设备名称/SN"));
+    textSearch_->installEventFilter(this);
+    btnSearch_ = new QPushButton(QStringLiteral("搜索"), this);
+    btnSearch_->setObjectName("btnSearch");
+    btnCancelSearch_ = new QPushButton(QStringLiteral("取消"), this);
+    btnCancelSearch_->setObjectName("btnCancelSearch");
+    btnCancelSearch_->hide();
+    btnAddDev_ = new QPushButton(QStringLiteral("添加设备"), this);
+    btnAddDev_->setObjectName("btnAddDev");
+    btnAddDev_->setVisible(add_button_shown(actor));
+    toolbar_->addWidget(textSearch_, 1);
+    toolbar_->addWidget(btnSearch_);
+    toolbar_->addWidget(btnCancelSearch_);
+    toolbar_->addWidget(btnAddDev_);
+    layout_->addLayout(toolbar_);
+    table_ = new QListWidget(this);
+    table_->setObjectName(mode == RowsMode::Tree ? "mytableView" : "deviceList");
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    layout_->addWidget(table_, 1);
+
+    connect(textSearch_, &QLineEdit::returnPressed, this, [this] {
+        runSearch();
+        textSearch_->clearFocus();
+    });
+    connect(btnSearch_, &QPushButton::clicked, this, [this] {
+        textSearch_->clearFocus();
+        runSearch();
+    });
+    connect(btnCancelSearch_, &QPushButton::clicked, this, [this] { cancelSearch(); });
+    connect(btnAddDev_, &QPushButton::clicked, this, [this] { openAddDeviceMenu(); });
+}
+
+DeviceRowsScreen::~DeviceRowsScreen() {
+    alive_->store(false);
+}
+
+bool DeviceRowsScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == textSearch_ && event->type() == QEvent::FocusIn && !controller_.searching())
+        startSearchField();
+    return Screen::eventFilter(watched, event);
+}
+
+void DeviceRowsScreen::startSearchField() {
+    controller_.beginSearch();
+    btnCancelSearch_->show();
+    reloadTable();
+}
+
+void DeviceRowsScreen::runSearch() {
+    btnCancelSearch_->show();
+    controller_.search(textSearch_->text());
+    reloadTable();
+}
+
+void DeviceRowsScreen::cancelSearch() {
+    controller_.cancelSearch();
+    textSearch_->clear();
+    btnCancelSearch_->hide();
+    textSearch_->clearFocus();
+    reloadTable();
+}
+
+void DeviceRowsScreen::reloadTable() {
+    table_->clear();
+    const int n = controller_.rowCount();
+    for (int i = 0; i < n; ++i) {
+        auto* item = new QListWidgetItem(table_);
+        item->setSizeHint(QSize(0, QVTheProjectCell::k_row_height));
+        auto* cell = new QVTheProjectCell(i, controller_.row(i), table_);
+        connect(cell, &QPushButton::clicked, this, [this, i] { rowClicked(i); });
+        connect(cell, &QVTheProjectCell::deleteRequested, this,
+                [this](int r) { deleteRequested(r); });
+        table_->setItemWidget(item, cell);
+    }
+}
+
+qv::plat::NavigationController* DeviceRowsScreen::pushTarget() const {
+    return navigationController();
+}
+
+void DeviceRowsScreen::openAddDeviceMenu() {
+    if (screen_links().addDeviceMenu)
+        if (auto* menu = screen_links().addDeviceMenu()) present(menu, true);
+}
+
+void DeviceRowsScreen::rowClicked(int row) {
+    if (controller_.searching()) textSearch_->clearFocus();
+    runAction(controller_.select(row));
+}
+
+void DeviceRowsScreen::runAction(const RowAction& a) {
+    using Kind = RowAction::Kind;
+    switch (a.kind) {
+        case Kind::None:
+            return;
+        case Kind::Fold:
+            reloadTable();
+            return;
+        case Kind::Offline:
+            qv::plat::show_toast(QStringLiteral("设备不在线"));
+            return;
+        case Kind::OpenGroup: {
+            if (!screen_links().groupList || pushTarget() == nullptr) return;
+            const sdk_node_handle node = a.wrapper->getNodeHandel();
+            const auto rows = controller_.mode() == RowsMode::Tree
+                                  ? SortArrayFromNode(tree_session().tree(), node)
+                                  : SortArrayFromNodeSplit(tree_session().tree(), node);
+            if (auto* s =
+                    screen_links().groupList(deviceActor(), rows, a.withNode ? node : nullptr))
+                pushTarget()->push(s, true);
+            return;
+        }
+        case Kind::ChannelSheet: {
+            QStringList names;
+            for (const auto& c : a.sheet.channels) names << c.name;
+            const auto buttons =
+                qv::plat::sheet_buttons(QString::fromUtf8(k_sheet_cancel), QString(), names,
+                                        qv::plat::SheetOrder::CancelLast);
+            QPointer<DeviceRowsScreen> self(this);
+            qv::plat::show_action_sheet(this, a.sheet.title, buttons, 0, [self](int index) {
+                if (self) self->runAction(self->controller_.chooseChannel(index));
+            });
+            return;
+        }
+        case Kind::Player: {
+            if (pushTarget() == nullptr) return;
+            qv::live::PlayerRequest r;
+            r.deviceActor = deviceActor();
+            r.node = a.wrapper->getNodeHandel();
+            r.channel = a.channel;
+            r.devCurindex = a.devCurindex;
+            pushTarget()->push(qv::live::make_player(r), true);
+            return;
+        }
+    }
+}
+
+void DeviceRowsScreen::deleteRequested(int row) {
+    // The node is taken now: rows may change while the alert is up.
+    const auto target = controller_.deleteTarget(row);
+    if (!target) return;
+    QPointer<DeviceRowsScreen> self(this);
+    qv::plat::AlertSpec spec;
+    spec.message = QStringLiteral("是否删除该设备?");
+    spec.cancel = QStringLiteral("取消");
+    spec.others = {QStringLiteral("确定")};
+    qv::plat::show_alert(this, spec, [self, t = *target](int index) {
+        if (index != 1 || !self) return;
+        auto result = std::make_shared<int>(-1);
+        const sdk_server_handle server = tree_session().server();
+        qv::plat::ProgressHud::run(
+            self, QStringLiteral("正在删除设备"),
+            [server, t, result](const std::function<void(QString)>& relabel) {
+                *result = sdk_server_unbind_device(server, static_cast<int>(t.id));
+                if (*result == 0) {
+                    relabel(QStringLiteral("删除成功"));
+                    std::this_thread::sleep_for(k_deleted_label_time);
+                }
+            },
+            [self, t, result] {
+                if (self) self->afterDelete(t, *result);
+            });
+    });
+}
+
+}  // namespace qv::tree

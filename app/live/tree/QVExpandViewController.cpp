@@ -1,0 +1,178 @@
+#include "QVExpandViewController.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+#include "app/platform/background.h"
+#include "app/platform/navigation_controller.h"
+#include "app/platform/progress_hud.h"
+#include "app/platform/registry.h"
+#include "app/platform/tab_bar_controller.h"
+#include "app/platform/timeout_race.h"
+#include "app/platform/toast.h"
+#include "app/platform/ui_thread.h"
+#include "player_hook.h"
+#include "screen_links.h"
+#include "tree_demo.h"
+#include "tree_session.h"
+
+using namespace qv::tree;
+
+namespace {
+
+// The auto-play of an alarm's camera waits for the screen to settle.
+constexpr std::chrono::milliseconds k_autoplay_delay{500};
+
+}  // namespace
+
+QVExpandViewController::QVExpandViewController(int64_t actor, QWidget* parent)
+    : DeviceRowsScreen(RowsMode::Tree, actor, parent) {
+    setObjectName("QVExpandViewController");
+    setTitle(QStringLiteral("设备列表"));
+    auto* refresh = new QPushButton(QStringLiteral("刷新"), this);
+    refresh->setObjectName("btnRefresh");
+    auto* lan = new QPushButton(QStringLiteral("局域网"), this);
+    lan->setObjectName("btnLan");
+    toolbar_->addWidget(refresh);
+    toolbar_->addWidget(lan);
+    connect(refresh, &QPushButton::clicked, this, [this] { QVreloadTableViewDataSource(); });
+    connect(lan, &QPushButton::clicked, this, [this] {
+        if (screen_links().lanList && pushTarget())
+            if (auto* s = screen_links().lanList()) pushTarget()->push(s, true);
+    });
+    RefreshExpandDisplayArray();
+}
+
+void QVExpandViewController::viewDidLoad() {
+    markMessageBar();
+}
+
+void QVExpandViewController::viewWillAppear() {
+    QPointer<QVExpandViewController> self(this);
+    qv::plat::post_after(k_autoplay_delay, [self] {
+        if (self) self->AutoPlayInterface();
+    });
+}
+
+void QVExpandViewController::RefreshExpandDisplayArray() {
+    controller().rebuild();
+    reloadTable();
+}
+
+void QVExpandViewController::markMessageBar() {
+    const sdk_server_handle server = tree_session().server();
+    QPointer<QVExpandViewController> self(this);
+    qv::plat::run_in_background([server, self] {
+        int count = 0;
+        if (sdk_server_get_unread_alarm_count(server, &count) != 0 || count <= 0) return;
+        qv::plat::post([self] {
+            if (!self) return;
+            for (QWidget* w = self->parentWidget(); w != nullptr; w = w->parentWidget())
+                if (auto* tabs = qobject_cast<qv::plat::TabBarController*>(w)) {
+                    if (tabs->count() > 1) tabs->setBadge(1, QString(""));
+                    return;
+                }
+        });
+    });
+}
+
+void QVExpandViewController::AutoPlayInterface() {
+    const auto sn = tree_session().takeAutoPlay();
+    if (!sn) return;
+    sdk_node_handle node = nullptr;
+    sdk_tree_find_by_sn(tree_session().tree(), sn->toUtf8().constData(), &node);
+    if (node == nullptr) {
+        qv::plat::show_toast(QStringLiteral("推送报警设备不在此账号下"));
+        return;
+    }
+    if (pushTarget() == nullptr) return;
+    qv::live::PlayerRequest r;
+    r.deviceActor = deviceActor();
+    r.node = node;
+    pushTarget()->push(qv::live::make_player(r), true);
+}
+
+void QVExpandViewController::QVreloadTableViewDataSource() {
+    if (reloading_) return;
+    reloading_ = true;
+    qv::plat::ProgressHud::showOn(this, QStringLiteral("正在刷新设备列表..."));
+    QPointer<QVExpandViewController> self(this);
+    auto race = qv::plat::TimeoutRace::start(k_refresh_timeout, [self] {
+        if (self) self->refreshTimedOut();
+    });
+    refreshRace_ = race;
+    qv::plat::run_in_background([self, race, session = shared_tree_session()] {
+        session->reconnectAndRebuild();
+        if (!race->claim()) return;  // the time-out came first: leave the screen alone
+        qv::plat::post([self] {
+            if (self) self->doneLoading();
+        });
+    });
+}
+
+void QVExpandViewController::doneLoading() {
+    reloading_ = false;
+    refreshRace_.reset();
+    qv::plat::ProgressHud::hide_all(this);
+    RefreshExpandDisplayArray();
+}
+
+void QVExpandViewController::refreshTimedOut() {
+    reloading_ = false;
+    refreshRace_.reset();
+    qv::plat::ProgressHud::hide_all(this);
+    reloadTable();
+    qv::plat::show_toast(QStringLiteral("刷新设备列表超时"));
+}
+
+void QVExpandViewController::refreshDeviceList() {
+    QPointer<QVExpandViewController> self(this);
+    qv::plat::run_in_background([self, session = shared_tree_session()] {
+        if (!session->reconnectAndRebuild()) return;
+        qv::plat::post([self] {
+            if (self) self->RefreshExpandDisplayArray();
+        });
+    });
+}
+
+void QVExpandViewController::afterDelete(const DeleteTarget&, int) {
+    // Refreshed whatever the answer: the platform may have unbound the
+    // camera even when the answer was lost.
+    refreshDeviceList();
+}
+
+namespace {
+
+const bool registered = [] {
+    qv::app::register_entry(
+        {.kind = qv::app::EntryKind::Tab,
+         .order = 10,
+         .title = QStringLiteral("设备"),
+         .object_name = "tab_devices",
+         .tag = 1,
+         .make = [] { return new QVExpandViewController(tree_session().deviceActor()); }});
+    qv::app::register_demo_step(200, "device-tree", [](qv::app::DemoContext& c) {
+        QVExpandViewController* tree = demo_tree_screen(c);
+        if (tree == nullptr) return false;
+        tree->RefreshExpandDisplayArray();
+        const bool ready = c.wait_until([tree] { return tree->controller().rowCount() > 0; }, 0);
+        c.note = QStringLiteral("%1 rows, groups folded").arg(tree->controller().rowCount());
+        return ready;
+    });
+    qv::app::register_demo_step(205, "device-tree-unfolded", [](qv::app::DemoContext& c) {
+        QVExpandViewController* tree = demo_tree_screen(c);
+        if (tree == nullptr) return false;
+        auto& rows = tree->controller();
+        // Every top group unfolded (children follow their group, so the walk
+        // goes on past them).
+        for (int i = 0; i < rows.rowCount(); ++i)
+            if (rows.row(i).isGroup && rows.row(i).level == 1 && !rows.row(i).expanded)
+                rows.toggle(i);
+        tree->reloadTable();
+        c.note = QStringLiteral("%1 rows with every group unfolded").arg(rows.rowCount());
+        return rows.rowCount() > 0;
+    });
+    return true;
+}();
+
+}  // namespace

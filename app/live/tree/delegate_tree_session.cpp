@@ -1,0 +1,92 @@
+#include "delegate_tree_session.h"
+
+#include <algorithm>
+
+#include "app/shell/core/QVAppDelegate.h"
+
+namespace qv::tree {
+namespace {
+
+QVAppDelegate* delegate() {
+    return QVAppDelegate::sharedAppDelegate();
+}
+
+// The values of a dictionary in the order of its keys.
+std::vector<QVObjNodePtr> by_key(const QHash<QString, QVObjNodePtr>& dict) {
+    QStringList keys = dict.keys();
+    keys.sort();
+    std::vector<QVObjNodePtr> out;
+    for (const QString& k : keys) out.push_back(dict.value(k));
+    return out;
+}
+
+}  // namespace
+
+sdk_server_handle DelegateTreeSession::server() const {
+    return delegate() ? delegate()->Getmyserverid() : nullptr;
+}
+
+sdk_tree_handle DelegateTreeSession::tree() const {
+    return delegate() ? delegate()->GetTreeHandle() : nullptr;
+}
+
+int64_t DelegateTreeSession::deviceActor() const {
+    if (!delegate()) return 0;
+    // The mask of the first device whose value can be read, as at sign-in.
+    for (const auto& d : delegate()->AllDevice()) {
+        int64_t v = -1;
+        if (d && sdk_node_get_power_value(d->getNodeHandel(), &v) == 0 && v != -1) return v;
+    }
+    return 0;
+}
+
+std::vector<QVObjNodePtr> DelegateTreeSession::expandViewArray() const {
+    if (!delegate()) return {};
+    const auto list = delegate()->expandViewArray();
+    return {list.begin(), list.end()};
+}
+
+SearchScope DelegateTreeSession::searchScope() const {
+    SearchScope scope;
+    if (!delegate()) return scope;
+    scope.groups = by_key(delegate()->groupData());
+    scope.devices = by_key(delegate()->deviceData());
+    return scope;
+}
+
+int DelegateTreeSession::deviceIndex(unsigned id) const {
+    if (!delegate()) return 0;
+    return delegate()->DictCurDevAtindex().value(QString::number(id)).toInt();
+}
+
+bool DelegateTreeSession::hasSerialNumber(const QString& sn) const {
+    return delegate() && !sn.isEmpty() && delegate()->deviceData().contains(sn);
+}
+
+bool DelegateTreeSession::reconnectAndRebuild() {
+    QVAppDelegate* d = delegate();
+    if (!d || !d->reconnectToServer()) return false;
+    d->SaveAllGroupOrDevice();
+    d->myexpandViewArrayEx();
+    return true;
+}
+
+void DelegateTreeSession::updateGroupOrDeviceData() {
+    QVAppDelegate* d = delegate();
+    if (!d || d->Getmyserverid() == nullptr) return;
+    // The running session's groups again, then the lists built from them.
+    sdk_server_get_group_list(d->Getmyserverid());
+    d->SaveAllGroupOrDevice();
+    d->myexpandViewArrayEx();
+}
+
+std::optional<QString> DelegateTreeSession::takeAutoPlay() {
+    QVAppDelegate* d = delegate();
+    if (!d || !d->autoPlay()) return std::nullopt;
+    const QString sn = d->autoPlayDevice();
+    d->setAutoPlay(false);
+    d->setAutoPlayDevice(QString());
+    return sn;
+}
+
+}  // namespace qv::tree

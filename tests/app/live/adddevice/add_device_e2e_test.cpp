@@ -1,0 +1,162 @@
+// Adding cameras through the real SDK against the simulated platform: by
+// serial number, by a code read with zbar from a picture, and by the
+// sound-wave set-up with the simulated camera answering the LAN search
+// inside a network namespace of the test's own. Each binds exactly once.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+
+#include "app/live/add device wifi/QVAddDevbyAudioController.h"
+#include "app/live/add device wifi/wave_output.h"
+#include "app/live/adddevice/QVAddDevbySN.h"
+#include "app/live/qr/QVAddDevbyCode.h"
+#include "app/live/qr/qr_capture.h"
+#include "app/live/tree/tree_session.h"
+#include "app/platform/navigation_controller.h"
+#include "lansearch/support/lan_netns.h"
+#include "lansearch/support/responder.h"
+#include "sdk/sdk.h"
+#include "sdk/support/server_login.h"
+#include "server/websvc_support/platform.h"
+#include "tests/peers/common/platform_state.h"
+
+namespace {
+
+const bool g_entered = [] {
+    lan_test::lan_netns_env env;
+    env.SetUp();
+    return true;
+}();
+
+bool wait_until(const std::function<bool()>& pred, int ms = 30000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+template <class T = QWidget>
+T* find(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (T* w : top->findChildren<T*>(name))
+            if (w->isVisible()) return w;
+    return nullptr;
+}
+
+QString label(const char* name) {
+    auto* l = find<QLabel>(name);
+    return l ? l->text() : QString();
+}
+
+class Mute : public qv::wifi::WaveOutput {
+public:
+    void start(size_t) override {}
+    void enqueue(const uint8_t*, size_t) override {}
+    size_t queued() const override { return 0; }
+    void stop() override {}
+    void reset() override {}
+};
+
+class AddDeviceEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform_.started()) << platform_.error();
+        std::string fixture = platform::default_fixture();
+        const std::string spare =
+            R"("bindable": [{"SN": "SN0100", "pass": "bindme", "Name": "Spare"}])";
+        fixture.replace(
+            fixture.find(spare), spare.size(),
+            R"("bindable": [{"SN": "NEWCAMERA0002", "pass": "typedkey", "Name": "Spare"},
+                                        {"SN": "NEWCAMERA0001", "pass": "KEY0000001", "Name": "Spare"},
+                                        {"SN": "QV0123456789A", "pass": "K1234", "Name": "Spare"}])");
+        ASSERT_EQ(platform_.control("fixture " + fixture), "ok");
+        ASSERT_EQ(sdk_init(), 0);
+        sdk_test::login_param login(platform_.port());
+        char text[256] = {};
+        ASSERT_EQ(sdk_server_login(&login.p, &server_, text, sizeof text), 0);
+        ASSERT_EQ(sdk_server_get_group_list(server_), 0);
+        ASSERT_EQ(sdk_tree_get(server_, &tree_), 0);
+        const sdk_server_handle server = server_;
+        qv::tree::set_tree_session(std::make_shared<qv::tree::SdkTreeSession>(
+            server_, tree_, [server] { return sdk_server_get_group_list(server) == 0; }));
+        // The sound goes nowhere: the test is about the binding.
+        qv::wifi::set_wave_output_factory([] { return std::make_unique<Mute>(); });
+        nav_ = new qv::plat::NavigationController(new qv::plat::Screen);
+        nav_->resize(400, 700);
+        nav_->show();
+    }
+    void TearDown() override {
+        delete nav_;
+        QCoreApplication::processEvents();
+        qv::tree::set_tree_session(nullptr);
+        qv::qr::set_capture_source_factory(nullptr);
+        qv::wifi::set_wave_output_factory(nullptr);
+        if (tree_) sdk_tree_release(tree_);
+        if (server_) sdk_server_logout(server_);
+    }
+    int binds(const std::string& sn) const {
+        int n = 0;
+        for (const auto& r : platform_.requests())
+            if (r.op == "BindDevice" && r.body().find(sn) != std::string::npos) ++n;
+        return n;
+    }
+    bool in_account(const char* sn) {
+        qv::tree::tree_session().updateGroupOrDeviceData();
+        return qv::tree::tree_session().hasSerialNumber(sn);
+    }
+
+    websvc_test::platform platform_;
+    sdk_server_handle server_ = nullptr;
+    sdk_tree_handle tree_ = nullptr;
+    qv::plat::NavigationController* nav_ = nullptr;
+};
+
+TEST_F(AddDeviceEndToEnd, BySerialNumber) {
+    nav_->push(new QVAddDevbySN, false);
+    find<QLineEdit>("textSN")->setText(" NEWCAMERA0002 ");
+    find<QLineEdit>("textKey")->setText("typedkey");
+    find<QLineEdit>("textName")->setText("Porch");
+    find<QPushButton>("btnAddDev")->click();
+    ASSERT_TRUE(wait_until([] { return label("alert_message") == "添加成功"; }));
+    EXPECT_EQ(binds("NEWCAMERA0002"), 1);
+    EXPECT_TRUE(in_account("NEWCAMERA0002"));
+}
+
+TEST_F(AddDeviceEndToEnd, ByScannedCode) {
+    const QString picture = QV_SOURCE_DIR "/tests/app/live/qr/data/usable.png";
+    qv::qr::set_capture_source_factory([picture] { return qv::qr::file_capture_source(picture); });
+    auto* screen = new QVAddDevbyCode;
+    nav_->push(screen, false);
+    find<QPushButton>("btnStartScan")->click();
+    ASSERT_TRUE(wait_until([] { return label("labelSN") == "NEWCAMERA0001"; }));
+    find<QPushButton>("btnAddDev")->click();
+    ASSERT_TRUE(wait_until([] { return label("alert_message") == "添加成功"; }));
+    EXPECT_EQ(binds("NEWCAMERA0001"), 1);
+    EXPECT_TRUE(in_account("NEWCAMERA0001"));
+}
+
+TEST_F(AddDeviceEndToEnd, BySoundWaveSetUp) {
+    REQUIRE_LAN_NETNS();
+    lan_test::responder_t camera({"--mcast-if", lan_test::k_phone_ip, "--reply-addr",
+                                  lan_test::k_phone_ip, "--bcast-addr", "192.168.1.255"});
+    ASSERT_TRUE(camera.started()) << camera.process.error();
+    nav_->push(new QVAddDevbyAudioController("\"S:home\nP:12345678\n\""), false);
+    ASSERT_TRUE(wait_until([] { return label("alert_message") == "设备添加成功"; }));
+    // The camera answered by broadcast and multicast, and on every resend:
+    // one binding all the same.
+    QTest::qWait(500);
+    EXPECT_EQ(binds("QV0123456789A"), 1);
+    EXPECT_TRUE(in_account("QV0123456789A"));
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The device tree screen under Xvfb over a scripted account.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/live/devlist/QVDevListController.h"
+#include "app/live/tree/QVExpandViewController.h"
+#include "app/platform/progress_hud.h"
+#include "app/platform/tab_bar_controller.h"
+#include "tree_screen_support.h"
+
+namespace {
+
+using namespace qv::test;
+using namespace std::chrono_literals;
+
+constexpr int64_t k_all_rights = 0x800 | 0x800000;
+
+class TreeScreenTest : public DeviceScreenFixture {
+protected:
+    QVExpandViewController* open(int64_t actor = k_all_rights) {
+        return show(new QVExpandViewController(actor));
+    }
+    bool press_alert(int index) {
+        return wait_until([&] { return find<QWidget>("alert") != nullptr; }) &&
+               click(QString("alert_button_%1").arg(index));
+    }
+};
+
+TEST_F(TreeScreenTest, RowsCountsAndRights) {
+    open();
+    EXPECT_EQ(row_names(), (std::vector<QString>{"archive", "Shops", "door", "hall", "gate"}));
+    EXPECT_EQ(row_counts(1), "[2/2]");  // nvr counts once, with Lab
+    EXPECT_EQ(row_counts(3), "[4/4]");
+    EXPECT_EQ(row_counts(2), "");  // a camera shows no counts
+    EXPECT_TRUE(find<QPushButton>("btnAddDev")->isVisible());
+    EXPECT_EQ(find<QWidget>("btnDelete_0"), nullptr);  // a group is never deleted
+    EXPECT_NE(find<QWidget>("btnDelete_2"), nullptr);
+    EXPECT_EQ(find<QWidget>("row_4")->findChild<QLabel*>("myiamgeView")->toolTip(),
+              "camera list_list_camera_icon_offline.png");
+    screenshot(home() + "/tree.png");
+}
+
+TEST_F(TreeScreenTest, WithoutRightsNoAddButtonAndNoDelete) {
+    open(0x800000 - 1 - 0x800);
+    const auto add = find_all<QPushButton>("btnAddDev");
+    ASSERT_EQ(add.size(), 1);
+    EXPECT_FALSE(add[0]->isVisible());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(find<QWidget>(QString("btnDelete_%1").arg(i)), nullptr);
+}
+
+TEST_F(TreeScreenTest, TopGroupsFoldAndUnfold) {
+    open();
+    ASSERT_TRUE(click("row_1"));  // Shops
+    EXPECT_EQ(row_names(),
+              (std::vector<QString>{"archive", "Shops", "Lab", "nvr", "door", "hall", "gate"}));
+    ASSERT_TRUE(click("row_0"));  // an empty group unfolds to nothing below it
+    EXPECT_EQ(row_names().size(), 7u);
+    ASSERT_TRUE(click("row_1"));
+    EXPECT_EQ(row_names(), (std::vector<QString>{"archive", "Shops", "door", "hall", "gate"}));
+}
+
+TEST_F(TreeScreenTest, SearchIgnoresCaseAndCoversNamesAndSerialNumbers) {
+    open();
+    ASSERT_TRUE(type("textSearch", "ab"));
+    QTest::keyClick(find<QLineEdit>("textSearch"), Qt::Key_Return);
+    // Lab by its name, door by its serial number XXABYY...
+    EXPECT_EQ(row_names(), (std::vector<QString>{"Lab", "door"}));
+    EXPECT_TRUE(find<QPushButton>("btnCancelSearch")->isVisible());
+    ASSERT_TRUE(type("textSearch", ""));
+    ASSERT_TRUE(click("btnSearch"));
+    EXPECT_TRUE(row_names().empty());
+    ASSERT_TRUE(click("btnCancelSearch"));
+    EXPECT_EQ(row_names().size(), 5u);
+}
+
+TEST_F(TreeScreenTest, FoundGroupOpensItsGroupList) {
+    open();
+    ASSERT_TRUE(type("textSearch", "SHOP"));
+    ASSERT_TRUE(click("btnSearch"));
+    ASSERT_EQ(row_names(), std::vector<QString>{"Shops"});
+    ASSERT_TRUE(click("row_0"));
+    auto* list = qobject_cast<QVDevListController*>(nav()->top());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(row_names(), (std::vector<QString>{"Lab", "nvr"}));
+}
+
+TEST_F(TreeScreenTest, ChannelSheetPlaysTheChosenChannel) {
+    open();
+    ASSERT_TRUE(click("row_1"));  // unfold Shops: Lab, nvr below
+    ASSERT_TRUE(click("row_3"));  // nvr's sheet
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("action_sheet") != nullptr; }));
+    EXPECT_EQ(text("sheet_title"), "nvr");
+    ASSERT_TRUE(click("sheet_button_4"));  // "取消"
+    EXPECT_TRUE(qv::live::player_requests().empty());
+    ASSERT_TRUE(click("row_5"));  // hall's sheet
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("action_sheet") != nullptr; }));
+    EXPECT_EQ(text("sheet_button_0"), "Door");
+    EXPECT_EQ(text("sheet_button_4"), "取消");
+    ASSERT_TRUE(click("sheet_button_2"));  // Yard, channel 3
+    const auto requests = qv::live::player_requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].channel, 3);
+    EXPECT_EQ(sdk_double().node(requests[0].node)->name, "hall");
+    EXPECT_EQ(requests[0].deviceActor, k_all_rights);
+    EXPECT_EQ(nav()->top()->objectName(), "player_stand_in");
+}
+
+TEST_F(TreeScreenTest, OfflineCameraOpensNothing) {
+    open();
+    ASSERT_TRUE(click("row_4"));  // gate
+    ASSERT_TRUE(wait_until([&] { return toast() == "设备不在线"; }));
+    EXPECT_TRUE(qv::live::player_requests().empty());
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("toast") == nullptr; }));
+    ASSERT_TRUE(click("row_1"));  // unfold Shops
+    ASSERT_TRUE(click("row_2"));  // Lab plays channel 0 at its position
+    const auto requests = qv::live::player_requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].channel, 0);
+    // Its position in the account's device list.
+    const auto devices = sdk_double().devices();
+    int lab = -1;
+    for (size_t i = 0; i < devices.size(); ++i)
+        if (devices[i]->name == "Lab") lab = static_cast<int>(i);
+    ASSERT_GT(lab, 0);
+    EXPECT_EQ(requests[0].devCurindex, lab);
+}
+
+TEST_F(TreeScreenTest, DeleteUnbindsTheCameraSwipedEvenWhenRowsChangedMeanwhile) {
+    auto* screen = open();
+    ASSERT_TRUE(click("btnDelete_2"));  // door, id 3
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("alert") != nullptr; }));
+    EXPECT_EQ(text("alert_message"), "是否删除该设备?");
+    // The rows change under the alert: the delete still names door.
+    ASSERT_TRUE(click("row_1"));
+    EXPECT_EQ(row_name(2), "Lab");
+    (void)screen;
+    ASSERT_TRUE(click("alert_button_1"));
+    ASSERT_TRUE(wait_until([&] { return text("progress_label") == "删除成功"; }));
+    const auto call = sdk_double().last("sdk_server_unbind_device");
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->args.at(1), "3");
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("progress_hud") == nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return relogin_->calls >= 1; }));  // refreshed afterwards
+}
+
+TEST_F(TreeScreenTest, RefusedDeleteShowsNoSuccess) {
+    open();
+    sdk_double().set_result("sdk_server_unbind_device", 0x70000E);
+    ASSERT_TRUE(click("btnDelete_2"));
+    ASSERT_TRUE(press_alert(1));
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("progress_hud") == nullptr; }));
+    EXPECT_EQ(sdk_double().count("sdk_server_unbind_device"), 1);
+    ASSERT_TRUE(wait_until([&] { return relogin_->calls >= 1; }));
+}
+
+TEST_F(TreeScreenTest, RefreshTimesOutAfter1500SecondsAndALateAnswerChangesNothing) {
+    auto& c = clock();
+    auto* screen = open();
+    relogin_->hold = true;
+    ASSERT_TRUE(click("btnRefresh"));
+    EXPECT_TRUE(screen->reloading());
+    EXPECT_EQ(text("progress_label"), "正在刷新设备列表...");
+    c.advance(QVExpandViewController::k_refresh_timeout - 1s);
+    EXPECT_TRUE(screen->reloading());
+    c.advance(1s);
+    ASSERT_TRUE(wait_until([&] { return toast() == "刷新设备列表超时"; }));
+    EXPECT_FALSE(screen->reloading());
+    EXPECT_EQ(find<QWidget>("progress_hud"), nullptr);
+    // The account changes and the re-login finally answers: the screen is
+    // left alone.
+    sdk_double().set_tree(TreeNode::group(0, "root", {TreeNode::device(9, "new", "SN9")}));
+    relogin_->release();
+    ASSERT_TRUE(wait_until([&] { return relogin_->calls == 1; }));
+    QTest::qWait(200);
+    EXPECT_EQ(row_names().size(), 5u);
+}
+
+TEST_F(TreeScreenTest, RefreshRebuildsTheRowsWithOneReLogin) {
+    open();
+    ASSERT_TRUE(click("row_1"));
+    EXPECT_EQ(row_names().size(), 7u);
+    ASSERT_TRUE(click("btnRefresh"));
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("progress_hud") == nullptr; }));
+    EXPECT_EQ(row_names().size(), 5u);  // every group folded again
+    EXPECT_EQ(relogin_->calls, 1);
+}
+
+TEST_F(TreeScreenTest, AutoPlay) {
+    session_->setAutoPlay("NOT-IN-ACCOUNT");
+    open();
+    ASSERT_TRUE(wait_until([&] { return toast() == "推送报警设备不在此账号下"; }));
+    EXPECT_FALSE(session_->takeAutoPlay());  // the request is gone
+}
+
+TEST_F(TreeScreenTest, AutoPlayFindsTheCamera) {
+    session_->setAutoPlay("SN00000000011");
+    open();
+    ASSERT_TRUE(wait_until([&] { return !qv::live::player_requests().empty(); }));
+    EXPECT_EQ(sdk_double().node(qv::live::player_requests()[0].node)->name, "Lab");
+}
+
+TEST_F(TreeScreenTest, UnreadAlarmsMarkTheSecondTab) {
+    for (int count : {3, 0}) {
+        sdk_double().hooks.sdk_server_get_unread_alarm_count = [count](sdk_server_handle,
+                                                                       int* out) {
+            *out = count;
+            return 0;
+        };
+        auto* tabs = new qv::plat::TabBarController;
+        tabs->addItem(new QVExpandViewController(k_all_rights), "设备");
+        tabs->addItem(new qv::plat::Screen, "设置");
+        show(tabs);
+        ASSERT_TRUE(sdk_double().wait_for_call("sdk_server_get_unread_alarm_count", 1, 20s));
+        QTest::qWait(100);
+        if (count > 0) {
+            ASSERT_TRUE(wait_until([&] { return !tabs->badge(1).isNull(); }));
+            EXPECT_EQ(tabs->badge(1), "");
+        } else {
+            EXPECT_TRUE(tabs->badge(1).isNull());
+        }
+        sdk_double().clear_calls();
+    }
+}
+
+}  // namespace
