@@ -149,7 +149,7 @@ const bool registered = [] {
          .order = 10,
          .title = QStringLiteral("设备"),
          .object_name = "tab_devices",
-         .tag = 1,
+         .tag = 100,  // the tab the login sequence and the alarm alert look for
          .make = [] { return new QVExpandViewController(tree_session().deviceActor()); }});
     qv::app::register_demo_step(200, "device-tree", [](qv::app::DemoContext& c) {
         QVExpandViewController* tree = demo_tree_screen(c);
