@@ -20,6 +20,7 @@
 // (not logged); the reply body is "ok[ ...]" or "error <why>":
 //   fixture <json>                 replace the state
 //   fixture-file <path>
+//   devices <json array>           replace the device list; sessions stay
 //   time <text>                    the GetTime answer
 //   pretty on|off                  indent reply XML
 //   generate <groups> <devices> <channels per device>
@@ -34,11 +35,14 @@
 // status <code> <reason>, close, silence, delay <ms>, split <bytes> <ms>,
 // trickle <ms>, nul <body offset>, noblank, nolength, cut <body bytes>
 // (the answer's first body bytes under its full Content-Length, then the
-// connection closes), closeafter (the answer with "Connection: close", then
+// connection closes), nolengthsplit <bytes> <ms> (the answer without a
+// Content-Length line in writes of that size, then the connection closes),
+// nolengthcut <body bytes> (the same, its body cut after that many bytes),
+// closeafter (the answer with "Connection: close", then
 // the connection closes), raw <escaped bytes>, rawclose <escaped bytes>,
 // rawsplit <bytes> <ms> <escaped bytes>, bulk <bytes>, result <escaped result
-// content>, body <escaped body>. delay, split, trickle, nul, nolength, cut and
-// closeafter reshape the platform's own answer; the others replace it, and
+// content>, body <escaped body>. delay, split, trickle, nul, nolength, nolengthsplit,
+// nolengthcut, cut and closeafter reshape the platform's own answer; the others replace it, and
 // the request is not carried out. Escapes: \r \n \t \0 \s \\ \xHH.
 
 #include <sys/prctl.h>
