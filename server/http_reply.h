@@ -22,9 +22,15 @@ std::size_t find_header_end(std::string_view text);
 // Saturates instead of wrapping, so that no length can look satisfied early.
 uint64_t content_length(std::string_view text, std::size_t header_end);
 
+// Whether the header before header_end carries a Content-Length line.
+bool has_content_length(std::string_view text, std::size_t header_end);
+
 // Whether a reply whose text is `text` and of which `received` bytes arrived
 // is complete: it ends in ":Envelope>", or in an HTML end tag and CR LF, or
-// the header plus the announced body have arrived.
+// the header announced a length and the header plus that body have arrived.
+// A reply without a length is complete only by its end or by the server
+// closing the connection, never by a read that happens to end after the
+// blank line.
 bool reply_complete(std::string_view text, uint64_t received);
 
 // Whether the server closed before the body its header announced had

@@ -84,13 +84,15 @@ void ServiceImpl::OnGetGroupList(unsigned int code, const char* text, callback_m
         answer_t(done).emit(static_cast<int>(code), false);
         return;
     }
-    soap_decode(xml_, text);
     CXml entry(xml_);
-    int count = 0;
-    if (soap_walk_by_name(entry, "GetGroupList") == 3) {
-        count = entry.child_count();
-        if (!entry.first_child("GroupInfo")) count = 0;
+    // A reply that holds no readable list (cut, not XML, a page of another
+    // kind) says nothing about the groups: it fails and the tree stays.
+    if (!soap_decode(xml_, text) || soap_walk_by_name(entry, "GetGroupList") != 3) {
+        answer_t(done).emit(static_cast<int>(k_websvc_bad_status), false);
+        return;
     }
+    int count = entry.child_count();
+    if (!entry.first_child("GroupInfo")) count = 0;
     std::vector<int> ids;
     ids.reserve(static_cast<std::size_t>(std::max(count, 0)));
     tree_.lock();
@@ -165,13 +167,15 @@ void ServiceImpl::OnGetDeviceList(unsigned int code, const char* text, callback_
         return;
     }
     const uint64_t server_seconds = server_time_ ? times_r::string2time(server_time_) : 0;
-    soap_decode(xml_, text);
     CXml entry(xml_);
-    int count = 0;
-    if (soap_walk_by_name(entry, "GetDeviceList") == 3) {
-        count = entry.child_count();
-        if (!entry.first_child("DeviceInfo")) count = 0;
+    // Only a readable list may remove devices: a reply without one (cut,
+    // not XML, a page of another kind) fails and leaves the tree as it was.
+    if (!soap_decode(xml_, text) || soap_walk_by_name(entry, "GetDeviceList") != 3) {
+        answer.emit(static_cast<int>(k_websvc_bad_status), false);
+        return;
     }
+    int count = entry.child_count();
+    if (!entry.first_child("DeviceInfo")) count = 0;
     std::vector<int> ids;
     ids.reserve(static_cast<std::size_t>(std::max(count, 0)));
     tree_.lock();
