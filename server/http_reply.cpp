@@ -87,6 +87,15 @@ bool reply_cut_short(std::string_view text, uint64_t received) {
     return received < header + content_length(text, header) + k_header_end.size();
 }
 
+bool same_host(std::string_view a, std::string_view b) {
+    if (a.empty() || a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
 const char* request_path(MSG_TYPE_ type) {
     switch (type) {
         case MSG_TYPE_CLIENT:

@@ -50,6 +50,9 @@ struct request_header_t {
 const char* request_path(MSG_TYPE_ type);
 void build_request_header(const request_header_t& h, std::string& out);
 
+// Whether two host texts name the same host (letters compared without case).
+bool same_host(std::string_view a, std::string_view b);
+
 // Texts that must not reach a header line.
 bool has_line_break(std::string_view text);
 

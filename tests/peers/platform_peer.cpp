@@ -8,9 +8,12 @@
 // logs every request's bytes, and plays scripted faults. The operation
 // "Echo" answers with the request's own body.
 //
-//   platform_peer [--port N] [--token-port N] [--log FILE] [--fixture FILE]
+//   platform_peer [--port N] [--token-port N] [--token-address A] [--log FILE]
+//                 [--fixture FILE]
 //
-// Ports of 0 (the default) are chosen by the system. The first line on
+// Ports of 0 (the default) are chosen by the system. Both ports listen on
+// 127.0.0.1; --token-address puts the token port on another loopback address
+// (such as 127.0.0.2), a host of its own as the client sees it. The first line on
 // stdout is "<port> <token port>".
 //
 // Log, per request: "== <seq> conn=<id> port=<main|token> op=<op>
@@ -45,6 +48,7 @@
 // nolengthcut, cut and closeafter reshape the platform's own answer; the others replace it, and
 // the request is not carried out. Escapes: \r \n \t \0 \s \\ \xHH.
 
+#include <arpa/inet.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -64,6 +68,7 @@ int main(int argc, char** argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     uint16_t port = 0, token_port = 0;
     std::string log_path, fixture_path;
+    uint32_t token_address = INADDR_LOOPBACK;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i];
         const std::string v = argv[i + 1];
@@ -75,6 +80,15 @@ int main(int argc, char** argv) {
             log_path = v;
         else if (k == "--fixture")
             fixture_path = v;
+        else if (k == "--token-address") {
+            in_addr a{};
+            // Loopback only: the tests send nothing off this machine.
+            if (::inet_pton(AF_INET, v.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127) {
+                std::fprintf(stderr, "platform_peer: --token-address needs a loopback address\n");
+                return 2;
+            }
+            token_address = ntohl(a.s_addr);
+        }
     }
     FILE* log = log_path.empty() ? stderr : std::fopen(log_path.c_str(), "wb");
     if (!log) {
@@ -91,7 +105,7 @@ int main(int argc, char** argv) {
     }
     uint16_t bound_main = 0;
     const int main_fd = platform::listen_on(port, bound_main);
-    const int token_fd = platform::listen_on(token_port, peer.token_port);
+    const int token_fd = platform::listen_on(token_port, peer.token_port, token_address);
     std::printf("%u %u\n", bound_main, peer.token_port);
     std::fflush(stdout);
     std::thread(platform::accept_loop, main_fd, std::ref(peer), false).detach();

@@ -377,8 +377,8 @@ private:
 };
 
 // A loopback listener; without one the peer has nothing to serve, so it ends.
-inline int listen_on(uint16_t port, uint16_t& bound) {
-    const int fd = login_wire::listen_loopback(port, login_wire::k_backlog, &bound);
+inline int listen_on(uint16_t port, uint16_t& bound, uint32_t address = INADDR_LOOPBACK) {
+    const int fd = login_wire::listen_loopback(port, login_wire::k_backlog, &bound, address);
     if (fd < 0) {
         std::perror("platform_peer: listen");
         std::exit(2);
