@@ -100,8 +100,10 @@ int sdk_audio_stop(sdk_stream_handle stream);
 int sdk_audio_close(sdk_stream_handle stream);
 
 // Two-way talk: open blocks for the device's answer; send hands one encoded
-// frame over and returns before it is sent. A null handle to check, stop or
-// close answers SDK_ERR_CREATE.
+// frame over and returns before it is sent. Send answers SDK_ERR_PARAM for a
+// frame without data or larger than a message can carry (16 MiB with its
+// head), and 0x00900104 once the talk was stopped or failed; such frames are
+// not sent. A null handle to check, stop or close answers SDK_ERR_CREATE.
 int sdk_talk_open(sdk_device_handle device, const _TALK_PARAM* param, sdk_stream_handle* out);
 int sdk_talk_send(sdk_stream_handle stream, const _FRAME_DATA* frame);
 int sdk_talk_check(sdk_stream_handle stream);

@@ -137,9 +137,16 @@ int sdk_server_get_group_list(sdk_server_handle server) {
 }
 
 int sdk_server_get_transfer_info(sdk_server_handle server) {
-    return run_load(server, [](const websvc_r& ws, callback_m* done) {
-        ws.get_transfer_service_info_ex(done);
-    });
+    if (!server) return SDK_ERR_PARAM;
+    const retained<websvc_r> session = server->hold<websvc_r>();
+    if (!held(session)) return SDK_ERR_NO_OBJECT;
+    const websvc_r ws = session.get();
+    const answer_t a = run([&](callback_m* done) { ws.get_transfer_service_info_ex(done); });
+    if (a.accepted) return SDK_OK;
+    // The replies were read; the settings stopped at a device the tree does
+    // not hold.
+    if (a.code == 0) return sdk_masked(static_cast<int>(k_websvc_unknown_device));
+    return sdk_masked(a.code);
 }
 
 int sdk_server_get_user_info(sdk_server_handle server, _USER_INFO** out) {

@@ -178,6 +178,26 @@ TEST_F(PlatformCalls, TokenUpload) {
     EXPECT_EQ(sdk_server_save_token(server_, &p), SDK_ERR_WEB_FAILED);
     EXPECT_EQ(count_of("SaveDeviceToken"), 2);
     EXPECT_EQ(sdk_server_save_token(server_, nullptr), SDK_ERR_PARAM);
+    // A record with a missing text is refused before anything is sent.
+    // (The record is packed: each text is cleared by name.)
+    using clear_t = void (*)(_SAVE_TOKEN_PARAM&);
+    const clear_t clears[] = {
+        [](_SAVE_TOKEN_PARAM& r) { r.host = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.username = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.deviceToken = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.timestamp = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.starttime = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.endtime = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.sn = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.key = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.sound = nullptr; },
+    };
+    for (const clear_t clear : clears) {
+        _SAVE_TOKEN_PARAM missing = p;
+        clear(missing);
+        EXPECT_EQ(sdk_server_save_token(server_, &missing), SDK_ERR_PARAM);
+    }
+    EXPECT_EQ(count_of("SaveDeviceToken"), 2);
 }
 
 // The sign-in cookie is a credential of the platform's host: the token
