@@ -115,9 +115,14 @@ bool names_match(const TiXmlNode* n, const char* name, int32_t name_length) {
     return cstring_compare_nocase(value.data(), value.length(), name, name_length) == 0;
 }
 
+// Searched by hand: a library search that measures the rest of the text
+// first (as checked builds do) would make one pass over a large reply
+// quadratic.
 const char* skip_past(const char* p, const char* end) {
-    const char* found = std::strstr(p, end);
-    return found ? found + std::strlen(end) : p + std::strlen(p);
+    const std::size_t n = std::strlen(end);
+    for (; *p; ++p)
+        if (*p == end[0] && std::strncmp(p, end, n) == 0) return p + n;
+    return p;
 }
 
 bool starts_with(const char* p, const char* prefix) {

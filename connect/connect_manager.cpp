@@ -2,6 +2,7 @@
 
 #include "bas/bio_base.h"
 #include "connect/connect2_device.h"
+#include "connect/connect_device.h"
 
 void connect_manager_t::set_connect_info(const connect_info_t& record) {
     info_ = record;

@@ -37,13 +37,8 @@ protected:
     bool relay_ = true;
 };
 
-// The older kind. Its paths would need the older NAT interface, which is
-// implemented nowhere, and a report the arbiter cannot take; it therefore
-// starts nothing and counts no path, so a login with it ends at once as "no
-// path".
-class connect_device_t : public connect_manager_t {};
-
-// Kind 0: connect_device_t, kind 1: connect2_device_t, any other kind: null.
+// Kind 0: connect_device_t (connect/connect_device.h), which counts no path
+// for the arbiter; kind 1: connect2_device_t; any other kind: null.
 connect_manager_t* new_connect_device(int kind);
 // Destroys what new_connect_device made for kind; null is ignored.
 void delete_connect_device(connect_manager_t* device, int kind);

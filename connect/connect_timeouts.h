@@ -18,9 +18,13 @@ struct connect_timeouts_t {
     // that no path has answered by then ends with a failure report, so the
     // session never waits without end.
     int login_deadline_ms;
+    // One attempt of the older, one-path-at-a-time connection object: the
+    // connect to the camera's first address, then the NAT traversal it falls
+    // back to. Tests that set only the four values above get the product's.
+    int single_path_ms = 20000;
 };
 
-inline constexpr connect_timeouts_t k_connect_default_timeouts{10000, 20000, 20000, 60000};
+inline constexpr connect_timeouts_t k_connect_default_timeouts{10000, 20000, 20000, 60000, 20000};
 
 // The values in force; read when a wait is armed.
 connect_timeouts_t connect_timeouts();

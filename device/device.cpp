@@ -1,6 +1,7 @@
 #include "device/device.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "bas/class_record.h"
 #include "bas/mem.h"
@@ -60,6 +61,14 @@ device_t::~device_t() {
         child->release();
     }
     clear_node();
+    for (char* text : superseded) mem_free(text);
+}
+
+char* device_t::handed_out_text(char* old, const char* source) {
+    if (old && source && std::strcmp(old, source) == 0) return old;
+    char* copy = source ? mem_strdup(source) : nullptr;
+    if (old) superseded.push_back(old);
+    return copy;
 }
 
 void device_t::clear_node() {
@@ -148,7 +157,7 @@ void device_t::write_channel(const _NODE_INFO& record) {
     const auto* src = static_cast<const _NODE_CHANNEL_INFO*>(record.Info);
     auto* dst = static_cast<_NODE_CHANNEL_INFO*>(info->Info);
     dst->ChannelNo = src->ChannelNo;
-    dst->ChannelName = replaced_text(dst->ChannelName, src->ChannelName);
+    dst->ChannelName = handed_out_text(dst->ChannelName, src->ChannelName);
 }
 
 void device_t::write_group(const _NODE_INFO& record) {
@@ -158,7 +167,7 @@ void device_t::write_group(const _NODE_INFO& record) {
     if (!record.Info) return;
     const auto* src = static_cast<const _NODE_GROUP_INFO*>(record.Info);
     auto* dst = static_cast<_NODE_GROUP_INFO*>(info->Info);
-    dst->Name = replaced_text(dst->Name, src->Name);
+    dst->Name = handed_out_text(dst->Name, src->Name);
     dst->Comment = replaced_text(dst->Comment, src->Comment);
 }
 
@@ -170,12 +179,12 @@ void device_t::write_device(const _NODE_INFO& record) {
     if (!record.Info) return;
     const auto* s = static_cast<const _NODE_DEVICE_INFO*>(record.Info);
     auto* d = static_cast<_NODE_DEVICE_INFO*>(info->Info);
-    d->GuId = replaced_text(d->GuId, s->GuId);
-    d->URI = replaced_text(d->URI, s->URI);
-    d->SN = replaced_text(d->SN, s->SN);
+    d->GuId = handed_out_text(d->GuId, s->GuId);
+    d->URI = handed_out_text(d->URI, s->URI);
+    d->SN = handed_out_text(d->SN, s->SN);
     d->LoginKey = replaced_text(d->LoginKey, s->LoginKey);
     d->UseTransferService = s->UseTransferService;
-    d->Name = replaced_text(d->Name, s->Name);
+    d->Name = handed_out_text(d->Name, s->Name);
     d->Reserved1 = replaced_text(d->Reserved1, s->Reserved1);
     d->LastUpdate = replaced_text(d->LastUpdate, s->LastUpdate);
     d->MediaType = s->MediaType;
@@ -343,6 +352,7 @@ struct _bio_binder_device_ {
     static bool is_online(void* obj) { return self(obj)->is_online(); }
     static void set_valid(void* obj, bool f) { self(obj)->set_valid(f); }
     static bool is_valid(void* obj) { return self(obj)->is_valid(); }
+    static bool is_retired(void* obj) { return self(obj)->is_retired(); }
 };
 
 class_record_t<device_vtbl_t> g_device_record;
@@ -365,6 +375,7 @@ vtbl_m* fill_device_tables() {
     t.is_online = &B::is_online;
     t.set_valid = &B::set_valid;
     t.is_valid = &B::is_valid;
+    t.is_retired = &B::is_retired;
     fill_object_table<device_t>(g_device_record);
     return &g_device_record.intf.hdr;
 }

@@ -33,6 +33,10 @@ public:
     bool is_online() const { return online; }
     void set_valid(bool flag);
     bool is_valid() const { return valid; }
+    // A node the store took out of the tree while the application may still
+    // hold it: it stays allocated, and the call interface refuses it.
+    void set_retired() { retired = true; }
+    bool is_retired() const { return retired; }
 
     // Used by the store and the sort.
     unsigned int get_all_children_count() const {
@@ -59,6 +63,10 @@ private:
     static void add_device_count(device_t* node, int64_t delta);
     bool is_ancestor_or_self(const device_t* node) const;
     bool write_kind_conflicts(_NODE_TYPE type) const;
+    // Replaces a text the node getters hand to the application: an equal
+    // text keeps its copy, a changed one keeps the old copy until the node
+    // goes, so a pointer handed out earlier never dangles.
+    char* handed_out_text(char* old, const char* source);
     void write_channel(const _NODE_INFO& record);
     void write_group(const _NODE_INFO& record);
     void write_device(const _NODE_INFO& record);
@@ -70,6 +78,8 @@ private:
     std::vector<device_t*> children;  // one reference of each
     bool online = false;
     bool valid = true;
+    bool retired = false;
+    std::vector<char*> superseded;    // texts handed out before a change
     unsigned int valid_count = 0;     // visible children
     unsigned int dev_node_count = 0;  // visible devices anywhere below
 };

@@ -62,6 +62,7 @@ device_manager_t::~device_manager_t() {
     for (const auto& [id, node] : groups) starts.push_back(node);
     remove_subtrees(starts, nullptr);
     root = nullptr;
+    free_retired();
     unlock();
     mutex.release();
 }
@@ -138,6 +139,7 @@ void device_manager_t::delete_sn_array_from_vector(const std::vector<device_t*>&
 }
 
 void device_manager_t::drop_from_indexes(const std::vector<device_t*>& removed) {
+    if (removed.empty()) return;
     const std::unordered_set<const device_t*> gone(removed.begin(), removed.end());
     auto is_gone = [&gone](const device_t* node) { return gone.count(node) != 0; };
     erase_values_if(devices, is_gone);
@@ -148,6 +150,8 @@ void device_manager_t::drop_from_indexes(const std::vector<device_t*>& removed) 
 }
 
 void device_manager_t::remove_subtrees(const std::vector<device_t*>& starts, const device_t* keep) {
+    // Nothing to remove must not cost a pass over every index.
+    if (starts.empty()) return;
     // Breadth-first from each start into a growable queue; the root is only
     // taken when it is a start itself (it is never removed otherwise).
     std::vector<device_t*> order;
@@ -181,7 +185,105 @@ void device_manager_t::remove_subtrees(const std::vector<device_t*>& starts, con
     // follow each step, and no node is released while a list still holds it.
     for (auto it = removed.rbegin(); it != removed.rend(); ++it)
         if (device_t* up = (*it)->get_parent()) up->delete_child_from_list(*it);
-    for (auto it = removed.rbegin(); it != removed.rend(); ++it) (*it)->release();
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it) retire(*it);
+}
+
+void device_manager_t::retire(device_t* node) {
+    if (!node) return;
+    if (readers == 0) {
+        node->release();
+        return;
+    }
+    node->set_retired();
+    retired.push_back(node);
+}
+
+void device_manager_t::free_retired() {
+    std::vector<device_t*> gone;
+    gone.swap(retired);
+    for (device_t* node : gone) node->release();
+}
+
+void device_manager_t::add_reader() {
+    guard g(*this);
+    ++readers;
+}
+
+void device_manager_t::remove_reader() {
+    guard g(*this);
+    if (readers > 0 && --readers == 0) free_retired();
+}
+
+void device_manager_t::set_channels(device_t* device, const _NODE_CHANNEL_INFO* channels, int count,
+                                    bool online) {
+    guard g(*this);
+    if (!device) return;
+    // Position -> name; a number listed twice takes its last name.
+    std::map<unsigned int, const char*> wanted;
+    if (device->node_type() == NODE_MULTI_DEVICE && channels)
+        for (int i = 0; i < count; ++i)
+            if (channels[i].ChannelNo >= 0 &&
+                static_cast<unsigned int>(channels[i].ChannelNo) < device_t::k_max_channel_position)
+                wanted[static_cast<unsigned int>(channels[i].ChannelNo)] = channels[i].ChannelName;
+    // What the device holds now, whatever order a sort left it in: channel
+    // nodes by their number, and placeholders.
+    std::map<int, device_t*> by_number;
+    std::vector<device_t*> placeholders, left;
+    const unsigned int held = device->get_all_children_count();
+    for (unsigned int i = 0; i < held; ++i) {
+        device_t* child = device->get_all_child_at(i);
+        const _NODE_INFO* info = child->node_info();
+        if (child->node_type() == NODE_CHANNEL && info && info->Info) {
+            const int number = static_cast<const _NODE_CHANNEL_INFO*>(info->Info)->ChannelNo;
+            if (wanted.count(static_cast<unsigned int>(number)) && !by_number.count(number)) {
+                by_number[number] = child;
+                continue;
+            }
+        } else if (child->node_type() == NODE_PLACEHOLDER) {
+            placeholders.push_back(child);
+            continue;
+        }
+        left.push_back(child);
+    }
+    const unsigned int size = wanted.empty() ? 0 : wanted.rbegin()->first + 1;
+    std::vector<device_t*> list;
+    list.reserve(size);
+    for (unsigned int position = 0; position < size; ++position) {
+        device_t* node = nullptr;
+        auto listed = wanted.find(position);
+        auto kept = by_number.find(static_cast<int>(position));
+        if (kept != by_number.end()) {
+            node = kept->second;
+            by_number.erase(kept);
+        } else if (listed == wanted.end() && !placeholders.empty()) {
+            node = placeholders.back();
+            placeholders.pop_back();
+        } else {
+            device_r made;
+            made.x_new_instance();
+            node = static_cast<device_t*>(made.x_self());
+        }
+        list.push_back(node);
+    }
+    for (device_t* node : placeholders) left.push_back(node);
+    // Channels are not devices, so the device counts above do not change.
+    device->delete_all_child_from_list();
+    for (device_t* node : list) {
+        node->set_parent(device);
+        device->add_child_into_list(node);
+    }
+    for (device_t* node : left) node->set_parent(nullptr);
+    const int id = device->node_info() ? device->node_info()->ID : 0;
+    for (const auto& [position, name] : wanted) {
+        device_t* node = list[position];
+        node->set_online(online);
+        _NODE_CHANNEL_INFO info{static_cast<int>(position), const_cast<char*>(name)};
+        _NODE_INFO record{id, NODE_CHANNEL, &info, nullptr};
+        node->set_device_config(DEVICE_COMMAND_INFO, &record, static_cast<int>(sizeof(record)));
+    }
+    // A vanished channel's own children (it has none in a tree the platform
+    // builds) go with it.
+    remove_subtrees(left, nullptr);
 }
 
 void device_manager_t::delete_node(int id) {
@@ -231,7 +333,10 @@ void device_manager_t::clear_invalid_group(const int* ids, int count) {
 
 bool device_manager_t::sort(device_t* node, _SORT_MODE /*mode*/) {
     guard g(*this);
-    return node ? sort_children(node) : sort_tree(root);
+    std::vector<device_t*> dropped;
+    const bool done = node ? sort_children(node, dropped) : sort_tree(root, dropped);
+    for (device_t* placeholder : dropped) retire(placeholder);
+    return done;
 }
 
 bool device_manager_t::filter(device_t* node, const char* text) {
@@ -310,6 +415,12 @@ struct _bio_binder_device_manager_ {
     }
     static void lock(void* obj) { self(obj)->lock(); }
     static void unlock(void* obj) { self(obj)->unlock(); }
+    static void set_channels(void* obj, void* n, const _NODE_CHANNEL_INFO* c, int count,
+                             bool online) {
+        self(obj)->set_channels(node(n), c, count, online);
+    }
+    static void add_reader(void* obj) { self(obj)->add_reader(); }
+    static void remove_reader(void* obj) { self(obj)->remove_reader(); }
 };
 
 class_record_t<device_manager_vtbl_t> g_device_manager_record;
@@ -333,6 +444,9 @@ vtbl_m* fill_device_manager_tables() {
     t.get_all_device_at = &B::get_all_device_at;
     t.lock = &B::lock;
     t.unlock = &B::unlock;
+    t.set_channels = &B::set_channels;
+    t.add_reader = &B::add_reader;
+    t.remove_reader = &B::remove_reader;
     fill_object_table<device_manager_t>(g_device_manager_record);
     return &g_device_manager_record.intf.hdr;
 }

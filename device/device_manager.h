@@ -34,6 +34,15 @@ public:
     device_t* get_all_device_at(unsigned int index);
     void lock() { mutex.lock(); }
     void unlock() { mutex.unlock(); }
+    // Gives a multi-channel device exactly the listed channels, each at the
+    // position its number names, updating the nodes it already has in place;
+    // a device that is not a multi-channel one loses every child.
+    void set_channels(device_t* device, const _NODE_CHANNEL_INFO* channels, int count, bool online);
+    // The application's handles of this tree: while any is out, nodes that
+    // leave the tree are retired (kept, marked) instead of freed; the last
+    // handle's release frees them.
+    void add_reader();
+    void remove_reader();
 
     void delete_sn_array_from_handle(const device_t* node);
     void delete_sn_array_from_vector(const std::vector<device_t*>& list);
@@ -47,11 +56,16 @@ private:
     void remove_subtrees(const std::vector<device_t*>& starts, const device_t* keep);
     void drop_from_indexes(const std::vector<device_t*>& removed);
     bool in_devices(const device_t* node) const;
+    // Takes over the tree's reference of a node that has left the tree.
+    void retire(device_t* node);
+    void free_retired();
 
     device_t* root = nullptr;
     std::map<int, device_t*> devices;         // not owning
     std::map<int, device_t*> groups;          // not owning; the root under 0
     std::map<std::string, device_t*> sn_map;  // not owning; byte order
     std::vector<device_t*> all_devices;       // created as type 1; not owning
+    std::vector<device_t*> retired;           // one reference each
+    int readers = 0;                          // tree handles out
     mutex_r mutex;
 };

@@ -28,6 +28,10 @@ struct device_manager_vtbl_t {
     void* (*get_all_device_at)(void* obj, unsigned int index);
     void (*lock)(void* obj);
     void (*unlock)(void* obj);
+    void (*set_channels)(void* obj, void* device, const _NODE_CHANNEL_INFO* channels, int count,
+                         bool online);
+    void (*add_reader)(void* obj);
+    void (*remove_reader)(void* obj);
 };
 
 class device_manager_r
@@ -68,6 +72,20 @@ public:
     // operations take it again inside.
     void lock() const { vtbl()->lock(x_self()); }
     void unlock() const { vtbl()->unlock(x_self()); }
+    // The device's channel children become exactly the listed ones (at the
+    // positions their numbers name, each with the online flag given): a
+    // channel still listed keeps its node, a vanished one leaves the tree.
+    // count 0 (or a device that is not a multi-channel one) removes every
+    // child.
+    void set_channels(void* device, const _NODE_CHANNEL_INFO* channels, int count,
+                      bool online) const {
+        vtbl()->set_channels(x_self(), device, channels, count, online);
+    }
+    // One per tree handle: while any is counted, a node that leaves the tree
+    // is kept, marked retired, until the last one is removed, so a node
+    // handle the application still holds never reaches freed memory.
+    void add_reader() const { vtbl()->add_reader(x_self()); }
+    void remove_reader() const { vtbl()->remove_reader(x_self()); }
 };
 
 // Registers "uid.impl.device.device_manager"; also runs at static

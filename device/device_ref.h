@@ -22,6 +22,7 @@ struct device_vtbl_t {
     bool (*is_online)(void* obj);
     void (*set_valid)(void* obj, bool valid);
     bool (*is_valid)(void* obj);
+    bool (*is_retired)(void* obj);
 };
 
 class device_r : public object_ix_ex<device_r, device_vtbl_t, registry_wait::yes> {
@@ -53,6 +54,9 @@ public:
     bool is_online() const { return vtbl()->is_online(x_self()); }
     void set_valid(bool valid) const { vtbl()->set_valid(x_self(), valid); }
     bool is_valid() const { return vtbl()->is_valid(x_self()); }
+    // Taken out of the tree by a reload but kept for the handles that may
+    // still reach it; read under the store's lock.
+    bool is_retired() const { return vtbl()->is_retired(x_self()); }
 };
 
 // Registers "uid.impl.device.device"; also runs at static initialisation,

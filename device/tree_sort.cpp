@@ -87,6 +87,13 @@ bool node_name_less(const device_t* a, const device_t* b) {
 }
 
 bool sort_children(device_t* node) {
+    std::vector<device_t*> dropped;
+    const bool done = sort_children(node, dropped);
+    for (device_t* child : dropped) child->release();
+    return done;
+}
+
+bool sort_children(device_t* node, std::vector<device_t*>& dropped) {
     if (!node) return true;
     std::vector<sort_entry> groups, first, last;
     std::vector<device_t*> unlisted;
@@ -116,15 +123,22 @@ bool sort_children(device_t* node) {
     node->delete_all_child_from_list();
     for (const auto* part : {&groups, &first, &last})
         for (const sort_entry& e : *part) node->add_child_into_list(e.node);
-    // Placeholders left out of the list belong to nobody any more.
+    // Placeholders left out of the list belong to nobody but the caller.
     for (device_t* child : unlisted) {
         child->set_parent(nullptr);
-        child->release();
+        dropped.push_back(child);
     }
     return true;
 }
 
 bool sort_tree(device_t* start) {
+    std::vector<device_t*> dropped;
+    const bool done = sort_tree(start, dropped);
+    for (device_t* child : dropped) child->release();
+    return done;
+}
+
+bool sort_tree(device_t* start, std::vector<device_t*>& dropped) {
     if (!start || start->get_all_children_count() == 0) return true;
     std::vector<device_t*> queue{start};
     for (size_t i = 0; i < queue.size(); ++i) {
@@ -133,11 +147,11 @@ bool sort_tree(device_t* start) {
         for (unsigned int k = 0; k < n; ++k) {
             device_t* child = node->get_all_child_at(k);
             if (!has_sortable_children(child)) continue;
-            sort_children(child);
+            sort_children(child, dropped);
             queue.push_back(child);
         }
     }
-    return sort_children(start);
+    return sort_children(start, dropped);
 }
 
 bool filter_children(device_t* node, const char* text) {

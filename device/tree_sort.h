@@ -5,11 +5,18 @@
 
 class device_t;
 
-// Reorders the children of node; true.
+#include <vector>
+
+// Reorders the children of node; true. Placeholders (channel positions
+// nobody named) leave the list: the first form releases them, the second
+// hands their references to dropped, for a caller that must keep them while
+// handles may still reach them.
 bool sort_children(device_t* node);
+bool sort_children(device_t* node, std::vector<device_t*>& dropped);
 // Sorts the children of start and of every group and multi-channel device
 // below it; true.
 bool sort_tree(device_t* start);
+bool sort_tree(device_t* start, std::vector<device_t*>& dropped);
 // True when sibling a goes before sibling b. Computes both keys afresh;
 // sort_children orders by the same rule with each key computed once.
 bool node_name_less(const device_t* a, const device_t* b);

@@ -23,14 +23,16 @@ talk_command_t::talk_command_t(const PROTO_TALK_REQ_& request, const result_cb_t
         [self](header_t h, retained<buffer*> b) { self.get()->f_parse_response(h, b); }));
 }
 
-void talk_command_t::request_send(const PROTO_FRAME_DATA_& frame) {
+talk_command_t::send_result talk_command_t::request_send(const PROTO_FRAME_DATA_& frame) {
     std::lock_guard<std::mutex> g(lock_);
-    if (!alive() || !placed() || !frame.data || frame.length == 0) return;
+    if (!frame.data || frame.length == 0) return send_result::no_data;
+    if (!alive() || !placed() || talk_state_.load() == k_closing) return send_result::closed;
     const uint32_t serial = get_header().serial;
     const retained<buffer*> out = talk_frame_body(frame, serial != 0);
-    if (!out.get()) return;
+    if (!out.get()) return send_result::too_large;
     send_request(header_t{k_cmd_talk_frame, static_cast<uint32_t>(out->total_length()), 0, serial},
                  out.get());
+    return send_result::sent;
 }
 
 void talk_command_t::request_close(const result_cb_t& done) {

@@ -35,11 +35,15 @@ public:
 
     talk_command_t(const PROTO_TALK_REQ_& request, const result_cb_t& open);
 
+    // What became of a frame handed to request_send.
+    enum class send_result { sent, no_data, too_large, closed };
+
     // Caller side, any thread.
     // Sends one frame (data and length of the record; the record's own 16
-    // bytes are its head in version 2). Nothing unless alive and placed and
-    // the frame has data.
-    void request_send(const PROTO_FRAME_DATA_& frame);
+    // bytes are its head in version 2). Nothing is sent for a frame without
+    // data or larger than a message can carry, nor once the command is
+    // closing or closed (after a stop) or not yet placed.
+    send_result request_send(const PROTO_FRAME_DATA_& frame);
     // done gets 0 on the device's close reply, a failure code, or 0x40900104
     // at once when the command is closed or not placed.
     void request_close(const result_cb_t& done);

@@ -9,6 +9,7 @@
 #include "sdk/app_slot.h"
 #include "sdk/bounded_text.h"
 #include "sdk/holders.h"
+#include "sdk/media_handles.h"
 #include "sdk/sdk_codes.h"
 #include "sdk/sdk_local.h"
 #include "utility/device_search.h"
@@ -23,10 +24,6 @@ constexpr std::size_t k_record_path_max = sizeof(_LOCAL_RECORD_PARAM_INL::path) 
 
 // The player writes the device's texts into buffers of this size.
 constexpr std::size_t k_player_text_size = 68;
-
-local_record_r recorder_of(sdk_local_record_handle h) {
-    return local_record_r(static_cast<void*>(h));
-}
 
 // The search's result function in its slot, and the callback block the
 // search runs it through, whose hold on the search's strand the close
@@ -87,12 +84,11 @@ int sdk_local_record_open(const _LOCAL_RECORD_PARAM* param, sdk_local_record_han
     local_record_r recorder;
     recorder.x_new_instance();
     if (!recorder) return SDK_ERR_PARAM;
-    *out = static_cast<sdk_local_record_handle>(recorder.x_self());
     if (const int code = recorder.init(block)) {
         recorder.release();
-        *out = nullptr;
         return sdk_masked(code);
     }
+    *out = local_record_handle_new(recorder);
     return SDK_OK;
 }
 
@@ -102,18 +98,21 @@ int sdk_local_record_write(sdk_local_record_handle recorder, const _FRAME_DATA* 
     static_assert(sizeof(_FRAME_DATA) == sizeof(PROTO_FRAME_DATA_));
     // The recorder reads the frame and never writes it.
     auto* f = reinterpret_cast<PROTO_FRAME_DATA_*>(const_cast<_FRAME_DATA*>(frame));
+    const retained<local_record_r> r = local_record_handle_hold(recorder);
+    if (!held(r)) return SDK_ERR_NO_OBJECT;
     uint32_t s = 0;
-    const int code = recorder_of(recorder).record(f, &s);
+    const int code = r.get().record(f, &s);
     *seconds = s;
     return sdk_masked(code);
 }
 
 int sdk_local_record_close(sdk_local_record_handle recorder) {
     if (!recorder) return SDK_ERR_PARAM;
-    local_record_r r = recorder_of(recorder);
-    const int code = r.uninit();  // under the recorder's lock, as its writes are
-    r.release();
-    return sdk_masked(code);
+    const retained<local_record_r> r = local_record_handle_take(recorder);
+    if (!held(r)) return SDK_ERR_NO_OBJECT;
+    // Under the recorder's lock, as its writes are; a write that still holds
+    // the recorder keeps it alive until it returns.
+    return sdk_masked(r.get().uninit());
 }
 
 int sdk_local_playback_open(_LOCAL_RECORD_PARAM* record, sdk_local_playback_handle* out,

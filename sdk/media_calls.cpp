@@ -10,6 +10,7 @@
 #include "codec/codec_audio.h"
 #include "codec/codec_video.h"
 #include "sdk/holders.h"
+#include "sdk/media_handles.h"
 #include "sdk/sdk_codes.h"
 #include "sdk/sdk_media.h"
 #include "utility/frame_data.h"
@@ -23,18 +24,6 @@ constexpr int k_audio_type_last = 6;
 // Compression of a 16-bit bitmap whose pixels are described by the three
 // colour masks.
 constexpr uint32_t k_bi_bitfields = 3;
-
-yuv_r yuv_of(sdk_yuv_handle h) {
-    return yuv_r(static_cast<void*>(h));
-}
-
-bitmap_r bitmap_of(sdk_bitmap_handle h) {
-    return bitmap_r(static_cast<void*>(h));
-}
-
-codec_audio_r codec_of(sdk_audio_codec_handle h) {
-    return codec_audio_r(static_cast<void*>(h));
-}
 
 // Fills the header for a picture of w x h in format; false for a format that
 // has no bitmap.
@@ -92,7 +81,7 @@ int sdk_video_decoder_decode(sdk_decoder_handle decoder, const void* data, int l
         picture.release();
         return SDK_ERR_DECODE;
     }
-    *out = static_cast<sdk_yuv_handle>(picture.x_self());
+    *out = yuv_handle_new(picture);
     return SDK_OK;
 }
 
@@ -104,8 +93,10 @@ int sdk_video_decoder_close(sdk_decoder_handle decoder) {
 
 int sdk_yuv_get_planes(sdk_yuv_handle picture, YUV_PICTURE* out) {
     if (!picture || !out) return SDK_ERR_PARAM;
-    const yuv_r p = yuv_of(picture);
     *out = YUV_PICTURE{};
+    const retained<yuv_r> held_picture = yuv_handle_hold(picture);
+    if (!held(held_picture)) return SDK_ERR_NO_OBJECT;
+    const yuv_r p = held_picture.get();
     out->width = static_cast<uint32_t>(p.width());
     out->height = static_cast<uint32_t>(p.height());
     out->y_stride = static_cast<uint32_t>(p.ystripe());
@@ -119,14 +110,16 @@ int sdk_yuv_get_planes(sdk_yuv_handle picture, YUV_PICTURE* out) {
 
 int sdk_yuv_release(sdk_yuv_handle picture) {
     if (!picture) return SDK_ERR_PARAM;
-    yuv_of(picture).release();
-    return SDK_OK;
+    const retained<yuv_r> taken = yuv_handle_take(picture);
+    return held(taken) ? SDK_OK : SDK_ERR_NO_OBJECT;
 }
 
 int sdk_yuv_to_bitmap(sdk_yuv_handle picture, EBitmapFormat format, sdk_bitmap_handle* out) {
     if (!picture || !out) return SDK_ERR_PARAM;
     *out = nullptr;
-    const yuv_r p = yuv_of(picture);
+    const retained<yuv_r> held_picture = yuv_handle_hold(picture);
+    if (!held(held_picture)) return SDK_ERR_NO_OBJECT;
+    const yuv_r p = held_picture.get();
     const int w = p.width();
     const int h = p.height();
     if (w <= 0 || h <= 0) return SDK_ERR_PARAM;
@@ -144,19 +137,25 @@ int sdk_yuv_to_bitmap(sdk_yuv_handle picture, EBitmapFormat format, sdk_bitmap_h
     p.yuv2rgb(pixels, static_cast<int>(size / static_cast<uint32_t>(h)), format, false);
     bitmap.decode_from(&header, pixels, static_cast<int>(size));  // keeps a copy of its own
     std::free(pixels);
-    *out = static_cast<sdk_bitmap_handle>(bitmap.x_self());
+    *out = bitmap_handle_new(bitmap);
     return SDK_OK;
 }
 
 int sdk_bitmap_get_data(sdk_bitmap_handle bitmap, unsigned* size, void** out) {
     if (!bitmap || !size || !out) return SDK_ERR_PARAM;
-    *out = bitmap_of(bitmap).image_data(size);
+    *out = nullptr;
+    const retained<bitmap_r> b = bitmap_handle_hold(bitmap);
+    if (!held(b)) return SDK_ERR_NO_OBJECT;
+    *out = b.get().image_data(size);
     return SDK_OK;
 }
 
 int sdk_bitmap_get_info_header(sdk_bitmap_handle bitmap, void** out) {
     if (!bitmap || !out) return SDK_ERR_PARAM;
-    *out = bitmap_of(bitmap).info_header();
+    *out = nullptr;
+    const retained<bitmap_r> b = bitmap_handle_hold(bitmap);
+    if (!held(b)) return SDK_ERR_NO_OBJECT;
+    *out = b.get().info_header();
     return SDK_OK;
 }
 
@@ -172,7 +171,7 @@ int sdk_audio_codec_open(int type, sdk_audio_codec_handle* out) {
         codec.release();
         return sdk_masked(code);
     }
-    *out = static_cast<sdk_audio_codec_handle>(codec.x_self());
+    *out = audio_codec_handle_new(codec);
     return SDK_OK;
 }
 
@@ -182,12 +181,16 @@ int sdk_audio_codec_decode(sdk_audio_codec_handle codec, void* out, int* out_len
     // length.
     if (!codec || !out || !out_length || !frame || length < static_cast<int>(k_media_head_size))
         return SDK_ERR_PARAM;
-    return codec_of(codec).decode(out, out_length, frame + k_media_head_size,
-                                  length - static_cast<int>(k_media_head_size), sample_rate);
+    const retained<codec_audio_r> c = audio_codec_handle_hold(codec);
+    if (!held(c)) return SDK_ERR_NO_OBJECT;
+    return c.get().decode(out, out_length, frame + k_media_head_size,
+                          length - static_cast<int>(k_media_head_size), sample_rate);
 }
 
 int sdk_audio_codec_encode(sdk_audio_codec_handle codec, void* out, int* out_length,
                            const char* pcm, int length, int sample_rate) {
     if (!codec || !out || !out_length || !pcm || length <= 0) return SDK_ERR_PARAM;
-    return codec_of(codec).encode(out, out_length, pcm, length, sample_rate);
+    const retained<codec_audio_r> c = audio_codec_handle_hold(codec);
+    if (!held(c)) return SDK_ERR_NO_OBJECT;
+    return c.get().encode(out, out_length, pcm, length, sample_rate);
 }

@@ -27,6 +27,7 @@ int read_device_text(sdk_node_handle node, char** out, Pick pick) {
     if (!node || !out) return SDK_ERR_PARAM;
     *out = nullptr;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     const _NODE_DEVICE_INFO* d = device_record(node_info_of(node));
     if (!d) return SDK_ERR_PARAM;
     *out = pick(*d);
@@ -38,6 +39,7 @@ int read_device_text(sdk_node_handle node, char** out, Pick pick) {
 int sdk_node_get_child_count(sdk_node_handle node, int* out) {
     if (!node || !out) return SDK_ERR_PARAM;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     *out = static_cast<int>(device_r(node).get_children_count());
     return SDK_OK;
 }
@@ -46,6 +48,7 @@ int sdk_node_get_child_at(sdk_node_handle node, int index, sdk_node_handle* out)
     if (!node || !out || index < 0) return SDK_ERR_PARAM;
     *out = nullptr;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     *out = as_handle(device_r(node).get_child_at(static_cast<unsigned int>(index)));
     return SDK_OK;
 }
@@ -54,6 +57,7 @@ int sdk_node_get_type(sdk_node_handle node, int* out) {
     if (!node || !out) return SDK_ERR_PARAM;
     *out = 0;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     const _NODE_INFO* info = node_info_of(node);
     if (!info) return SDK_ERR_PARAM;
     *out = info->NodeType;
@@ -64,6 +68,7 @@ int sdk_node_get_id(sdk_node_handle node, unsigned* out) {
     if (!node || !out) return SDK_ERR_PARAM;
     *out = 0xFFFFFFFFu;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     const _NODE_INFO* info = node_info_of(node);
     if (!info) return SDK_ERR_PARAM;
     *out = static_cast<unsigned>(info->ID);
@@ -74,6 +79,7 @@ int sdk_node_get_guid(sdk_node_handle node, char** out) {
     if (!node || !out) return SDK_ERR_PARAM;
     *out = nullptr;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     const _NODE_INFO* info = node_info_of(node);
     if (!info) return SDK_ERR_PARAM;
     if (!info->Info) return SDK_OK;
@@ -110,6 +116,7 @@ int sdk_node_get_power_value(sdk_node_handle node, int64_t* out) {
     if (!node || !out) return SDK_ERR_PARAM;
     *out = -1;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     const _NODE_DEVICE_INFO* d = device_record(node_info_of(node));
     if (!d) return SDK_ERR_PARAM;
     const char* text = d->PowerValue;
@@ -122,6 +129,7 @@ int sdk_node_get_name(sdk_node_handle node, char** out) {
     if (!node || !out) return SDK_ERR_PARAM;
     *out = nullptr;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     const _NODE_INFO* info = node_info_of(node);
     if (!info || !info->Info) return SDK_ERR_PARAM;
     switch (info->NodeType) {
@@ -144,6 +152,7 @@ int sdk_node_get_channel_info(sdk_node_handle node, _NODE_CHANNEL_INFO** out) {
     if (!node || !out) return SDK_ERR_PARAM;
     *out = nullptr;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     const _NODE_INFO* info = node_info_of(node);
     if (!info || info->NodeType != NODE_CHANNEL || !info->Info) return SDK_ERR_PARAM;
     *out = static_cast<_NODE_CHANNEL_INFO*>(info->Info);
@@ -153,6 +162,7 @@ int sdk_node_get_channel_info(sdk_node_handle node, _NODE_CHANNEL_INFO** out) {
 int sdk_node_is_online(sdk_node_handle node, bool* out) {
     if (!node || !out) return SDK_ERR_PARAM;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     *out = device_r(node).is_online();
     return SDK_OK;
 }
@@ -161,6 +171,7 @@ int sdk_node_get_online_stats(sdk_node_handle node, int* online, int* total) {
     if (!online || !total) return SDK_ERR_PARAM;
     int on = 0, all = 0;
     const tree_read_guard guard;
+    if (node_retired(node)) return SDK_ERR_NO_OBJECT;
     // Breadth first; the queue grows with the tree, however wide it is.
     std::deque<void*> queue;
     if (node) queue.push_back(node);

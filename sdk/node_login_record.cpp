@@ -14,6 +14,7 @@ std::optional<std::string> text_of(const char* text) {
 
 bool node_login_record_read(void* node, node_login_record_t* out) {
     const tree_read_guard guard;
+    if (node_retired(node)) return false;
     // The one read with the relay record attached: a read without it clears
     // the attachment, so nothing is taken from the record in between.
     const _NODE_INFO* info = node_info_with_relay_of(node);

@@ -23,3 +23,9 @@ inline const _NODE_INFO* node_info_with_relay_of(void* node) {
     device_r(node).get_device_config(DEVICE_COMMAND_TRANSFER, &record, &size);
     return static_cast<const _NODE_INFO*>(record);
 }
+
+// A node that a reload took out of the tree while the application held it:
+// still allocated, but no longer part of any tree. Read under the tree's lock.
+inline bool node_retired(void* node) {
+    return node && device_r(node).is_retired();
+}

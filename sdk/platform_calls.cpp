@@ -75,9 +75,13 @@ int sdk_server_rename_device(sdk_server_handle server, int device_id, const char
 
 int sdk_server_save_token(sdk_server_handle server, const _SAVE_TOKEN_PARAM* param) {
     if (!server || !param) return SDK_ERR_PARAM;
+    const _SAVE_TOKEN_PARAM p = *param;  // packed: read by value
+    // The record's texts are pointer arguments too, checked before anything.
+    for (const char* text : {p.host, p.username, p.deviceToken, p.timestamp, p.starttime, p.endtime,
+                             p.sn, p.key, p.sound})
+        if (!text) return SDK_ERR_PARAM;
     const retained<websvc_r> s = server->hold<websvc_r>();
     if (!held(s)) return SDK_ERR_NO_OBJECT;
-    const _SAVE_TOKEN_PARAM p = *param;  // packed: read by value
     const auto [code, answer] = ask<int, int>(s.get(), [&](const websvc_r& ws, callback_m* done) {
         ws.save_token(p.host, p.port, p.username, p.deviceType, p.deviceToken, p.forall, p.status,
                       p.timestamp, p.starttime, p.endtime, p.sn, p.key, p.sound, done);

@@ -13,6 +13,8 @@
 #include "device/device_manager_ref.h"
 #include "device/device_ref.h"
 #include "nat2/nat2.h"
+#include "sdk/media_handles.h"
+#include "sdk/proxy_obj.h"
 #include "sdk/sdk_types.h"
 #include "sdk/strand_service.h"
 #include "server/websvc.h"
@@ -61,12 +63,12 @@ int sdk_free(void* buffer) {
 
 int sdk_bitmap_release(sdk_bitmap_handle bitmap) {
     if (!bitmap) return SDK_ERR_PARAM;
-    bitmap_r(static_cast<void*>(bitmap)).release();
-    return SDK_OK;
+    const retained<bitmap_r> taken = bitmap_handle_take(bitmap);
+    return held(taken) ? SDK_OK : SDK_ERR_NO_OBJECT;
 }
 
 int sdk_audio_codec_close(sdk_audio_codec_handle codec) {
     if (!codec) return SDK_ERR_PARAM;
-    codec_audio_r(static_cast<void*>(codec)).release();
-    return SDK_OK;
+    const retained<codec_audio_r> taken = audio_codec_handle_take(codec);
+    return held(taken) ? SDK_OK : SDK_ERR_NO_OBJECT;
 }

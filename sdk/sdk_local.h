@@ -88,14 +88,15 @@ static_assert(sizeof(_LAN_DEVICE_SEARCH_PARAM) == 48 &&
               offsetof(_LAN_DEVICE_SEARCH_PARAM, resend_seconds) == 28 &&
               offsetof(_LAN_DEVICE_SEARCH_PARAM, user) == 40);
 
-// A new recorder writing param's file; the handle is the recorder itself.
+// A new recorder writing param's file.
 int sdk_local_record_open(const _LOCAL_RECORD_PARAM* param, sdk_local_record_handle* out);
 // Appends one live frame; *seconds is the duration recorded so far.
 int sdk_local_record_write(sdk_local_record_handle recorder, const _FRAME_DATA* frame,
                            unsigned* seconds);
-// Writes the index and the final header and releases the recorder; the
-// handle must not be used again. The application must not let a close
-// overlap a write on the same recorder.
+// Writes the index and the final header and releases the recorder. A second
+// close, or a write after the close, answers SDK_ERR_NO_OBJECT; a write
+// still running on another thread finishes first (both take the recorder's
+// lock).
 int sdk_local_record_close(sdk_local_record_handle recorder);
 
 // Opens record->file_name and fills the rest of record (record_type stays).

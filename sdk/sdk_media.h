@@ -36,13 +36,18 @@ int sdk_video_decoder_decode(sdk_decoder_handle decoder, const void* data, int l
                              sdk_yuv_handle* out);
 int sdk_video_decoder_close(sdk_decoder_handle decoder);
 
+// The planes point into the decoder's frame buffers: valid until the next
+// decode on the same decoder or the picture's release.
 int sdk_yuv_get_planes(sdk_yuv_handle picture, YUV_PICTURE* out);
+// SDK_ERR_NO_OBJECT for a picture released already (so for every picture
+// call after the release).
 int sdk_yuv_release(sdk_yuv_handle picture);
 // A new bitmap of the picture: format 1 to 3 give 32 bits per pixel, 4 gives
 // RGB565; rows run top-down (the header's height is negative). The caller
 // releases it with sdk_bitmap_release.
 int sdk_yuv_to_bitmap(sdk_yuv_handle picture, EBitmapFormat format, sdk_bitmap_handle* out);
-// The bitmap's pixels and their size; they belong to the bitmap.
+// The bitmap's pixels and their size; they belong to the bitmap and go with
+// its release.
 int sdk_bitmap_get_data(sdk_bitmap_handle bitmap, unsigned* size, void** out);
 // The bitmap's QV_BITMAPINFOHEADER_EX; it belongs to the bitmap.
 int sdk_bitmap_get_info_header(sdk_bitmap_handle bitmap, void** out);

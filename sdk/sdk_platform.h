@@ -47,6 +47,9 @@ int sdk_server_bind_device(sdk_server_handle server, const char* sn, const char*
                            int* new_id);
 int sdk_server_unbind_device(sdk_server_handle server, int device_id);
 int sdk_server_rename_device(sdk_server_handle server, int device_id, const char* name);
+// Uploads the push token to the token service the record names. Every text
+// of the record must be given (an empty text where there is nothing to
+// say): a missing one answers SDK_ERR_PARAM and nothing is sent.
 int sdk_server_save_token(sdk_server_handle server, const _SAVE_TOKEN_PARAM* param);
 
 // Fetches one page of the alarm history into the session's cache, which the

@@ -39,7 +39,14 @@ int sdk_server_login(const _SERVER_LOGIN_PARAM* param, sdk_server_handle* out, c
 int sdk_server_logout(sdk_server_handle server);
 // Loads the groups and devices and rebuilds the session's device tree.
 int sdk_server_get_group_list(sdk_server_handle server);
+// A relay setting the platform sent names a device the session's tree does
+// not hold (yet): load the group list first. The settings of the devices
+// before it in the platform's list are applied.
+inline constexpr int SDK_ERR_UNKNOWN_DEVICE = 0x00800012;
+
 // Loads the relay and NAT-traversal information the device logins use.
+// SDK_ERR_UNKNOWN_DEVICE when a setting names a device not in the tree;
+// otherwise 0, or the web-service failure masked.
 int sdk_server_get_transfer_info(sdk_server_handle server);
 // The signed-in user's record; it belongs to the session and must not be
 // used after sdk_server_logout.

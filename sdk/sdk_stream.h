@@ -19,8 +19,16 @@ struct _FRAME_INFO {
     uint64_t time;  // milliseconds
 };
 
-// One frame: its head, then data, which repeats the head before the coded
-// media; length counts the head too. Valid only during the callback.
+// One frame: its head, then data, which begins with a 16-byte head before
+// the coded media; length counts that head too. Record and bytes are the
+// SDK's and valid only during the callback.
+//
+// From protocol-2 devices both heads are the one the device sent. From
+// protocol-1 devices the session builds the head (the command's channel and
+// stream type, the message's frame type, the phone's clock) and copies it
+// into data before it works out an audio frame's type: for audio, `head`
+// carries that type (voice or other) while the copy in data keeps the
+// message's frame type (normally 0). Read the frame type from `head`.
 struct _FRAME_DATA {
     _FRAME_INFO head;
     uint32_t length;
@@ -28,8 +36,11 @@ struct _FRAME_DATA {
 };
 #pragma pack(pop)
 
-// A frame with error 0, or a null frame and the session's failure code
-// (unmasked) when the started stream fails.
+// A video frame arrives with error 0. An audio frame arrives with the
+// message's status word as its error (the device's frame type on protocol-1
+// devices, normally 0): with a frame, a non-zero error is not a failure.
+// A failure of the started stream comes as a null frame with the session's
+// failure code (unmasked).
 typedef void (*sdk_frame_callback)(void* user, _FRAME_DATA* frame, unsigned error);
 
 #pragma pack(push, 4)
@@ -100,8 +111,10 @@ int sdk_audio_stop(sdk_stream_handle stream);
 int sdk_audio_close(sdk_stream_handle stream);
 
 // Two-way talk: open blocks for the device's answer; send hands one encoded
-// frame over and returns before it is sent. A null handle to check, stop or
-// close answers SDK_ERR_CREATE.
+// frame over and returns before it is sent. Send answers SDK_ERR_PARAM for a
+// frame without data or larger than a message can carry (16 MiB with its
+// head), and 0x00900104 once the talk was stopped or failed; such frames are
+// not sent. A null handle to check, stop or close answers SDK_ERR_CREATE.
 int sdk_talk_open(sdk_device_handle device, const _TALK_PARAM* param, sdk_stream_handle* out);
 int sdk_talk_send(sdk_stream_handle stream, const _FRAME_DATA* frame);
 int sdk_talk_check(sdk_stream_handle stream);

@@ -2,9 +2,22 @@
 // The session's device tree: groups, devices and channels as nodes. Nothing
 // here talks to the platform; every call reads what the session holds, under
 // the tree's own lock, so a reload by sdk_server_get_group_list on another
-// thread never changes a node while a call reads it. Node handles stay valid
-// while their tree holds the node: after a reload the application takes its
-// nodes afresh.
+// thread never changes a node while a call reads it.
+//
+// Node handles: a reload updates nodes in place, so a group, device or
+// channel the platform still lists keeps its node (and handle). A node the
+// reload removes is not freed while any tree handle of that tree is out:
+// every node call on it answers SDK_ERR_NO_OBJECT until the last tree
+// handle is released, which frees it. Node handles are never used after
+// that release.
+//
+// Texts and records the getters hand out (names, serial numbers, addresses,
+// identifiers, the channel record) belong to the tree; the application
+// never frees or writes them. A text stays valid across reloads that leave
+// its value unchanged; a reload that changes the value gives the node a new
+// text and keeps the old one until the node goes. Every text and record goes
+// with its node: when the last tree handle is released after a reload
+// removed the node, or when the tree itself goes. Copy what is kept longer.
 
 #include <cstdint>
 

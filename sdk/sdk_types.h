@@ -47,8 +47,12 @@ typedef sdk_local_playback_holder* sdk_local_playback_handle;
 typedef sdk_lan_search_holder* sdk_lan_search_handle;
 typedef sdk_decoder_holder* sdk_decoder_handle;
 
-// Raw handles: the SDK object itself. Tree nodes belong to their tree and
-// are never released by the application.
+// Tree nodes: the node itself. They belong to their tree and are never
+// released by the application (see sdk_tree.h for how long they last).
+// Pictures, bitmaps, audio codecs and local recorders: handles the release
+// or close call ends. A second release or close, and any call after it,
+// answers SDK_ERR_NO_OBJECT; such a handle never reaches the released
+// object.
 struct sdk_node_object;
 struct sdk_local_record_object;
 struct sdk_yuv_object;
@@ -65,10 +69,13 @@ typedef sdk_audio_codec_object* sdk_audio_codec_handle;
 int sdk_init();
 
 // Frees a buffer the SDK allocated for the caller (a reply text, a channel
-// record of the device information).
+// record of the device information). Like free, it cannot tell a block it
+// freed already: freeing the same block twice is the caller's fault.
 int sdk_free(void* buffer);
 
-// Releases a bitmap made by the picture calls.
+// Releases a bitmap made by the picture calls; SDK_ERR_NO_OBJECT when it
+// was released already.
 int sdk_bitmap_release(sdk_bitmap_handle bitmap);
-// Releases an audio codec made by the audio codec calls.
+// Releases an audio codec made by the audio codec calls; SDK_ERR_NO_OBJECT
+// when it was closed already.
 int sdk_audio_codec_close(sdk_audio_codec_handle codec);

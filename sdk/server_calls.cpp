@@ -57,6 +57,18 @@ int fail_login(sdk_server_holder* holder, sdk_server_handle* out, int code) {
 
 }  // namespace
 
+namespace {
+
+// A sign-in the platform accepted but that failed afterwards (the user
+// record could not be read) leaves a session open there: it is ended before
+// the failure is reported. Logout sends nothing when no session was opened,
+// its own time-outs bound the wait, and its answer changes nothing here.
+void end_half_open_session(const websvc_r& ws) {
+    run([&](callback_m* done) { ws.logout(done); });
+}
+
+}  // namespace
+
 int sdk_server_login(const _SERVER_LOGIN_PARAM* param, sdk_server_handle* out, char* text,
                      int text_size) {
     if (!login_param_ok(param) || !out) return SDK_ERR_PARAM;
@@ -83,12 +95,14 @@ int sdk_server_login(const _SERVER_LOGIN_PARAM* param, sdk_server_handle* out, c
             return k_signed_in_with_text;
         }
         copy_description(ws, text, text_size);
+        end_half_open_session(ws);
         return fail_login(holder, out, sdk_refusal(v2.code, SDK_ERR_LOGIN_REFUSED));
     }
     // The platform does not offer the newer authentication.
     const answer_t v1 =
         run([&](callback_m* done) { ws.authenticate_v1(param->user, param->password, done); });
     if (v1.accepted) return SDK_OK;
+    end_half_open_session(ws);
     return fail_login(holder, out, SDK_ERR_LOGIN_REFUSED);
 }
 
@@ -123,9 +137,16 @@ int sdk_server_get_group_list(sdk_server_handle server) {
 }
 
 int sdk_server_get_transfer_info(sdk_server_handle server) {
-    return run_load(server, [](const websvc_r& ws, callback_m* done) {
-        ws.get_transfer_service_info_ex(done);
-    });
+    if (!server) return SDK_ERR_PARAM;
+    const retained<websvc_r> session = server->hold<websvc_r>();
+    if (!held(session)) return SDK_ERR_NO_OBJECT;
+    const websvc_r ws = session.get();
+    const answer_t a = run([&](callback_m* done) { ws.get_transfer_service_info_ex(done); });
+    if (a.accepted) return SDK_OK;
+    // The replies were read; the settings stopped at a device the tree does
+    // not hold.
+    if (a.code == 0) return sdk_masked(static_cast<int>(k_websvc_unknown_device));
+    return sdk_masked(a.code);
 }
 
 int sdk_server_get_user_info(sdk_server_handle server, _USER_INFO** out) {

@@ -7,6 +7,7 @@
 #include "device_proxy/pu_proxy.h"
 #include "device_proxy/real_time_audio_command.h"
 #include "device_proxy/real_time_video_command.h"
+#include "device_proxy/session_errors.h"
 #include "device_proxy/talk_command.h"
 #include "sdk/app_callbacks.h"
 #include "sdk/app_slot.h"
@@ -182,8 +183,18 @@ int sdk_talk_send(sdk_stream_handle stream, const _FRAME_DATA* frame) {
     if (!held(command)) return SDK_ERR_NO_OBJECT;
     PROTO_FRAME_DATA_ record;
     std::memcpy(&record, frame, sizeof record);
-    command->request_send(record);  // copies what it sends
-    return SDK_OK;
+    switch (command->request_send(record)) {  // copies what it sends
+        case talk_command_t::send_result::sent:
+            return SDK_OK;
+        case talk_command_t::send_result::closed:
+            // Stopped (or failed): the caller learns that its voice no longer
+            // goes out.
+            return sdk_masked(static_cast<int>(k_err_command_closed));
+        case talk_command_t::send_result::no_data:
+        case talk_command_t::send_result::too_large:
+            break;
+    }
+    return SDK_ERR_PARAM;
 }
 
 int sdk_talk_check(sdk_stream_handle stream) {

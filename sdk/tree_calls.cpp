@@ -3,6 +3,7 @@
 
 #include "device/device_manager_ref.h"
 #include "sdk/holders.h"
+#include "sdk/node_read.h"
 #include "sdk/sdk_tree.h"
 #include "sdk/tree_handle.h"
 #include "sdk/tree_locks.h"
@@ -26,6 +27,8 @@ int with_tree(sdk_tree_handle tree, Read read) {
 }  // namespace
 
 sdk_tree_handle tree_handle_new(const device_manager_r& store) {
+    // Nodes that leave the tree while this handle is out are kept for it.
+    store.add_reader();
     tree_locks_add(store);
     return holder_new<sdk_tree_holder>(store.x_self());
 }
@@ -46,6 +49,7 @@ int sdk_tree_release(sdk_tree_handle tree) {
     const retained<device_manager_r> store = tree->take<device_manager_r>();
     if (!held(store)) return SDK_ERR_NO_OBJECT;
     tree_locks_remove(store.get());
+    store.get().remove_reader();
     return SDK_OK;
 }
 
@@ -70,7 +74,10 @@ int sdk_tree_find_by_sn(sdk_tree_handle tree, const char* sn, sdk_node_handle* o
 int sdk_tree_sort(sdk_tree_handle tree, sdk_node_handle node, _SORT_MODE mode) {
     if (!tree) return SDK_ERR_PARAM;
     // 1 tells the caller the store did not sort.
-    return with_tree(tree, [&](const device_manager_r& s) { return s.sort(node, mode) ? 0 : 1; });
+    return with_tree(tree, [&](const device_manager_r& s) {
+        if (node_retired(node)) return SDK_ERR_NO_OBJECT;
+        return s.sort(node, mode) ? 0 : 1;
+    });
 }
 
 int sdk_tree_get_device_count(sdk_tree_handle tree, int* out) {

@@ -71,13 +71,29 @@ bool reply_complete(std::string_view text, uint64_t received) {
     }
     const std::size_t header = find_header_end(text);
     if (header == std::string_view::npos || header == 0) return false;
+    if (!has_content_length(text, header)) return false;
     return received >= header + content_length(text, header) + k_header_end.size();
+}
+
+bool has_content_length(std::string_view text, std::size_t header_end) {
+    if (header_end == std::string_view::npos || header_end == 0) return false;
+    const std::size_t at = text.substr(0, header_end).find(k_content_length);
+    return at != std::string_view::npos && at != 0;
 }
 
 bool reply_cut_short(std::string_view text, uint64_t received) {
     const std::size_t header = find_header_end(text);
     if (header == std::string_view::npos || header == 0) return false;
     return received < header + content_length(text, header) + k_header_end.size();
+}
+
+bool same_host(std::string_view a, std::string_view b) {
+    if (a.empty() || a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
 }
 
 const char* request_path(MSG_TYPE_ type) {

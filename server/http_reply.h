@@ -22,9 +22,15 @@ std::size_t find_header_end(std::string_view text);
 // Saturates instead of wrapping, so that no length can look satisfied early.
 uint64_t content_length(std::string_view text, std::size_t header_end);
 
+// Whether the header before header_end carries a Content-Length line.
+bool has_content_length(std::string_view text, std::size_t header_end);
+
 // Whether a reply whose text is `text` and of which `received` bytes arrived
 // is complete: it ends in ":Envelope>", or in an HTML end tag and CR LF, or
-// the header plus the announced body have arrived.
+// the header announced a length and the header plus that body have arrived.
+// A reply without a length is complete only by its end or by the server
+// closing the connection, never by a read that happens to end after the
+// blank line.
 bool reply_complete(std::string_view text, uint64_t received);
 
 // Whether the server closed before the body its header announced had
@@ -43,6 +49,9 @@ struct request_header_t {
 };
 const char* request_path(MSG_TYPE_ type);
 void build_request_header(const request_header_t& h, std::string& out);
+
+// Whether two host texts name the same host (letters compared without case).
+bool same_host(std::string_view a, std::string_view b);
 
 // Texts that must not reach a header line.
 bool has_line_break(std::string_view text);

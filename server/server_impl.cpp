@@ -253,8 +253,13 @@ void ServerImpl::i_send_header() {
     h.op = m.operation;
     h.body_length = static_cast<uint64_t>(cstring_length(m.soap.get()));
     for (int i = 0; i < 3; ++i) h.platform[i] = platform_[i];
-    h.cookie1 = cookie1_;
-    h.cookie2 = cookie2_;
+    // The cookies are the platform's sign-in credential: they go only to the
+    // host that set them (any port there, as cookies are scoped by host),
+    // never to a token service on a host of its own.
+    if (!token || websvc_http::same_host(host1_, host2_)) {
+        h.cookie1 = cookie1_;
+        h.cookie2 = cookie2_;
+    }
     websvc_http::build_request_header(h, header_);
     guard_->time_start(static_cast<int>(timing_.step_ms), nullptr, sock_.socket);
     sock_.socket.send(header_.data(), static_cast<uint32_t>(header_.size()),

@@ -159,7 +159,7 @@ private:
     int i_fill_notice_page(const CXml& result);
     void i_fill_user_info(const CXml& at);
     void i_load_device(const CXml& entry, int id, uint64_t server_seconds);
-    void i_load_channels(const device_r& device, int id, const char* channels, bool online);
+    void i_load_channels(const device_r& device, const char* channels, bool online);
 
     ServerImpl* server_ = nullptr;  // one reference
     _USER_INFO user_info_;

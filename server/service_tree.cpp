@@ -84,13 +84,15 @@ void ServiceImpl::OnGetGroupList(unsigned int code, const char* text, callback_m
         answer_t(done).emit(static_cast<int>(code), false);
         return;
     }
-    soap_decode(xml_, text);
     CXml entry(xml_);
-    int count = 0;
-    if (soap_walk_by_name(entry, "GetGroupList") == 3) {
-        count = entry.child_count();
-        if (!entry.first_child("GroupInfo")) count = 0;
+    // A reply that holds no readable list (cut, not XML, a page of another
+    // kind) says nothing about the groups: it fails and the tree stays.
+    if (!soap_decode(xml_, text) || soap_walk_by_name(entry, "GetGroupList") != 3) {
+        answer_t(done).emit(static_cast<int>(k_websvc_bad_status), false);
+        return;
     }
+    int count = entry.child_count();
+    if (!entry.first_child("GroupInfo")) count = 0;
     std::vector<int> ids;
     ids.reserve(static_cast<std::size_t>(std::max(count, 0)));
     tree_.lock();
@@ -165,13 +167,15 @@ void ServiceImpl::OnGetDeviceList(unsigned int code, const char* text, callback_
         return;
     }
     const uint64_t server_seconds = server_time_ ? times_r::string2time(server_time_) : 0;
-    soap_decode(xml_, text);
     CXml entry(xml_);
-    int count = 0;
-    if (soap_walk_by_name(entry, "GetDeviceList") == 3) {
-        count = entry.child_count();
-        if (!entry.first_child("DeviceInfo")) count = 0;
+    // Only a readable list may remove devices: a reply without one (cut,
+    // not XML, a page of another kind) fails and leaves the tree as it was.
+    if (!soap_decode(xml_, text) || soap_walk_by_name(entry, "GetDeviceList") != 3) {
+        answer.emit(static_cast<int>(k_websvc_bad_status), false);
+        return;
     }
+    int count = entry.child_count();
+    if (!entry.first_child("DeviceInfo")) count = 0;
     std::vector<int> ids;
     ids.reserve(static_cast<std::size_t>(std::max(count, 0)));
     tree_.lock();
@@ -221,15 +225,15 @@ void ServiceImpl::i_load_device(const CXml& entry, int id, uint64_t server_secon
     // device that now has a single channel keeps no channel nodes of an
     // earlier list.
     if (record.NodeType == NODE_MULTI_DEVICE)
-        i_load_channels(device, id, r.Channel, compared ? online : device.is_online());
+        i_load_channels(device, r.Channel, compared ? online : device.is_online());
     else
-        device.clear_children_list();
+        tree_.set_channels(node, nullptr, 0, false);
     free_device_texts(r);
 }
 
-void ServiceImpl::i_load_channels(const device_r& device, int id, const char* channels,
-                                  bool online) {
-    device.clear_children_list();
+void ServiceImpl::i_load_channels(const device_r& device, const char* channels, bool online) {
+    std::vector<std::string> names;
+    std::vector<int> numbers;
     std::string_view rest(channels);
     while (!rest.empty()) {
         const std::size_t comma = rest.find(',');
@@ -248,14 +252,15 @@ void ServiceImpl::i_load_channels(const device_r& device, int id, const char* ch
                 ? cstring_toint(number_text.data(), static_cast<int32_t>(number_text.size()))
                 : -1;
         if (number < 0 || number > k_max_channel_number) continue;
-        void* channel = device.get_channel(static_cast<unsigned int>(number));
-        if (!channel) continue;
-        const device_r c(channel);
-        c.set_online(online);
-        _NODE_CHANNEL_INFO info{number, name.data()};
-        _NODE_INFO record{id, NODE_CHANNEL, &info, nullptr};
-        c.set_device_config(DEVICE_COMMAND_INFO, &record, sizeof record);
+        numbers.push_back(number);
+        names.push_back(std::move(name));
     }
+    std::vector<_NODE_CHANNEL_INFO> list;
+    list.reserve(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) list.push_back({numbers[i], names[i].data()});
+    // In place: a channel that stays keeps its node, so a handle the
+    // application holds across the reload still reaches it.
+    tree_.set_channels(device.x_self(), list.data(), static_cast<int>(list.size()), online);
 }
 
 void ServiceImpl::RemoveUnlistedDevices() {

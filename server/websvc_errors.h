@@ -22,6 +22,9 @@ inline constexpr uint32_t k_websvc_cancelled = 0x4080000F;
 inline constexpr uint32_t k_websvc_not_supported = 0x40800010;
 // Empty reply, or a reply without the expected elements.
 inline constexpr uint32_t k_websvc_bad_reply = 0x40800011;
+// A relay setting names a device the tree does not hold: the call
+// interface's answer when the relay information stops at such a device.
+inline constexpr uint32_t k_websvc_unknown_device = 0x40800012;
 // A guard expired: a connect or write step, or the whole reply.
 inline constexpr uint32_t k_websvc_timed_out = 0x4080001D;
 

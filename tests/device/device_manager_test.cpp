@@ -265,3 +265,53 @@ TEST_F(StoreTest, LockIsRecursiveAndReloadsExcludeReaders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nodes that leave the tree while a reader (a tree handle) is counted stay
+// allocated and marked; the last reader's removal frees them. Without
+// readers they go at once.
+TEST_F(StoreTest, NodesLeavingUnderReadersAreRetiredUntilTheLastGoes) {
+    device_t* nvr = device(2, root(), "SN2", NODE_MULTI_DEVICE);
+    const _NODE_CHANNEL_INFO two[] = {{1, const_cast<char*>("Front")},
+                                      {2, const_cast<char*>("Back")}};
+    store.set_channels(nvr, two, 2, true);
+    ASSERT_EQ(nvr->get_all_children_count(), 3u);  // a placeholder at 0
+    device_t* placeholder = nvr->get_all_child_at(0);
+    device_t* front = nvr->get_all_child_at(1);
+    device_t* back = nvr->get_all_child_at(2);
+    placeholder->retain();  // watched past the tree's reference
+    back->retain();
+
+    store.add_reader();
+    store.add_reader();
+    // The same list again keeps every node; a shorter one retires the rest.
+    store.set_channels(nvr, two, 2, true);
+    EXPECT_EQ(nvr->get_all_child_at(1), front);
+    EXPECT_EQ(nvr->get_all_child_at(2), back);
+    store.set_channels(nvr, two, 1, true);
+    EXPECT_EQ(nvr->get_all_children_count(), 2u);
+    EXPECT_EQ(nvr->get_all_child_at(1), front);
+    EXPECT_TRUE(back->is_retired());
+    EXPECT_EQ(back->get_parent(), nullptr);
+    EXPECT_FALSE(front->is_retired());
+    // A sort drops the placeholder: retired as well.
+    store.sort(nvr, SORT_MODE_DEFAULT);
+    EXPECT_TRUE(placeholder->is_retired());
+
+    store.remove_reader();
+    EXPECT_EQ(back->retain(), 3);  // still held by the store
+    back->release();
+    store.remove_reader();
+    EXPECT_EQ(back->release(), 0);  // the store let go: ours was the last
+    EXPECT_EQ(placeholder->release(), 0);
+
+    // Without readers a vanished channel goes at once.
+    device_t* gone = nvr->get_all_child_at(0);
+    gone->retain();
+    store.set_channels(nvr, nullptr, 0, true);
+    EXPECT_FALSE(gone->is_retired());
+    EXPECT_EQ(gone->release(), 0);
+}
+
+}  // namespace

@@ -8,9 +8,12 @@
 // logs every request's bytes, and plays scripted faults. The operation
 // "Echo" answers with the request's own body.
 //
-//   platform_peer [--port N] [--token-port N] [--log FILE] [--fixture FILE]
+//   platform_peer [--port N] [--token-port N] [--token-address A] [--log FILE]
+//                 [--fixture FILE]
 //
-// Ports of 0 (the default) are chosen by the system. The first line on
+// Ports of 0 (the default) are chosen by the system. Both ports listen on
+// 127.0.0.1; --token-address puts the token port on another loopback address
+// (such as 127.0.0.2), a host of its own as the client sees it. The first line on
 // stdout is "<port> <token port>".
 //
 // Log, per request: "== <seq> conn=<id> port=<main|token> op=<op>
@@ -20,6 +23,7 @@
 // (not logged); the reply body is "ok[ ...]" or "error <why>":
 //   fixture <json>                 replace the state
 //   fixture-file <path>
+//   devices <json array>           replace the device list; sessions stay
 //   time <text>                    the GetTime answer
 //   pretty on|off                  indent reply XML
 //   generate <groups> <devices> <channels per device>
@@ -34,13 +38,17 @@
 // status <code> <reason>, close, silence, delay <ms>, split <bytes> <ms>,
 // trickle <ms>, nul <body offset>, noblank, nolength, cut <body bytes>
 // (the answer's first body bytes under its full Content-Length, then the
-// connection closes), closeafter (the answer with "Connection: close", then
+// connection closes), nolengthsplit <bytes> <ms> (the answer without a
+// Content-Length line in writes of that size, then the connection closes),
+// nolengthcut <body bytes> (the same, its body cut after that many bytes),
+// closeafter (the answer with "Connection: close", then
 // the connection closes), raw <escaped bytes>, rawclose <escaped bytes>,
 // rawsplit <bytes> <ms> <escaped bytes>, bulk <bytes>, result <escaped result
-// content>, body <escaped body>. delay, split, trickle, nul, nolength, cut and
-// closeafter reshape the platform's own answer; the others replace it, and
+// content>, body <escaped body>. delay, split, trickle, nul, nolength, nolengthsplit,
+// nolengthcut, cut and closeafter reshape the platform's own answer; the others replace it, and
 // the request is not carried out. Escapes: \r \n \t \0 \s \\ \xHH.
 
+#include <arpa/inet.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -60,6 +68,7 @@ int main(int argc, char** argv) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     uint16_t port = 0, token_port = 0;
     std::string log_path, fixture_path;
+    uint32_t token_address = INADDR_LOOPBACK;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string k = argv[i];
         const std::string v = argv[i + 1];
@@ -71,6 +80,15 @@ int main(int argc, char** argv) {
             log_path = v;
         else if (k == "--fixture")
             fixture_path = v;
+        else if (k == "--token-address") {
+            in_addr a{};
+            // Loopback only: the tests send nothing off this machine.
+            if (::inet_pton(AF_INET, v.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127) {
+                std::fprintf(stderr, "platform_peer: --token-address needs a loopback address\n");
+                return 2;
+            }
+            token_address = ntohl(a.s_addr);
+        }
     }
     FILE* log = log_path.empty() ? stderr : std::fopen(log_path.c_str(), "wb");
     if (!log) {
@@ -87,7 +105,7 @@ int main(int argc, char** argv) {
     }
     uint16_t bound_main = 0;
     const int main_fd = platform::listen_on(port, bound_main);
-    const int token_fd = platform::listen_on(token_port, peer.token_port);
+    const int token_fd = platform::listen_on(token_port, peer.token_port, token_address);
     std::printf("%u %u\n", bound_main, peer.token_port);
     std::fflush(stdout);
     std::thread(platform::accept_loop, main_fd, std::ref(peer), false).detach();

@@ -100,6 +100,8 @@ TEST_F(TeardownStreams, AudioListenersCloseWhileTheCameraFloods) {
 // must find the handle empty, and sends still queued on the session when
 // the close runs must neither crash nor keep it.
 TEST_F(TeardownStreams, TalkClosesWhileFramesAreBeingSent) {
+    // What a send answers once the talk was stopped (or failed).
+    constexpr int k_talk_stopped = 0x00900104;
     device_peer peer(camera_args());
     ASSERT_TRUE(peer.started()) << peer.error();
     lan_device device(peer);
@@ -126,7 +128,8 @@ TEST_F(TeardownStreams, TalkClosesWhileFramesAreBeingSent) {
             for (int n = 0; n < k_max_sends; ++n) {
                 const bool after_close = u.probe.is_closed();
                 const int r = sdk_talk_send(h, &frame.frame);
-                if (r == SDK_ERR_NO_OBJECT) return;
+                // Closed, or stopped: either way nothing more goes out.
+                if (r == SDK_ERR_NO_OBJECT || r == k_talk_stopped) return;
                 EXPECT_EQ(r, SDK_OK);
                 if (after_close) u.probe.on_call();  // late: counted as such
                 sent.fetch_add(1);

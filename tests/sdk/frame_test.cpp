@@ -18,6 +18,7 @@
 #include "device_proxy/dev_info_resp.h"
 #include "sdk/app_callbacks.h"
 #include "sdk/holders.h"
+#include "sdk/media_handles.h"
 #include "sdk/sdk.h"
 #include "sdk/sdk_codes.h"
 #include "sdk/sdk_waiter.h"
@@ -96,7 +97,7 @@ TEST(SdkFrame, FreeAndReleaseCalls) {
     bitmap_r bitmap;
     bitmap.x_new_instance();
     ASSERT_EQ(bitmap.retain(), 2);
-    EXPECT_EQ(sdk_bitmap_release(static_cast<sdk_bitmap_handle>(bitmap.x_self())), SDK_OK);
+    EXPECT_EQ(sdk_bitmap_release(bitmap_handle_new(bitmap)), SDK_OK);  // the handle's reference
     EXPECT_EQ(bitmap.retain(), 2);
     bitmap.release();
     bitmap.release();
@@ -104,7 +105,7 @@ TEST(SdkFrame, FreeAndReleaseCalls) {
     codec_audio_r codec;
     codec.x_new_instance();
     ASSERT_EQ(codec.retain(), 2);
-    EXPECT_EQ(sdk_audio_codec_close(static_cast<sdk_audio_codec_handle>(codec.x_self())), SDK_OK);
+    EXPECT_EQ(sdk_audio_codec_close(audio_codec_handle_new(codec)), SDK_OK);
     EXPECT_EQ(codec.retain(), 2);
     codec.release();
     codec.release();

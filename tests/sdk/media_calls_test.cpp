@@ -10,6 +10,7 @@
 #include "bitmap/yuv.h"
 #include "codec/codec_errors.h"
 #include "codec/support/h264_clip.h"
+#include "sdk/media_handles.h"
 #include "sdk/sdk.h"
 
 namespace {
@@ -19,12 +20,12 @@ protected:
     void SetUp() override { ASSERT_EQ(sdk_init(), 0); }
 };
 
-// A picture object of w x h with planes of its own, as a raw handle.
+// A picture object of w x h with planes of its own, as a picture handle.
 sdk_yuv_handle make_picture(int w, int h) {
     yuv_r p;
     p.x_new_instance();
     if (!p || !p.alloc_pic(w, h, w, w / 2)) return nullptr;
-    return static_cast<sdk_yuv_handle>(p.x_self());
+    return yuv_handle_new(p);
 }
 
 TEST_F(MediaCallsTest, DecoderArgumentsAndClosedHandle) {

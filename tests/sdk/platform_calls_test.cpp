@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sdk/sdk.h"
 #include "support/sdk_platform.h"
@@ -177,6 +178,70 @@ TEST_F(PlatformCalls, TokenUpload) {
     EXPECT_EQ(sdk_server_save_token(server_, &p), SDK_ERR_WEB_FAILED);
     EXPECT_EQ(count_of("SaveDeviceToken"), 2);
     EXPECT_EQ(sdk_server_save_token(server_, nullptr), SDK_ERR_PARAM);
+    // A record with a missing text is refused before anything is sent.
+    // (The record is packed: each text is cleared by name.)
+    using clear_t = void (*)(_SAVE_TOKEN_PARAM&);
+    const clear_t clears[] = {
+        [](_SAVE_TOKEN_PARAM& r) { r.host = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.username = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.deviceToken = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.timestamp = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.starttime = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.endtime = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.sn = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.key = nullptr; },
+        [](_SAVE_TOKEN_PARAM& r) { r.sound = nullptr; },
+    };
+    for (const clear_t clear : clears) {
+        _SAVE_TOKEN_PARAM missing = p;
+        clear(missing);
+        EXPECT_EQ(sdk_server_save_token(server_, &missing), SDK_ERR_PARAM);
+    }
+    EXPECT_EQ(count_of("SaveDeviceToken"), 2);
+}
+
+// The sign-in cookie is a credential of the platform's host: the token
+// service gets it only when it runs on that same host (any port).
+TEST(TokenUploadCookie, GoesOnlyToThePlatformsOwnHost) {
+    ASSERT_EQ(sdk_init(), SDK_OK);
+    for (const bool other_host : {true, false}) {
+        SCOPED_TRACE(other_host ? "token service on 127.0.0.2" : "token service on 127.0.0.1");
+        websvc_test::platform peer(
+            "platform_peer", other_host ? std::vector<std::string>{"--token-address", "127.0.0.2"}
+                                        : std::vector<std::string>{});
+        ASSERT_TRUE(peer.started()) << peer.error();
+        ASSERT_EQ(peer.control("fixture " + alarm_fixture()), "ok");
+        login_param login(peer.port());
+        sdk_server_handle server = nullptr;
+        ASSERT_EQ(sdk_server_login(&login.p, &server, nullptr, 0), SDK_OK);
+        _SAVE_TOKEN_PARAM p{};
+        p.host = other_host ? "127.0.0.2" : "127.0.0.1";
+        p.port = peer.token_port();
+        p.username = "demo";
+        p.deviceType = 7;
+        p.deviceToken = "tok";
+        p.forall = 1;
+        p.status = 1;
+        p.timestamp = "1440000000";
+        p.starttime = "2015-01-01T00:00:00";
+        p.endtime = "2015-12-31T23:59:59";
+        p.sn = "";
+        p.key = "k";
+        p.sound = "bell.mp3";
+        ASSERT_EQ(peer.control("script SaveDeviceToken result 0"), "ok");
+        EXPECT_EQ(sdk_server_save_token(server, &p), SDK_OK);
+        // The platform's own requests keep carrying the session.
+        EXPECT_EQ(sdk_server_get_group_list(server), SDK_OK);
+        std::string token_cookie = "(no request)", list_cookie = "(no request)";
+        for (const auto& r : peer.requests()) {
+            if (r.op == "SaveDeviceToken") token_cookie = r.header_value("Cookie");
+            if (r.op == "GetGroupList") list_cookie = r.header_value("Cookie");
+        }
+        EXPECT_NE(list_cookie, "");
+        EXPECT_NE(list_cookie, "(no request)");
+        EXPECT_EQ(token_cookie, other_host ? "" : list_cookie);
+        EXPECT_EQ(sdk_server_logout(server), SDK_OK);
+    }
 }
 
 TEST_F(PlatformCalls, EmptiedSessionAnswersNoObject) {

@@ -33,6 +33,24 @@ std::string fixture(uint16_t relay_port) {
     return f;
 }
 
+// Relay settings for a device the tree does not hold yet (no group list
+// loaded) are reported as that, not as an unreadable reply.
+TEST(PlatformToDevice, RelaySettingsForAnUnknownDeviceSayWhatHappened) {
+    ASSERT_EQ(sdk_init(), SDK_OK);
+    websvc_test::platform platform;
+    ASSERT_TRUE(platform.started()) << platform.error();
+    ASSERT_EQ(platform.control("fixture " + fixture(9)), "ok");
+    sdk_test::login_param login(platform.port());
+    sdk_server_handle server = nullptr;
+    ASSERT_EQ(sdk_server_login(&login.p, &server, nullptr, 0), SDK_OK);
+    EXPECT_EQ(sdk_server_get_transfer_info(server), SDK_ERR_UNKNOWN_DEVICE);
+    EXPECT_EQ(SDK_ERR_UNKNOWN_DEVICE, 0x00800012);
+    // Once the tree holds the device the same settings apply.
+    ASSERT_EQ(sdk_server_get_group_list(server), SDK_OK);
+    EXPECT_EQ(sdk_server_get_transfer_info(server), SDK_OK);
+    EXPECT_EQ(sdk_server_logout(server), SDK_OK);
+}
+
 TEST(PlatformToDevice, ANodeLoginThroughThePlatformsRelay) {
     ASSERT_EQ(sdk_init(), SDK_OK);
     device_peer camera({"--proto", "2", "--token", "key1"});

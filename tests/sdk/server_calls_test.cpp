@@ -152,6 +152,36 @@ TEST_F(ServerCalls, WithoutTheNewerAuthenticationTheOlderOneDecides) {
     EXPECT_EQ(all.rfind("AuthenticateV2 Authenticate", 0), 0u) << all;
 }
 
+// A sign-in the platform accepted but that fails afterwards ends the
+// platform's session before it is reported: nothing stays open there.
+TEST_F(ServerCalls, SignInFailingAfterAcceptanceSignsOut) {
+    for (const char* fault :
+         {"GetUserInfo status 500 Internal Server Error", "GetUserInfo close"}) {
+        SCOPED_TRACE(fault);
+        script(fault);
+        const std::size_t before = peer_->requests().size();
+        login_param login(peer_->port());
+        sdk_server_handle server = reinterpret_cast<sdk_server_handle>(1);
+        EXPECT_NE(sdk_server_login(&login.p, &server, nullptr, 0), SDK_OK);
+        EXPECT_EQ(server, nullptr);
+        const auto all = peer_->requests();
+        ASSERT_EQ(all.size(), before + 3);
+        EXPECT_EQ(all[before].op, "AuthenticateV2");
+        EXPECT_EQ(all[before + 1].op, "GetUserInfo");
+        EXPECT_EQ(all[before + 2].op, "Logout");
+        // For the session the sign-in opened.
+        EXPECT_EQ(all[before + 2].check, "ok");
+        EXPECT_NE(all[before + 2].header_value("Cookie"), "");
+        EXPECT_EQ(all[before + 2].header_value("Cookie"), all[before + 1].header_value("Cookie"));
+    }
+    // A refused sign-in opened nothing, and sends nothing more.
+    const std::size_t before = peer_->requests().size();
+    login_param login(peer_->port(), "demo", "wrong");
+    sdk_server_handle server = nullptr;
+    EXPECT_EQ(sdk_server_login(&login.p, &server, nullptr, 0), 3);
+    EXPECT_EQ(peer_->requests().size(), before + 1);
+}
+
 TEST_F(ServerCalls, MissingSignInArgumentsTouchNothing) {
     auto blank = [](login_param& l, int field) {
         switch (field) {

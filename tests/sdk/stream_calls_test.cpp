@@ -213,8 +213,16 @@ TEST_F(StreamCalls, TalkSendsFramesToTheCamera) {
     EXPECT_EQ(sdk_talk_send(s, &frame), SDK_OK);
     ASSERT_TRUE(peer.wait_received(0x0302, 2));
     EXPECT_NE(peer.received(0x0302)[0].body_hex.find("5a5a5a5a"), std::string::npos);
+    // A frame larger than any message can carry is refused, not dropped
+    // silently (the length is refused before the data is read).
+    frame.length = 0x1000000u + 1;
+    EXPECT_EQ(sdk_talk_send(s, &frame), SDK_ERR_PARAM);
+    frame.length = sizeof talk.bytes;
 
     EXPECT_EQ(sdk_talk_stop(s), SDK_OK);
+    // After the stop nothing more goes out, and the caller is told so.
+    EXPECT_EQ(sdk_talk_send(s, &frame), 0x00900104);
+    EXPECT_EQ(peer.received(0x0302).size(), 2u);
     EXPECT_EQ(sdk_talk_close(s), SDK_OK);
     EXPECT_EQ(sdk_talk_check(s), SDK_ERR_NO_OBJECT);
     EXPECT_EQ(sdk_talk_send(s, &frame), SDK_ERR_NO_OBJECT);

@@ -101,4 +101,70 @@ TEST_F(TreeFromPlatform, TheHandleOutlivesReloadAndSignOut) {
     tree_ = nullptr;
 }
 
+// A reload runs while the application holds nodes of the tree: a channel
+// that is still listed keeps its node and values, one that went answers
+// "no object" instead of being read after it was freed.
+TEST_F(TreeFromPlatform, HeldChannelSurvivesReloadsAndAnswersNoObjectOnceGone) {
+    sdk_node_handle nvr = nullptr, front = nullptr, back = nullptr;
+    ASSERT_EQ(sdk_tree_find_by_sn(tree_, "SN0002", &nvr), SDK_OK);
+    ASSERT_EQ(sdk_node_get_child_at(nvr, 1, &front), SDK_OK);
+    ASSERT_EQ(sdk_node_get_child_at(nvr, 2, &back), SDK_OK);
+    ASSERT_NE(front, nullptr);
+    char* before = nullptr;
+    ASSERT_EQ(sdk_node_get_name(front, &before), SDK_OK);
+
+    // The same lists again: the same nodes, the same values, the same texts.
+    ASSERT_EQ(sdk_server_get_group_list(server_), SDK_OK);
+    sdk_node_handle again = nullptr;
+    ASSERT_EQ(sdk_node_get_child_at(nvr, 1, &again), SDK_OK);
+    EXPECT_EQ(again, front);
+    char* text = nullptr;
+    ASSERT_EQ(sdk_node_get_name(front, &text), SDK_OK);
+    EXPECT_EQ(str(text), "Front");
+    EXPECT_EQ(text, before);
+    _NODE_CHANNEL_INFO* channel = nullptr;
+    ASSERT_EQ(sdk_node_get_channel_info(front, &channel), SDK_OK);
+    EXPECT_EQ(channel->ChannelNo, 1);
+    bool online = false;
+    ASSERT_EQ(sdk_node_is_online(front, &online), SDK_OK);
+    EXPECT_TRUE(online);
+
+    // Channel 2 goes, channel 1 is renamed, channel 3 comes.
+    const std::string changed = device_json(1, "SN0001", "2015-08-20T08:00:00", "1:Door") + ", " +
+                                device_json(2, "SN0002", "2015-08-20T10:11:00", "1:Entry,3:Side") +
+                                ", " +
+                                device_json(3, "SN0003", "2015-08-20T07:00:00", "1:Gate,2:Yard");
+    ASSERT_EQ(peer_.control("devices [" + changed + "]"), "ok");
+    ASSERT_EQ(sdk_server_get_group_list(server_), SDK_OK);
+    ASSERT_EQ(sdk_node_get_name(front, &text), SDK_OK);
+    EXPECT_EQ(str(text), "Entry");
+    int count = -1;
+    EXPECT_EQ(sdk_node_get_child_count(back, &count), SDK_ERR_NO_OBJECT);
+    EXPECT_EQ(sdk_node_get_name(back, &text), SDK_ERR_NO_OBJECT);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(sdk_node_get_channel_info(back, &channel), SDK_ERR_NO_OBJECT);
+    EXPECT_EQ(sdk_node_is_online(back, &online), SDK_ERR_NO_OBJECT);
+    sdk_node_handle child = nullptr;
+    EXPECT_EQ(sdk_node_get_child_at(back, 0, &child), SDK_ERR_NO_OBJECT);
+    ASSERT_EQ(sdk_node_get_child_count(nvr, &count), SDK_OK);
+    EXPECT_EQ(count, 4);  // the placeholders at 0 and 2, channels 1 and 3
+    ASSERT_EQ(sdk_node_get_child_at(nvr, 3, &child), SDK_OK);
+    ASSERT_EQ(sdk_node_get_name(child, &text), SDK_OK);
+    EXPECT_EQ(str(text), "Side");
+
+    // A device the platform no longer lists goes the same way, with its
+    // channels.
+    sdk_node_handle gate = nullptr, yard_device = nullptr;
+    ASSERT_EQ(sdk_tree_find_by_sn(tree_, "SN0003", &yard_device), SDK_OK);
+    ASSERT_EQ(sdk_node_get_child_at(yard_device, 1, &gate), SDK_OK);
+    const std::string fewer = device_json(1, "SN0001", "2015-08-20T08:00:00", "1:Door") + ", " +
+                              device_json(2, "SN0002", "2015-08-20T10:11:00", "1:Entry,3:Side");
+    ASSERT_EQ(peer_.control("devices [" + fewer + "]"), "ok");
+    ASSERT_EQ(sdk_server_get_group_list(server_), SDK_OK);
+    EXPECT_EQ(sdk_node_get_sn(yard_device, &text), SDK_ERR_NO_OBJECT);
+    EXPECT_EQ(sdk_node_get_name(gate, &text), SDK_ERR_NO_OBJECT);
+    ASSERT_EQ(sdk_node_get_name(front, &text), SDK_OK);
+    EXPECT_EQ(str(text), "Entry");
+}
+
 }  // namespace

@@ -49,8 +49,11 @@ TEST(HttpReply, CompletionRules) {
         {"HTTP/1.1 404 Not Found\r\n\r\n<HTML></HTML>\r\n", 0, true},
         {"HTTP/1.1 404 Not Found\r\n\r\n<html></html>", 0, false},
         {"HTTP/1.1 200 OK\r\nServer: x\r\n", 500, false},
-        // Without Content-Length the header alone completes the reply.
-        {"HTTP/1.1 200 OK\r\nServer: x\r\n\r\n<partial>", 40, true},
+        // Without Content-Length a read that ends after the blank line is no
+        // end: only the envelope's end (or the connection closing) is.
+        {"HTTP/1.1 200 OK\r\nServer: x\r\n\r\n<partial>", 40, false},
+        {"HTTP/1.1 200 OK\r\nServer: x\r\n\r\n<a:Envelope></a:Envelope>", 60, true},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 38, true},
         {"", 0, false},
     };
     for (const auto& c : cases) EXPECT_EQ(reply_complete(c.text, c.received), c.complete) << c.text;

@@ -361,6 +361,57 @@ TEST_F(TreeLoadTest, FailedListsLeaveTheTree) {
     EXPECT_NE(tree_.find_group_by_id(6), nullptr);
 }
 
+// A reply that holds no readable list is a failure, never an empty list:
+// the tree stays exactly as it was. Only a well-formed empty list empties it.
+TEST_F(TreeLoadTest, UnreadableListsFailAndKeepTheTree) {
+    ASSERT_EQ(sign_in(), answer(0, true));
+    ASSERT_EQ(reload(), answer(0, true));
+    ASSERT_EQ(tree_.get_all_device_count(), 3u);
+    const char* cases[] = {
+        "GetDeviceList nolengthcut 300",  // cut short, no length to tell
+        "GetDeviceList nul 200",          // a NUL byte inside the list
+        "GetDeviceList body this is no XML at all",
+        "GetDeviceList body <html><body>Service Unavailable</body></html>\r\n",
+        "GetDeviceList result <DeviceInfo><ID>1</ID>",  // result element does not parse
+        "GetDeviceList body <soap:Envelope><soap:Body></soap:Body></soap:Envelope>",
+        "GetGroupList body not XML either",
+        "GetGroupList nolengthcut 250",
+    };
+    for (const char* c : cases) {
+        script(c);
+        EXPECT_EQ(reload(), answer(static_cast<int>(k_websvc_bad_status), false)) << c;
+        EXPECT_EQ(tree_.get_all_device_count(), 3u) << c;
+        EXPECT_NE(tree_.find_group_by_id(6), nullptr) << c;
+        EXPECT_NE(tree_.find_device_by_id(2), nullptr) << c;
+    }
+    // A well-formed empty list is the platform saying there is nothing.
+    script("GetDeviceList result ");
+    EXPECT_EQ(reload(), answer(0, true));
+    EXPECT_EQ(tree_.get_all_device_count(), 0u);
+}
+
+// A large list sent without a Content-Length line arrives whole: the
+// reply ends with its envelope or the connection, not with a first read.
+TEST_F(TreeLoadTest, ListWithoutLengthLoadsWholeOrFailsWhenCut) {
+    // About 5 MB of device list; loading it takes seconds in a checked build,
+    // so its answer gets a wait of its own.
+    constexpr int k_large_list_wait_ms = 120'000;
+    const auto reload_large = [&] {
+        return run([&](callback_m* d) { ws_.get_group_list(d); }, k_large_list_wait_ms);
+    };
+    ASSERT_EQ(peer_.control("generate 10 10000 0"), "ok");
+    ASSERT_EQ(sign_in(), answer(0, true));
+    script("GetDeviceList nolengthsplit 1024 0");
+    ASSERT_EQ(reload_large(), answer(0, true));
+    EXPECT_EQ(tree_.get_all_device_count(), 10000u);
+    ASSERT_NE(tree_.find_device_by_id(10000), nullptr);
+
+    // The same reply cut in the middle keeps the tree that was loaded.
+    script("GetDeviceList nolengthcut 2500000");
+    EXPECT_EQ(reload_large(), answer(static_cast<int>(k_websvc_bad_status), false));
+    EXPECT_EQ(tree_.get_all_device_count(), 10000u);
+}
+
 TEST_F(TreeLoadTest, SingleDeviceRefresh) {
     ASSERT_EQ(sign_in(), answer(0, true));
     ASSERT_EQ(reload(), answer(0, true));

@@ -29,7 +29,8 @@ namespace login_wire {
 
 // A TCP socket bound to port (0: any) on loopback and not listening yet,
 // so that connects to it are refused; -1 when the port cannot be had.
-inline int bind_loopback(uint16_t port) {
+// address: a loopback address in host order (127.0.0.1 unless given).
+inline int bind_loopback(uint16_t port, uint32_t address = INADDR_LOOPBACK) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0) return -1;
     int on = 1;
@@ -37,7 +38,7 @@ inline int bind_loopback(uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(address);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
         ::close(fd);
         return -1;
@@ -49,8 +50,9 @@ inline int bind_loopback(uint16_t port) {
 inline constexpr int k_backlog = 64;
 
 // Loopback listener on port (0: any); the bound port goes to *bound.
-inline int listen_loopback(uint16_t port, int backlog, uint16_t* bound) {
-    const int fd = bind_loopback(port);
+inline int listen_loopback(uint16_t port, int backlog, uint16_t* bound,
+                           uint32_t address = INADDR_LOOPBACK) {
+    const int fd = bind_loopback(port, address);
     if (fd < 0) return -1;
     if (::listen(fd, backlog) != 0) {
         ::close(fd);

@@ -88,6 +88,10 @@ public:
             std::string why;
             return f && state.load(all.str(), &why) ? "ok" : "error cannot load " + rest + why;
         }
+        if (cmd == "devices") {
+            std::string why;
+            return state.set_devices(rest, &why) ? "ok" : "error " + why;
+        }
         if (cmd == "time") {
             state.set_time(rest);
             return "ok";
@@ -260,7 +264,8 @@ private:
     // replace it, and the request is not carried out.
     static bool shapes_answer(const std::string& action) {
         return action == "delay" || action == "split" || action == "trickle" || action == "nul" ||
-               action == "nolength" || action == "cut" || action == "closeafter";
+               action == "nolength" || action == "cut" || action == "closeafter" ||
+               action == "nolengthsplit" || action == "nolengthcut";
     }
 
     // Sends a (or what the script makes of it); false closes the connection.
@@ -306,6 +311,28 @@ private:
         if (s.action == "rawclose") return send_all(fd, c_unescape(s.rest)), false;
         if (s.action == "nolength")
             return send_all(fd, http_reply(a.status, a.reason, a.body, a.headers, false)), false;
+        if (s.action == "nolengthsplit" || s.action == "nolengthcut") {
+            // nolengthsplit <bytes> <ms>: the answer without a length, sent in
+            // writes of that size, then the connection closes.
+            // nolengthcut <body bytes>: the answer without a length, its body
+            // cut after that many bytes, then the connection closes.
+            std::string bytes = http_reply(a.status, a.reason, a.body, a.headers, false);
+            std::size_t piece = bytes.size();
+            long pause = 0;
+            if (s.action == "nolengthcut") {
+                const std::size_t keep =
+                    std::min(a.body.size(), static_cast<std::size_t>(std::max(0L, number(0))));
+                bytes.resize(bytes.size() - a.body.size() + keep);
+            } else {
+                piece = static_cast<std::size_t>(std::max(1L, number(0)));
+                pause = number(1);
+            }
+            for (std::size_t i = 0; i < bytes.size(); i += piece) {
+                if (i > 0 && pause > 0) std::this_thread::sleep_for(milliseconds(pause));
+                if (!send_all(fd, std::string_view(bytes).substr(i, piece))) return false;
+            }
+            return false;
+        }
         if (s.action == "closeafter")
             return send_all(fd, http_reply(a.status, a.reason, a.body,
                                            a.headers + "Connection: close\r\n")),
@@ -350,8 +377,8 @@ private:
 };
 
 // A loopback listener; without one the peer has nothing to serve, so it ends.
-inline int listen_on(uint16_t port, uint16_t& bound) {
-    const int fd = login_wire::listen_loopback(port, login_wire::k_backlog, &bound);
+inline int listen_on(uint16_t port, uint16_t& bound, uint32_t address = INADDR_LOOPBACK) {
+    const int fd = login_wire::listen_loopback(port, login_wire::k_backlog, &bound, address);
     if (fd < 0) {
         std::perror("platform_peer: listen");
         std::exit(2);

@@ -84,6 +84,21 @@ public:
         return true;
     }
 
+    // Replaces the device list only; the sessions stay signed in.
+    bool set_devices(const std::string& json_array, std::string* why = nullptr) {
+        ptree t;
+        try {
+            std::istringstream in("{\"devices\": " + json_array + "}");
+            boost::property_tree::read_json(in, t);
+        } catch (const std::exception& e) {
+            if (why) *why = e.what();
+            return false;
+        }
+        std::lock_guard<std::mutex> g(m_);
+        tree_.put_child("devices", t.get_child("devices"));
+        return true;
+    }
+
     void set_time(const std::string& text) {
         std::lock_guard<std::mutex> g(m_);
         tree_.put("time", text);

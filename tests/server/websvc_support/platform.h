@@ -40,6 +40,13 @@ struct logged_request {
     }
 };
 
+inline std::vector<std::string> with_log(const std::string& log,
+                                         const std::vector<std::string>& extra) {
+    std::vector<std::string> args{"--log", log};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return args;
+}
+
 inline std::string temp_log_path() {
     char path[] = "/tmp/platform_peer_log_XXXXXX";
     const int fd = ::mkstemp(path);
@@ -49,9 +56,10 @@ inline std::string temp_log_path() {
 
 class platform {
 public:
-    explicit platform(const char* program = "platform_peer")
+    explicit platform(const char* program = "platform_peer",
+                      const std::vector<std::string>& extra_args = {})
         : log_path_(temp_log_path()),
-          process_(test_support::peer_program(program), {"--log", log_path_}) {
+          process_(test_support::peer_program(program), with_log(log_path_, extra_args)) {
         if (started() && std::string(program) == "platform_peer") {
             const std::string answer = control("token-port");
             if (answer.rfind("ok ", 0) == 0)

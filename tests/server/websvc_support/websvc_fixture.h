@@ -57,12 +57,12 @@ protected:
     ServiceImpl* impl() const { return static_cast<websvc_t*>(ws_.x_self())->impl(); }
 
     // Runs a slot with a (int, bool) completion and waits for its answer.
-    answer_t run(const std::function<void(callback_m*)>& slot) {
+    answer_t run(const std::function<void(callback_m*)>& slot, int wait_ms = k_answer_wait_ms) {
         bas::TAsynWaiter<void(int, bool)> waiter;
         bas::callback<void(int, bool)> done(waiter);
         slot(done);
         answer_t a;
-        a.arrived = waiter.wait(k_answer_wait_ms) == k_event_signalled;
+        a.arrived = waiter.wait(wait_ms) == k_event_signalled;
         a.code = waiter.v1();
         a.value = waiter.v2();
         return a;
