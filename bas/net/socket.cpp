@@ -177,11 +177,22 @@ void socket_t::send(void* data, uint32_t size, callback_m* done) {
 void socket_t::send_buffer(buffer* buf, callback_m* done) {
     if (!stream_) return i_report_no_stream(hook_kind::send, done);
     // Held by the completion, so the caller may release the chain at once.
-    retained<buffer*> chain(buf);
-    boost::asio::async_write(
-        *stream_, piece_list<boost::asio::const_buffer>(buf),
-        boost::asio::bind_executor(
-            strand_svc(), completion_t{this, report_t(done), std::move(chain), hook_kind::send}));
+    completion_t c{this, report_t(done), retained<buffer*>(buf), hook_kind::send};
+    const piece_list<boost::asio::const_buffer> pieces(buf);
+    const std::size_t n = static_cast<std::size_t>(pieces.end() - pieces.begin());
+    // A message is a header and a body, or one block: Asio writes one or two
+    // pieces on paths of their own, which a list of any length does not take.
+    if (n == 2) {
+        const std::array<boost::asio::const_buffer, 2> two{pieces.begin()[0], pieces.begin()[1]};
+        boost::asio::async_write(*stream_, two,
+                                 boost::asio::bind_executor(strand_svc(), std::move(c)));
+    } else if (n == 1) {
+        boost::asio::async_write(*stream_, pieces.begin()[0],
+                                 boost::asio::bind_executor(strand_svc(), std::move(c)));
+    } else {
+        boost::asio::async_write(*stream_, pieces,
+                                 boost::asio::bind_executor(strand_svc(), std::move(c)));
+    }
 }
 
 void socket_t::recv(void* data, uint32_t size, callback_m* done) {
