@@ -2,12 +2,14 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "bas/cstring.h"
 #include "bas/mem.h"
@@ -41,8 +43,6 @@ constexpr int32_t k_int64_area = 25;
 constexpr int32_t k_double_area = 30;
 constexpr int32_t k_double_decimals = 10;
 constexpr uint32_t k_all_attribute_area = 1024;
-// A UTF-8 lead byte announces at most four bytes.
-constexpr size_t k_parse_padding = 4;
 
 TiXmlNode* as_node(void* node) {
     return static_cast<TiXmlNode*>(node);
@@ -115,18 +115,30 @@ bool names_match(const TiXmlNode* n, const char* name, int32_t name_length) {
     return cstring_compare_nocase(value.data(), value.length(), name, name_length) == 0;
 }
 
-// Searched by hand: a library search that measures the rest of the text
-// first (as checked builds do) would make one pass over a large reply
-// quadratic.
-const char* skip_past(const char* p, const char* end) {
-    const std::size_t n = std::strlen(end);
-    for (; *p; ++p)
-        if (*p == end[0] && std::strncmp(p, end, n) == 0) return p + n;
-    return p;
+// Past the first mark at or after p, or end when there is none. Every search
+// of the pre-scan starts where the last one stopped and is bounded by the
+// text's end, so the scan reads each byte a bounded number of times.
+const char* skip_past(const char* p, const char* end, std::string_view mark) {
+    const std::string_view rest(p, static_cast<size_t>(end - p));
+    const size_t at = rest.find(mark);
+    return at == std::string_view::npos ? end : p + at + mark.size();
 }
 
-bool starts_with(const char* p, const char* prefix) {
-    return std::strncmp(p, prefix, std::strlen(prefix)) == 0;
+bool starts_with(const char* p, const char* end, std::string_view prefix) {
+    return static_cast<size_t>(end - p) >= prefix.size() &&
+           std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// TinyXML steps over the whole width that a UTF-8 lead byte announces, even
+// past the terminating NUL of a truncated sequence, and reads on. A text
+// whose last bytes hold no lead byte cannot lead it there.
+constexpr size_t k_widest_sequence = 4;
+
+bool may_step_past_end(std::string_view text) {
+    const size_t tail = std::min(text.size(), k_widest_sequence - 1);
+    for (size_t i = text.size() - tail; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0xC0) return true;
+    return false;
 }
 
 }  // namespace
@@ -135,34 +147,35 @@ bool starts_with(const char* p, const char* prefix) {
 // nests: markup that cannot hold elements (comments, CDATA, declarations,
 // quoted attribute values) is skipped whole, and anything else that might
 // open an element counts as one.
-int xml_nesting_bound(const char* text) {
-    if (!text) return 0;
+int xml_nesting_bound(std::string_view text) {
     int depth = 0;
     int deepest = 0;
-    const char* p = text;
-    while (*p) {
-        if (*p != '<') {
-            ++p;
-        } else if (starts_with(p, "<!--")) {
-            p = skip_past(p + 4, "-->");
-        } else if (starts_with(p, "<![CDATA[")) {
-            p = skip_past(p + 9, "]]>");
-        } else if (p[1] == '/') {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!p) break;
+        const char next = p + 1 < end ? p[1] : '\0';
+        if (starts_with(p, end, "<!--")) {
+            p = skip_past(p + 4, end, "-->");
+        } else if (starts_with(p, end, "<![CDATA[")) {
+            p = skip_past(p + 9, end, "]]>");
+        } else if (next == '/') {
             if (depth > 0) --depth;
-            p = skip_past(p + 2, ">");
-        } else if (p[1] == '?' || p[1] == '!') {
-            p = skip_past(p + 2, ">");
+            p = skip_past(p + 2, end, ">");
+        } else if (next == '?' || next == '!') {
+            p = skip_past(p + 2, end, ">");
         } else {
             if (++depth > deepest) deepest = depth;
             ++p;
             char quote = 0;
-            while (*p) {
+            while (p < end) {
                 const char c = *p++;
                 if (quote) {
                     if (c == quote) quote = 0;
                 } else if (c == '"' || c == '\'') {
                     quote = c;
-                } else if (c == '/' && *p == '>') {
+                } else if (c == '/' && p < end && *p == '>') {
                     --depth;
                     ++p;
                     break;
@@ -175,25 +188,36 @@ int xml_nesting_bound(const char* text) {
     return deepest;
 }
 
+int xml_nesting_bound(const char* text) {
+    return text ? xml_nesting_bound(std::string_view(text)) : 0;
+}
+
 void xml_t::document_deleter::operator()(TiXmlDocument* doc) const {
     mem_delete_object(doc);
 }
 
-xml_t::xml_t() : doc_(mem_create_object<TiXmlDocument>()) {}
+xml_t::xml_t() : doc_(mem_create_object<TiXmlDocument>()) {
+    // Nothing reads a node's row and column; a tab size of 0 spares the
+    // parser counting them for every node.
+    if (doc_) doc_->SetTabSize(0);
+}
 
 xml_t::~xml_t() = default;
 
 int xml_t::decode_string(const char* text) {
     if (!doc_ || !text) return -1;
     doc_->Clear();
-    if (xml_nesting_bound(text) > k_xml_max_nesting) return -1;
-    // TinyXML steps over the whole width that a UTF-8 lead byte announces,
-    // even past the terminating NUL of a truncated sequence, and reads on;
-    // it parses a copy followed by enough NULs to stop it there.
-    const size_t length = std::strlen(text);
-    std::string padded(length + k_parse_padding, '\0');
-    std::memcpy(padded.data(), text, length);
-    doc_->Parse(padded.c_str());
+    const std::string_view view(text);
+    if (xml_nesting_bound(view) > k_xml_max_nesting) return -1;
+    // The text is parsed where it lies; only one that ends inside a UTF-8
+    // sequence is copied, followed by enough NULs to stop TinyXML there.
+    if (may_step_past_end(view)) {
+        std::string padded(view.size() + k_widest_sequence, '\0');
+        std::memcpy(padded.data(), view.data(), view.size());
+        doc_->Parse(padded.c_str());
+    } else {
+        doc_->Parse(text);
+    }
     return doc_->Error() ? -1 : 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "bas/bio_base.h"
 #include "bas/object_ref.h"
@@ -199,7 +200,9 @@ private:
     std::unique_ptr<TiXmlDocument, document_deleter> doc_;
 };
 
-// Upper bound of the element nesting TinyXML would reach parsing text.
+// Upper bound of the element nesting TinyXML would reach parsing text; one
+// pass over the text.
+int xml_nesting_bound(std::string_view text);
 int xml_nesting_bound(const char* text);
 
 // Fills the class record of "uid.impl.xml.xml" and returns its first table.

@@ -28,16 +28,17 @@ inline const media_test::h264_clip* clip(benchmark::State& state, int height, in
     return &c;
 }
 
-// Each iteration decodes the clip once with decode (true for a frame it
-// decoded) and once plainly; the figures name the decoder under test name:
-// its and the plain milliseconds per frame, plain over it (1 is a decoder
-// that costs nothing of its own) and the frames either failed.
+// Decodes the clip with decode (true for a frame it decoded) and plainly,
+// pass against pass on this thread's CPU clock (both decoders run on it);
+// the figures name the decoder under test name: its and the plain
+// milliseconds per frame, plain over it per pair (1 is a decoder that costs
+// nothing of its own) with its spread, and the frames either failed.
 template <class Decode>
 void against_plain(benchmark::State& state, const media_test::h264_clip& clip, const char* name,
                    Decode decode) {
     media_test::plain_decoder plain;
     int failures = 0;
-    const bench_side::medians passes = bench_side::side_by_side(
+    const bench_side::pairs_result passes = bench_side::side_by_side(
         state,
         [&] {
             for (const media_test::bytes& p : clip.packets) failures += !decode(p);
@@ -49,8 +50,8 @@ void against_plain(benchmark::State& state, const media_test::h264_clip& clip, c
     const double frames = static_cast<double>(clip.packets.size());
     state.counters[std::string(name) + "_ms_per_frame"] = passes.first * 1000 / frames;
     state.counters["plain_ms_per_frame"] = passes.second * 1000 / frames;
-    state.counters[std::string("plain_over_") + name] =
-        passes.first > 0 ? passes.second / passes.first : 0;
+    bench_side::report_ratio(state, std::string("plain_over_") + name, passes.ratio,
+                             passes.ratio_low, passes.ratio_high, passes.pairs);
     state.counters["failed_frames"] = failures;
 }
 

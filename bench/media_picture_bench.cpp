@@ -1,28 +1,53 @@
 // YUV to RGB of a 1080p picture, formats 1 (32-bit) and 4 (RGB 5:6:5), against
-// libswscale converting the same frame in the same run. The object keeps its
-// own coefficients, so swscale is only the yardstick.
+// libswscale converting the same frame with the same matrix (full-range
+// BT.601) and no dithering, pass against pass on this thread's CPU clock.
+// The object keeps its own coefficients, so swscale is only the yardstick:
+// object_over_swscale is the object's time over swscale's, 1.5 meaning half
+// as slow again.
 
 #include <benchmark/benchmark.h>
 
 extern "C" {
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
-#include <chrono>
 #include <random>
 #include <vector>
 
+#include "bench_side_by_side.h"
 #include "bitmap/yuv.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
 constexpr int k_width = 1920;
 constexpr int k_height = 1080;
 
-double seconds_since(clock_type::time_point start) {
-    return std::chrono::duration<double>(clock_type::now() - start).count();
+// swscale set up as the object converts: nearest chroma, full-range BT.601
+// in, full-range RGB out, one thread, and for RGB 5:6:5 no dithering (the
+// object rounds each channel down; 8-bit channels are never dithered, and
+// asking for no dithering there would only take swscale off its fast path).
+SwsContext* same_matrix_context(AVPixelFormat out_format) {
+    SwsContext* sws = sws_alloc_context();
+    if (!sws) return nullptr;
+    av_opt_set_int(sws, "srcw", k_width, 0);
+    av_opt_set_int(sws, "srch", k_height, 0);
+    av_opt_set_int(sws, "src_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(sws, "dstw", k_width, 0);
+    av_opt_set_int(sws, "dsth", k_height, 0);
+    av_opt_set_int(sws, "dst_format", out_format, 0);
+    av_opt_set_int(sws, "sws_flags", SWS_POINT, 0);
+    if (out_format == AV_PIX_FMT_RGB565LE) av_opt_set(sws, "sws_dither", "none", 0);
+    av_opt_set_int(sws, "threads", 1, 0);
+    if (sws_init_context(sws, nullptr, nullptr) < 0) {
+        sws_freeContext(sws);
+        return nullptr;
+    }
+    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+    constexpr int k_full_range = 1;
+    constexpr int k_unity = 1 << 16;
+    sws_setColorspaceDetails(sws, bt601, k_full_range, bt601, k_full_range, 0, k_unity, k_unity);
+    return sws;
 }
 
 void yuv_to_rgb_side_by_side(benchmark::State& state) {
@@ -40,33 +65,33 @@ void yuv_to_rgb_side_by_side(benchmark::State& state) {
                        v.data());
     std::vector<uint8_t> out(static_cast<size_t>(k_width) * k_height * bpp);
 
-    SwsContext* sws = sws_getContext(k_width, k_height, AV_PIX_FMT_YUV420P, k_width, k_height,
-                                     rgb565 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGR0, SWS_POINT,
-                                     nullptr, nullptr, nullptr);
+    SwsContext* sws = same_matrix_context(rgb565 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGR0);
+    if (!sws) {
+        state.SkipWithError("swscale refused the conversion");
+        picture.release();
+        return;
+    }
     const uint8_t* src[3] = {y.data(), u.data(), v.data()};
     const int src_stride[3] = {k_width, k_width / 2, k_width / 2};
     uint8_t* dst[1] = {out.data()};
     const int dst_stride[1] = {k_width * bpp};
 
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        auto start = clock_type::now();
-        picture.yuv2rgb(out.data(), k_width * bpp, format, false);
-        benchmark::ClobberMemory();
-        ours += seconds_since(start);
-        start = clock_type::now();
-        sws_scale(sws, src, src_stride, 0, k_height, dst, dst_stride);
-        benchmark::ClobberMemory();
-        theirs += seconds_since(start);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["object_ms_per_frame"] = ours * 1000 / n;
-    state.counters["swscale_ms_per_frame"] = theirs * 1000 / n;
-    state.counters["swscale_over_object"] = theirs / ours;
+    const bench_side::pairs_result r = bench_side::side_by_side(
+        state, [&] { sws_scale(sws, src, src_stride, 0, k_height, dst, dst_stride); },
+        [&] { picture.yuv2rgb(out.data(), k_width * bpp, format, false); });
+    state.counters["swscale_ms_per_frame"] = r.first * 1000;
+    state.counters["object_ms_per_frame"] = r.second * 1000;
+    bench_side::report_ratio(state, "object_over_swscale", r.ratio, r.ratio_low, r.ratio_high,
+                             r.pairs);
     sws_freeContext(sws);
     picture.release();
 }
 
-BENCHMARK(yuv_to_rgb_side_by_side)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(yuv_to_rgb_side_by_side)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 }  // namespace

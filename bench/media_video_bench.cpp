@@ -13,7 +13,7 @@ namespace {
 
 constexpr int k_frames = 60;
 
-// Each iteration decodes the clip once through the object and once plainly.
+// The clip decoded through the object against plainly, pass against pass.
 void decode_side_by_side(benchmark::State& state) {
     // One key frame at the start: every pass decodes the whole clip from it.
     const media_test::h264_clip* clip =
@@ -31,6 +31,11 @@ void decode_side_by_side(benchmark::State& state) {
     codec.release();
 }
 
-BENCHMARK(decode_side_by_side)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(decode_side_by_side)
+    ->Arg(720)
+    ->Arg(1080)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 }  // namespace

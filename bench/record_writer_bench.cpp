@@ -1,6 +1,6 @@
 // The local record writer on a live stream of 25 frames per second at
 // 4 Mbit/s with a 200 KB key frame every 2 s: latency of each record() call
-// and throughput, against write(2) of the very same bytes in the same run.
+// and CPU cost, against write(2) of the very same bytes in the same run.
 // The writer runs on the stream's thread, so its latency is what the stream
 // waits for.
 
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_side_by_side.h"
 #include "utility/local_record.h"
 #include "utility/record_format.h"
 
@@ -72,15 +73,18 @@ std::string temp_path(const char* name) {
     return std::string(dir && *dir ? dir : "/tmp") + "/" + name + std::to_string(::getpid());
 }
 
+// The whole stream written by the writer and by write(2), pass against pass
+// on this thread's CPU clock (both write from it; the kernel's work for the
+// calls is in that clock too); each call's wall-clock latency is kept for
+// the percentiles.
 void BM_RecordVersusWrite(benchmark::State& state) {
     const std::vector<frame_t> frames = make_stream();
     const std::vector<std::vector<unsigned char>> records = file_records(frames);
     const std::string rec_path = temp_path("qv_bench_record_");
     const std::string raw_path = temp_path("qv_bench_raw_");
     std::vector<double> rec_us, raw_us;
-    double rec_total = 0, raw_total = 0;
     uint64_t bytes = 0;
-    for (auto _ : state) {
+    auto record_pass = [&] {
         local_record_r w;
         w.x_new_instance();
         _LOCAL_RECORD_PARAM_INL p{};
@@ -95,27 +99,26 @@ void BM_RecordVersusWrite(benchmark::State& state) {
             uint32_t seconds = 0;
             const auto t0 = clock_type::now();
             benchmark::DoNotOptimize(w.record(&d, &seconds));
-            const double us =
-                std::chrono::duration<double, std::micro>(clock_type::now() - t0).count();
-            rec_us.push_back(us);
-            rec_total += us;
+            rec_us.push_back(
+                std::chrono::duration<double, std::micro>(clock_type::now() - t0).count());
         }
         w.uninit();
         w.release();
-
+    };
+    auto write_pass = [&] {
         const int fd = ::open(raw_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         benchmark::DoNotOptimize(::write(fd, records[0].data(), 224));
+        bytes = 0;
         for (const std::vector<unsigned char>& r : records) {
             const auto t0 = clock_type::now();
             benchmark::DoNotOptimize(::write(fd, r.data(), r.size()));
-            const double us =
-                std::chrono::duration<double, std::micro>(clock_type::now() - t0).count();
-            raw_us.push_back(us);
-            raw_total += us;
+            raw_us.push_back(
+                std::chrono::duration<double, std::micro>(clock_type::now() - t0).count());
             bytes += r.size();
         }
         ::close(fd);
-    }
+    };
+    const bench_side::pairs_result r = bench_side::side_by_side(state, write_pass, record_pass);
     ::unlink(rec_path.c_str());
     ::unlink(raw_path.c_str());
     const double mb = static_cast<double>(bytes) / 1e6;
@@ -123,11 +126,12 @@ void BM_RecordVersusWrite(benchmark::State& state) {
     state.counters["record_p99_us"] = percentile(rec_us, 0.99);
     state.counters["write_p50_us"] = percentile(raw_us, 0.50);
     state.counters["write_p99_us"] = percentile(raw_us, 0.99);
-    state.counters["record_MBps"] = mb / (rec_total / 1e6);
-    state.counters["write_MBps"] = mb / (raw_total / 1e6);
-    state.counters["record_over_write"] = rec_total / raw_total;
+    state.counters["record_cpu_MBps"] = mb / r.second;
+    state.counters["write_cpu_MBps"] = mb / r.first;
+    bench_side::report_ratio(state, "record_over_write", r.ratio, r.ratio_low, r.ratio_high,
+                             r.pairs);
     state.counters["stream_MBps"] = k_bitrate_bytes / 1e6;
 }
-BENCHMARK(BM_RecordVersusWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RecordVersusWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace

@@ -194,8 +194,8 @@ BENCHMARK(BM_LiveFramesFromMessages)
 constexpr int k_clip_frames = 60;
 constexpr int k_clip_gop = 30;  // a key frame every second at 30 fps
 
-// Each iteration decodes the clip once through the interface (a new picture
-// per frame, released at once) and once plainly, taking turns going first.
+// The clip decoded through the interface (a new picture per frame, released
+// at once) against plainly, pass against pass.
 void BM_DecoderCallAgainstLibrary(benchmark::State& state) {
     const media_test::h264_clip* clip =
         bench_decode::clip(state, static_cast<int>(state.range(0)), k_clip_frames, k_clip_gop);
@@ -223,7 +223,8 @@ BENCHMARK(BM_DecoderCallAgainstLibrary)
     ->Arg(720)
     ->Arg(1080)
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(3);
+    ->Iterations(1)
+    ->UseManualTime();
 
 // ---- key-frame request ----
 

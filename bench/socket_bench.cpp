@@ -7,9 +7,9 @@
 // Each path reports the heap allocations and allocated bytes per message of
 // the whole process while a batch runs: a payload copied through the heap
 // shows as bytes per message near the message size. BM_ObjectOverAsio
-// alternates batches of both paths on one pair of connections each, so that
-// the ratio of their times is not skewed by a load that changes between
-// separate benchmarks.
+// alternates batches of both paths on one pair of connections each, pass
+// against pass, so that the ratio is not skewed by a load that changes
+// between separate benchmarks.
 
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -37,6 +37,7 @@
 #include "bas/callback.h"
 #include "bas/net/socket_ref.h"
 #include "bench_alloc.h"
+#include "bench_side_by_side.h"
 
 namespace {
 
@@ -278,9 +279,14 @@ void BM_PlainAsio(benchmark::State& state) {
     throughput<asio_stream>(state);
 }
 
-// One batch of each path per iteration; the iteration's time is both.
+// Batches of both paths, pass against pass (bench_side_by_side.h), each
+// batch timed on the process's CPU clock: the work runs on the event loop's
+// threads while this one waits, and time the machine gives to other
+// processes, which stalls one path's batch and not the other's, counts for
+// neither. object_over_asio is plain Asio's CPU time over the object's for
+// the same bytes: 0.95 is an object 5% slower. The wall-clock ratio is kept
+// as a second figure.
 void BM_ObjectOverAsio(benchmark::State& state) {
-    using clock = std::chrono::steady_clock;
     strand_r::set_threads_count(2);
     const auto header = static_cast<std::size_t>(state.range(0));
     const auto body = static_cast<std::size_t>(state.range(1));
@@ -288,29 +294,35 @@ void BM_ObjectOverAsio(benchmark::State& state) {
     object_stream object(header, body);
     asio_stream plain(header, body);
     bench_alloc::totals object_allocations, plain_allocations;
-    std::chrono::duration<double> object_time{0}, plain_time{0};
-    for (auto _ : state) {
-        const clock::time_point t0 = clock::now();
-        const bool object_ok = object.run(messages, object_allocations);
-        const clock::time_point t1 = clock::now();
-        const bool plain_ok = plain.run(messages, plain_allocations);
-        const clock::time_point t2 = clock::now();
-        if (!object_ok || !plain_ok) {
-            state.SkipWithError("a send or receive failed");
-            return;
-        }
-        object_time += t1 - t0;
-        plain_time += t2 - t1;
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+    bool failed = false;
+    std::vector<double> wall_ratios;
+    double object_wall = 0;
+    auto object_pass = [&] {
+        const double start = bench_side::now(bench_side::clock_kind::wall);
+        failed |= !object.run(messages, object_allocations);
+        object_wall = bench_side::now(bench_side::clock_kind::wall) - start;
+    };
+    auto plain_pass = [&] {
+        const double start = bench_side::now(bench_side::clock_kind::wall);
+        failed |= !plain.run(messages, plain_allocations);
+        if (object_wall > 0)
+            wall_ratios.push_back((bench_side::now(bench_side::clock_kind::wall) - start) /
+                                  object_wall);
+    };
+    const bench_side::pairs_result r = bench_side::side_by_side(
+        state, object_pass, plain_pass, bench_side::clock_kind::process_cpu);
+    if (failed) {
+        state.SkipWithError("a send or receive failed");
+        return;
     }
-    const double bytes = static_cast<double>(state.iterations() * messages * (header + body));
+    const double bytes = static_cast<double>(messages * (header + body));
     constexpr double k_mb = 1e6;
-    state.counters["object_MBps"] = bytes / object_time.count() / k_mb;
-    state.counters["asio_MBps"] = bytes / plain_time.count() / k_mb;
-    // Time of the object over time of plain Asio for the same bytes: 1.10
-    // is a 10% cost.
-    state.counters["time_ratio"] = object_time.count() / plain_time.count();
-    const double sent = static_cast<double>(state.iterations() * messages);
+    state.counters["object_cpu_MBps"] = bytes / r.first / k_mb;
+    state.counters["asio_cpu_MBps"] = bytes / r.second / k_mb;
+    bench_side::report_ratio(state, "object_over_asio", r.ratio, r.ratio_low, r.ratio_high,
+                             r.pairs);
+    state.counters["object_over_asio_wall"] = bench_side::median(wall_ratios);
+    const double sent = static_cast<double>(r.pairs) * static_cast<double>(messages);
     if (bench_alloc::k_counts_allocations) {
         state.counters["object_allocs_per_msg"] =
             static_cast<double>(object_allocations.allocations) / sent;
@@ -326,6 +338,10 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SocketObject)->Apply(sizes)->UseRealTime();
 BENCHMARK(BM_PlainAsio)->Apply(sizes)->UseRealTime();
-BENCHMARK(BM_ObjectOverAsio)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectOverAsio)
+    ->Apply(sizes)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_memory.h"
 #include "device/device.h"
 #include "device/device_manager_ref.h"
 #include "device/device_ref.h"
@@ -23,29 +24,7 @@ namespace {
 
 constexpr int k_devices_per_group = 50;
 
-// Peak resident memory of the process, reset to the current size: the
-// growth of the peak over a run is what the run needed at most.
-long status_kib(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, n, field) == 0) return std::stol(line.substr(n + 1));
-    return 0;
-}
-
-class peak_memory {
-public:
-    peak_memory() {
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        base_ = status_kib("VmRSS");
-    }
-    double grown_mib() const { return (status_kib("VmHWM") - base_) / 1024.0; }
-
-private:
-    long base_;
-};
+using peak_memory = bench_memory::peak_growth;
 
 std::string utf8(unsigned code) {
     std::string s;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "bas/waiter.h"
+#include "bench/bench_memory.h"
 #include "tests/peers/common/platform_server.h"
 
 namespace websvc_bench {
@@ -91,13 +92,6 @@ private:
     uint16_t port_ = 0;
 };
 
-// The process's peak resident memory (VmHWM), in MiB.
-inline double peak_rss_mib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
-}
+using bench_memory::peak_rss_mib;
 
 }  // namespace websvc_bench

@@ -214,16 +214,24 @@ bool announces_close(std::string_view block) {
     return false;
 }
 
-void reply_assembler_t::reset(std::size_t reserve) {
+void reply_assembler_t::reset(std::size_t reserve, std::size_t limit) {
     text_.clear();
     text_.reserve(reserve);
     received_ = 0;
+    limit_ = limit;
+    sized_ = false;
 }
 
 void reply_assembler_t::append(const char* data, std::size_t n) {
     const char* nul = static_cast<const char*>(std::memchr(data, '\0', n));
     text_.append(data, nul ? static_cast<std::size_t>(nul - data) : n);
     received_ += n;
+    if (sized_) return;
+    const std::size_t header = find_header_end(text_);
+    if (header == std::string_view::npos || header == 0) return;
+    sized_ = true;
+    const uint64_t announced = header + k_header_end.size() + content_length(text_, header);
+    text_.reserve(static_cast<std::size_t>(std::min<uint64_t>(announced, limit_)));
 }
 
 }  // namespace websvc_http

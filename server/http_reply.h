@@ -76,7 +76,11 @@ bool announces_close(std::string_view header_block);
 // Gathers one reply from successive reads.
 class reply_assembler_t {
 public:
-    void reset(std::size_t reserve);
+    // Empties the text, keeping at least reserve bytes of room. Once the
+    // header has come, room for the announced length is made at once, up to
+    // limit bytes, so that a large reply is not copied again and again as
+    // it grows.
+    void reset(std::size_t reserve, std::size_t limit);
     // Appends one read of n bytes. A NUL byte ends what is kept of this read
     // (the reply is handled as text); the count still grows by n.
     void append(const char* data, std::size_t n);
@@ -87,6 +91,8 @@ public:
 private:
     std::string text_;
     uint64_t received_ = 0;
+    std::size_t limit_ = 0;
+    bool sized_ = false;  // room made for the announced length
 };
 
 }  // namespace websvc_http

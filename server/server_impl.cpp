@@ -51,7 +51,7 @@ ServerImpl::ServerImpl() {
     guard_ = mem_create_object<timeout_assist_t>();
     guard_->set_time_strand(s);
     header_.reserve(k_header_reserve);
-    reply_.reset(k_reply_reserve);
+    reply_.reset(k_reply_reserve, timing_.max_reply_bytes);
     std::memset(recv_area_, 0, sizeof recv_area_);
 }
 
@@ -274,7 +274,7 @@ void ServerImpl::i_send_body() {
 }
 
 void ServerImpl::i_read_first() {
-    reply_.reset(k_reply_reserve);
+    reply_.reset(k_reply_reserve, timing_.max_reply_bytes);
     ended_by_close_ = false;
     // One guard covers the whole reply; later reads of it do not renew it.
     guard_->time_start(static_cast<int>(timing_.reply_ms), nullptr, sock_.socket);

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
@@ -32,22 +33,46 @@ struct completion_t {
     }
 };
 
-// The contiguous pieces of a chain in order, pointing into its blocks.
+// The contiguous pieces of a chain in order, pointing into its blocks. A
+// chain of a header and a body, or a few more blocks, fits the list itself,
+// so that sending a message allocates nothing; longer chains spill into the
+// heap. A buffer sequence as Asio reads one: its operations keep a copy and
+// walk it by position.
 template <class Piece>
-std::vector<Piece> pieces_of(buffer* buf) {
-    std::vector<Piece> pieces;
-    if (!buf) return pieces;
-    buffer_iterator it(buf, 0);
-    for (;;) {
-        void* data = nullptr;
-        int length = 0;
-        it.peek_data(&data, &length);
-        if (!data || length <= 0) break;
-        pieces.emplace_back(data, static_cast<std::size_t>(length));
-        it.advance(length);
+class piece_list {
+public:
+    explicit piece_list(buffer* buf) {
+        if (!buf) return;
+        buffer_iterator it(buf, 0);
+        for (;;) {
+            void* data = nullptr;
+            int length = 0;
+            it.peek_data(&data, &length);
+            if (!data || length <= 0) break;
+            add(Piece(data, static_cast<std::size_t>(length)));
+            it.advance(length);
+        }
     }
-    return pieces;
-}
+    const Piece* begin() const { return spilled_.empty() ? inline_.data() : spilled_.data(); }
+    const Piece* end() const { return begin() + count_; }
+
+private:
+    static constexpr std::size_t k_inline_pieces = 8;
+
+    void add(const Piece& p) {
+        if (count_ < k_inline_pieces) {
+            inline_[count_++] = p;
+            return;
+        }
+        if (spilled_.empty()) spilled_.assign(inline_.begin(), inline_.end());
+        spilled_.push_back(p);
+        ++count_;
+    }
+
+    std::array<Piece, k_inline_pieces> inline_{};
+    std::vector<Piece> spilled_;
+    std::size_t count_ = 0;
+};
 
 void shut_and_close(tcp::socket& s) {
     boost::system::error_code ignored;
@@ -119,7 +144,7 @@ uint32_t socket_t::write_buffer(buffer* buf) {
     if (!stream_) return 0;
     boost::system::error_code ec;
     return static_cast<uint32_t>(
-        boost::asio::write(*stream_, pieces_of<boost::asio::const_buffer>(buf), ec));
+        boost::asio::write(*stream_, piece_list<boost::asio::const_buffer>(buf), ec));
 }
 
 uint32_t socket_t::read(void* data, uint32_t size) {
@@ -132,7 +157,7 @@ uint32_t socket_t::read_buffer(buffer* buf) {
     if (!stream_) return 0;
     boost::system::error_code ec;
     return static_cast<uint32_t>(
-        boost::asio::read(*stream_, pieces_of<boost::asio::mutable_buffer>(buf), ec));
+        boost::asio::read(*stream_, piece_list<boost::asio::mutable_buffer>(buf), ec));
 }
 
 uint32_t socket_t::read_some(void* data, uint32_t size) {
@@ -152,11 +177,22 @@ void socket_t::send(void* data, uint32_t size, callback_m* done) {
 void socket_t::send_buffer(buffer* buf, callback_m* done) {
     if (!stream_) return i_report_no_stream(hook_kind::send, done);
     // Held by the completion, so the caller may release the chain at once.
-    retained<buffer*> chain(buf);
-    boost::asio::async_write(
-        *stream_, pieces_of<boost::asio::const_buffer>(buf),
-        boost::asio::bind_executor(
-            strand_svc(), completion_t{this, report_t(done), std::move(chain), hook_kind::send}));
+    completion_t c{this, report_t(done), retained<buffer*>(buf), hook_kind::send};
+    const piece_list<boost::asio::const_buffer> pieces(buf);
+    const std::size_t n = static_cast<std::size_t>(pieces.end() - pieces.begin());
+    // A message is a header and a body, or one block: Asio writes one or two
+    // pieces on paths of their own, which a list of any length does not take.
+    if (n == 2) {
+        const std::array<boost::asio::const_buffer, 2> two{pieces.begin()[0], pieces.begin()[1]};
+        boost::asio::async_write(*stream_, two,
+                                 boost::asio::bind_executor(strand_svc(), std::move(c)));
+    } else if (n == 1) {
+        boost::asio::async_write(*stream_, pieces.begin()[0],
+                                 boost::asio::bind_executor(strand_svc(), std::move(c)));
+    } else {
+        boost::asio::async_write(*stream_, pieces,
+                                 boost::asio::bind_executor(strand_svc(), std::move(c)));
+    }
 }
 
 void socket_t::recv(void* data, uint32_t size, callback_m* done) {

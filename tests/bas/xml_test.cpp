@@ -133,6 +133,13 @@ TEST(XmlNestingBound, NeverBelowWhatTheParserNests) {
         {"<?xml version=\"1.0\"?><!DOCTYPE a><a/>", 1},
         {"<a>x/>y<b>x/>y<c/></b></a>", 3},  // "/>" in text closes nothing
         {"</a></a><a><b/></a>", 2},         // stray end tags cannot lower it
+        // Markup cut off by the end of the text ends the scan there.
+        {"<a><!-- <b><c>", 1},
+        {"<a><![CDATA[<b><c>", 1},
+        {"<a x='<b>'", 1},
+        {"<a><?pi <b>", 1},
+        {"<a></b", 1},
+        {"<a><", 2},
     };
     for (const auto& c : cases) EXPECT_EQ(xml_nesting_bound(c.text), c.bound) << c.text;
 }

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::size_t left = size - 1;
 
     websvc_http::reply_assembler_t reply;
-    reply.reset(64);
+    reply.reset(64, size);
     while (left > 0) {
         const std::size_t n = sizes.next(left);
         reply.append(bytes, n);

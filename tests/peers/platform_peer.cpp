@@ -27,6 +27,8 @@
 //   time <text>                    the GetTime answer
 //   pretty on|off                  indent reply XML
 //   generate <groups> <devices> <channels per device>
+//   keep-lists on|off              answer the group and device lists as first
+//                                  built until the data changes
 //   script <op|*> <action> [args]  one-shot behaviour for the next request
 //                                  of that operation (actions below)
 //   clear-scripts

@@ -173,15 +173,38 @@ TEST(HttpReply, RequestHeaderBytes) {
 
 TEST(HttpReply, AssemblerKeepsTextUpToANulButCountsEveryByte) {
     reply_assembler_t r;
-    r.reset(16);
+    r.reset(16, 1024);
     const char first[] = {'a', 'b', '\0', 'c'};
     r.append(first, sizeof first);
     r.append("de", 2);
     EXPECT_EQ(r.text(), "abde");
     EXPECT_EQ(r.received(), 6u);
-    r.reset(16);
+    r.reset(16, 1024);
     EXPECT_EQ(r.text(), "");
     EXPECT_EQ(r.received(), 0u);
+}
+
+// Room for the announced length is made once the header is in, so that a
+// large reply is not copied at every doubling; an announced length beyond
+// the limit gets no more than the limit.
+TEST(HttpReply, AssemblerMakesRoomForTheAnnouncedLengthUpToItsLimit) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: ";
+    struct {
+        const char* length;
+        std::size_t at_least, below;
+    } cases[] = {{"5000", 5000, 1u << 20}, {"999999999999", 1u << 16, (1u << 16) + 1024}};
+    for (const auto& c : cases) {
+        reply_assembler_t r;
+        r.reset(16, 1u << 16);
+        const std::string header = head + c.length + "\r\n\r\n";
+        r.append(header.data(), 10);  // no header end yet: no room made
+        EXPECT_LT(r.text().capacity(), 1024u) << c.length;
+        r.append(header.data() + 10, header.size() - 10);
+        EXPECT_GE(r.text().capacity(), c.at_least) << c.length;
+        EXPECT_LT(r.text().capacity(), c.below) << c.length;
+        r.append("<a/>", 4);
+        EXPECT_EQ(r.text(), header + "<a/>");
+    }
 }
 
 TEST(WebsvcSettings, NamespaceSettingForms) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bas/asio_svc.h"
@@ -302,6 +303,43 @@ TEST_F(SocketTest, SendBufferHoldsTheChainUntilItsReport) {
     ASSERT_TRUE(wait_until([&] { return freed.load(); }));
     EXPECT_EQ(reported, 12u + k_body);
     EXPECT_FALSE(freed_before_report);
+}
+
+// Chains of a few blocks are sent from a list inside the call and longer
+// ones from the heap; around that bound every byte still goes out once, in
+// chain order, for the asynchronous and the blocking send, and a blocking
+// read fills a long chain in order.
+TEST_F(SocketTest, ChainsOfAnyLengthMoveInOrder) {
+    for (const int blocks : {1, 2, 7, 8, 9, 40}) {
+        std::vector<std::vector<char>> parts;
+        buffer* chain = buffer::create();
+        std::string expected;
+        for (int b = 0; b < blocks; ++b) {
+            parts.emplace_back(static_cast<size_t>(1 + b % 5), static_cast<char>('a' + b % 26));
+            expected.append(parts.back().data(), parts.back().size());
+        }
+        for (auto& p : parts) chain->append_ptr(p.data(), static_cast<int>(p.size()));
+
+        report_log done;
+        sock_.send_buffer(chain, done.two());
+        std::string got(expected.size(), '\0');
+        ASSERT_EQ(net_test::read_exact(far_.get(), got.data(), got.size()), got.size());
+        EXPECT_EQ(got, expected) << blocks << " blocks, send_buffer";
+        ASSERT_TRUE(done.wait_for(1));
+        EXPECT_EQ(done.at(0).bytes, expected.size());
+
+        EXPECT_EQ(sock_.write_buffer(chain), expected.size());
+        ASSERT_EQ(net_test::read_exact(far_.get(), got.data(), got.size()), got.size());
+        EXPECT_EQ(got, expected) << blocks << " blocks, write_buffer";
+
+        std::string reversed(expected.rbegin(), expected.rend());
+        ASSERT_TRUE(net_test::write_all(far_.get(), reversed.data(), reversed.size()));
+        EXPECT_EQ(sock_.read_buffer(chain), expected.size());
+        std::string filled;
+        for (auto& p : parts) filled.append(p.data(), p.size());
+        EXPECT_EQ(filled, reversed) << blocks << " blocks, read_buffer";
+        chain->release();
+    }
 }
 
 // Without a stream nothing can start; each call still makes its one report.

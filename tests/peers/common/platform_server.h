@@ -100,6 +100,10 @@ public:
             state.set_pretty(rest == "on");
             return "ok";
         }
+        if (cmd == "keep-lists") {
+            state.keep_lists(rest == "on");
+            return "ok";
+        }
         if (cmd == "generate") {
             std::istringstream a(rest);
             int g = 0, d = 0, c = 0;

@@ -79,6 +79,7 @@ public:
         }
         std::lock_guard<std::mutex> g(m_);
         tree_ = std::move(t);
+        kept_lists_.clear();
         sessions_.clear();
         admin_sessions_.clear();
         return true;
@@ -96,16 +97,29 @@ public:
         }
         std::lock_guard<std::mutex> g(m_);
         tree_.put_child("devices", t.get_child("devices"));
+        kept_lists_.clear();
         return true;
+    }
+
+    // The group and device lists answered as first built, until the data
+    // changes through load, time, pretty or generate: a benchmark of the
+    // client then leaves the building of a large list out of its figure.
+    // Nothing else may change the data while lists are kept.
+    void keep_lists(bool on) {
+        std::lock_guard<std::mutex> g(m_);
+        keep_lists_ = on;
+        kept_lists_.clear();
     }
 
     void set_time(const std::string& text) {
         std::lock_guard<std::mutex> g(m_);
+        kept_lists_.clear();
         tree_.put("time", text);
     }
 
     void set_pretty(bool on) {
         std::lock_guard<std::mutex> g(m_);
+        kept_lists_.clear();
         tree_.put("pretty", on ? "true" : "false");
     }
 
@@ -113,6 +127,7 @@ public:
     // channels channels; numbered from 1, all under the root.
     void generate(int groups, int devices, int channels) {
         std::lock_guard<std::mutex> g(m_);
+        kept_lists_.clear();
         ptree gl, dl;
         for (int i = 1; i <= groups; ++i) {
             ptree grp;
@@ -193,8 +208,8 @@ public:
             const ptree* info = user ? opt_child(*user, "info") : nullptr;
             return out.result(c.op, info ? out.elements(*info, 4) : "");
         }
-        if (c.op == "GetGroupList") return list(out, c.op, "groups", "GroupInfo");
-        if (c.op == "GetDeviceList") return list(out, c.op, "devices", "DeviceInfo");
+        if (c.op == "GetGroupList") return kept_list(out, c.op, "groups", "GroupInfo");
+        if (c.op == "GetDeviceList") return kept_list(out, c.op, "devices", "DeviceInfo");
         if (c.op == "GetDeviceInfoByIDNew") {
             const std::string did = arg(c.inner, "did").value_or("");
             if (const ptree* devices = opt_child(tree_, "devices"))
@@ -314,8 +329,18 @@ private:
         return out.result(op, r);
     }
 
+    answer_t kept_list(const reply_writer_t& out, const std::string& op, const std::string& key,
+                       const std::string& entry) {
+        if (!keep_lists_) return list(out, op, key, entry);
+        const auto kept = kept_lists_.find(op);
+        if (kept != kept_lists_.end()) return kept->second;
+        return kept_lists_.emplace(op, list(out, op, key, entry)).first->second;
+    }
+
     std::mutex m_;
     ptree tree_;
+    bool keep_lists_ = false;
+    std::map<std::string, answer_t> kept_lists_;   // by operation
     std::map<std::string, std::string> sessions_;  // sign-in token to user
     std::set<std::string> admin_sessions_;         // tokens of administrators
     int session_counter_ = 0;
