@@ -4,7 +4,7 @@
 # Screen tests link the same libraries with the SDK double in place of the
 # real SDK.
 set(CMAKE_AUTOMOC ON)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Charts DBus Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL OpenGLWidgets Charts DBus Test)
 find_package(PkgConfig REQUIRED)
 
 # qv_add_app_library(<name> <sources...>) -> static library qv_app_<name>.
@@ -40,13 +40,15 @@ set(QV_APP_TEST_ENV
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/app/support/lsan.supp:print_suppressions=0"
     "LANG=C.UTF-8")
 
-# qv_add_app_test(<name> <sources...> LIBS <libs...> [GUI] [REAL_SDK])
+# qv_add_app_test(<name> <sources...> LIBS <libs...> [GUI] [REAL_SDK] [WRAPPER <program>])
+# WRAPPER runs the test through a program of tests/app/support (for example
+# keyring_test, a private D-Bus session with a keyring).
 # A gtest executable labelled app, run as one ctest test. GUI tests run on an
 # X server of their own (tests/app/support/xvfb_test, the xvfb-run -a of this
 # suite: Xvfb picks a free display itself, so parallel tests never race for
 # one); the others run on Qt's offscreen platform.
 function(qv_add_app_test name)
-  cmake_parse_arguments(T "GUI;REAL_SDK" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;REAL_SDK" "WRAPPER" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
@@ -74,6 +76,10 @@ function(qv_add_app_test name)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/app/support/xvfb_test
                                   $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS app ENVIRONMENT "${QV_APP_TEST_ENV};QT_QPA_PLATFORM=xcb")
+  elseif(T_WRAPPER)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/app/support/${T_WRAPPER}
+                                  $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES LABELS app ENVIRONMENT "${QV_APP_TEST_ENV};QT_QPA_PLATFORM=offscreen")
   else()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS app ENVIRONMENT "${QV_APP_TEST_ENV};QT_QPA_PLATFORM=offscreen")
