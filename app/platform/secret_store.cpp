@@ -1,7 +1,9 @@
-// GLib's headers name a member "signals", which Qt defines as a keyword: they
-// come first.
+
 #include "app/platform/secret_store.h"
 
+// GLib names a member "signals", which Qt defines as a keyword; nothing here
+// declares Qt signals.
+#undef signals
 #include <libsecret/secret.h>
 
 namespace qv::plat {
