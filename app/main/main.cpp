@@ -12,6 +12,7 @@
 #include "app/main/demo_runner.h"
 #include "app/main/main_window.h"
 #include "app/platform/registry.h"
+#include "app/platform/yuv_gl_view.h"
 #include "app/shell/core/QVAppDelegate.h"
 
 namespace {
@@ -41,6 +42,7 @@ void follow_life_cycle(QVAppDelegate& delegate) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qv::plat::YuvGlView::prepare_process();
     QApplication app(argc, argv);
     QApplication::setApplicationName("qvclient");
     QCommandLineParser parser;

@@ -1,4 +1,3 @@
-
 #include "app/platform/secret_store.h"
 
 // GLib names a member "signals", which Qt defines as a keyword; nothing here
