@@ -5,17 +5,24 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QListWidget>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 #include <atomic>
 #include <cmath>
 #include <mutex>
 
+#include "app/platform/app_paths.h"
 #include "app/platform/audio_io.h"
+#include "app/platform/images.h"
 #include "app/platform/network.h"
 #include "app/platform/qr_reader.h"
+#include "app/platform/refresh_list.h"
 #include "app/platform/remote_notifications.h"
+#include "app/platform/short_sound.h"
 #include "tests/app/support/screen_fixture.h"
 
 namespace {
@@ -169,6 +176,86 @@ TEST_F(Devices, NetworkSourcesAreReplaceableAndSummedIntoThePhonesNames) {
     qv::plat::set_network_sources({});
     // The system's own counters read without failing.
     EXPECT_TRUE(qv::plat::interface_counters().contains("en0"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Devices, ShortSoundsParseWavAndPlayOnce) {
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", (home() + "/sound.raw").toUtf8());
+    qputenv("SDL_DISKAUDIODELAY", "1");
+    auto beep = qv::plat::ShortSound::prepare(":/bundle/beep.wav");
+    ASSERT_NE(beep, nullptr);
+    EXPECT_EQ(beep->rate(), 8000);
+    EXPECT_EQ(beep->channels(), 1);
+    EXPECT_EQ(beep->bytes(), 3200);
+    EXPECT_TRUE(beep->play());
+    // Not a WAV file, or a chunk that claims more than the file holds.
+    EXPECT_EQ(qv::plat::ShortSound::prepare(":/bundle/snapshot.caf"), nullptr);
+    QFile bad(home() + "/bad.wav");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QByteArray("RIFF\x24\0\0\0WAVEdata\xff\xff\xff\x7f", 20));
+    bad.close();
+    EXPECT_EQ(qv::plat::ShortSound::prepare(bad.fileName()), nullptr);
+}
+
+TEST_F(Devices, ImagesJpegAndTheAlbum) {
+    const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255};
+    const QImage two = qv::plat::image_from_rgba(rgba.data(), 2, 1, 8);
+    ASSERT_EQ(two.size(), QSize(2, 1));
+    EXPECT_EQ(two.pixelColor(1, 0), QColor(0, 255, 0));
+    EXPECT_TRUE(qv::plat::image_from_rgba(rgba.data(), 2, 1, 4).isNull());  // stride too short
+    const QImage blue = qv::plat::solid_image(Qt::blue, 320, 240);
+    EXPECT_LT(qv::plat::jpeg_bytes(blue, 0.1).size(), qv::plat::jpeg_bytes(blue, 1.0).size());
+
+    std::vector<std::pair<int, QString>> results;
+    auto collect = [&](int code, QString path) { results.emplace_back(code, path); };
+    qv::plat::save_to_album(blue, "snap.jpg", collect);
+    ASSERT_TRUE(wait_until([&] { return results.size() == 1; }));
+    qv::plat::save_to_album(blue, "../../escape.jpg", collect);  // stays in the album
+    ASSERT_TRUE(wait_until([&] { return results.size() == 2; }));
+    qv::plat::save_to_album(QImage(), "empty.jpg", collect);
+    ASSERT_TRUE(wait_until([&] { return results.size() == 3; }));
+    EXPECT_EQ(results[0].first, 0);
+    EXPECT_TRUE(QFileInfo::exists(results[0].second));
+    EXPECT_EQ(results[1].first, 0);
+    EXPECT_EQ(QFileInfo(results[1].second).absolutePath(), qv::plat::album_dir());
+    EXPECT_EQ(results[2].first, qv::plat::k_album_bad_picture);
+    // A second save of one name gets a name of its own.
+    qv::plat::save_to_album(blue, "snap.jpg", collect);
+    ASSERT_TRUE(wait_until([&] { return results.size() == 4; }));
+    EXPECT_NE(results[3].second, results[0].second);
+}
+
+TEST_F(Devices, RefreshHeaderLoadsOnceAndAsksForMoreAtTheEnd) {
+    auto* list = new QListWidget;
+    for (int i = 0; i < 200; ++i) list->addItem(QString::number(i));
+    auto* screen = show(new qv::plat::Screen);
+    auto* layout = new QVBoxLayout(screen);
+    auto* header = new qv::plat::RefreshHeader(list, screen);
+    layout->addWidget(header);
+    layout->addWidget(list);
+    QCoreApplication::processEvents();
+    int refreshes = 0, more = 0;
+    header->setOnRefresh([&] { ++refreshes; });
+    header->setOnLoadMore([&] { ++more; });
+    header->trigger();
+    header->trigger();  // while loading: ignored
+    EXPECT_TRUE(header->isLoading());
+    EXPECT_EQ(refreshes, 1);
+    header->done();
+    EXPECT_FALSE(header->isLoading());
+    EXPECT_TRUE(header->lastRefresh().isValid());
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() - 1);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    EXPECT_EQ(more, 1);  // once until done()
+    header->done();
+    list->verticalScrollBar()->setValue(0);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    EXPECT_EQ(more, 2);
 }
 
 }  // namespace
