@@ -38,6 +38,7 @@ set(QV_APP_TEST_ENV
     "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1"
     "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:report_error_type=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/app/support/lsan.supp:print_suppressions=0"
+    "MESA_SHADER_CACHE_DISABLE=true"
     "LANG=C.UTF-8")
 
 # qv_add_app_test(<name> <sources...> LIBS <libs...> [GUI] [REAL_SDK] [WRAPPER <program>])

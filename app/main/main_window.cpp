@@ -1,11 +1,13 @@
 #include "app/main/main_window.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
 #include "app/platform/toast.h"
+#include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::app {
 
@@ -24,6 +26,11 @@ MainWindow::MainWindow(qv::plat::NavigationController* nav) : nav_(nav) {
         for (const Entry& e : actions) {
             QAction* a = menu->addAction(e.title);
             a->setObjectName(e.object_name);
+            // Screens of the session wait for a sign-in.
+            connect(menu, &QMenu::aboutToShow, a, [a, e] {
+                QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
+                a->setEnabled(!e.needs_session || (d != nullptr && d->Getmyserverid() != nullptr));
+            });
             connect(a, &QAction::triggered, this, [this, e] {
                 if (!e.make) return;
                 qv::plat::Screen* screen = e.make();

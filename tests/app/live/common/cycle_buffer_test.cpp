@@ -119,6 +119,18 @@ TEST(NSCycleBufferTest, OneProducerOneConsumerSeeEveryRecordInOrder) {
     producer.join();
 }
 
+TEST(NSCycleBufferTest, CapacitiesBelowTwoStillWork) {
+    // A ring of 0 or 1 slot would divide by zero or never hold a record.
+    for (int64_t capacity : {int64_t{0}, int64_t{1}, int64_t{-5}}) {
+        NSCycleBuffer ring(capacity, 16);
+        EXPECT_EQ(ring.capacity(), 2);
+        EXPECT_TRUE(ring.enqueue("a", 1));
+        EXPECT_FALSE(ring.enqueue("b", 1));
+        int64_t len = 0;
+        EXPECT_EQ(ring.dequeue(&len)[0], 'a');
+    }
+}
+
 TEST(NSCycleBufferTest, JudgeAndHolder) {
     QVThreadJudge judge;
     EXPECT_FALSE(judge.GetValueOfBool());
