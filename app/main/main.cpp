@@ -12,6 +12,7 @@
 #include "app/main/demo_runner.h"
 #include "app/main/main_window.h"
 #include "app/platform/registry.h"
+#include "app/platform/remote_notifications.h"
 #include "app/platform/yuv_gl_view.h"
 #include "app/shell/core/QVAppDelegate.h"
 
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
     QVAppDelegate delegate;
     qv::app::MainWindow window(delegate.didFinishLaunching());
     follow_life_cycle(delegate);
+    // Alarm payloads of this user's session reach the delegate.
+    qv::plat::RemoteNotifications notifications;
+    QObject::connect(&notifications, &qv::plat::RemoteNotifications::received, &delegate,
+                     &QVAppDelegate::didReceiveRemoteNotification);
+    notifications.listen();
     window.show();
     if (!options.demo) {
         const int rc = QApplication::exec();

@@ -18,6 +18,11 @@ RemoteNotifications::RemoteNotifications(QObject* parent) : QObject(parent) {
 
 bool RemoteNotifications::listen(const QString& path) {
     path_ = path.isEmpty() ? runtime_dir() + "/qvclient-notify.sock" : path;
+    // A socket someone still answers on belongs to a running instance: it
+    // keeps it. Only a stale one is removed.
+    QLocalSocket probe;
+    probe.connectToServer(path_);
+    if (probe.waitForConnected(k_probe_ms)) return false;
     QLocalServer::removeServer(path_);
     server_.setSocketOptions(QLocalServer::UserAccessOption);  // 0600
     if (!server_.listen(path_)) return false;

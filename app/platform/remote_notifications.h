@@ -17,9 +17,12 @@ class RemoteNotifications : public QObject {
 public:
     // A payload larger than this is dropped: alarm payloads are small.
     static constexpr qint64 k_max_payload = 64 * 1024;
+    // How long listen() waits to learn whether another instance answers.
+    static constexpr int k_probe_ms = 1000;
 
     explicit RemoteNotifications(QObject* parent = nullptr);
-    // Listens at path (default: <runtime folder>/qvclient-notify.sock).
+    // Listens at path (default: <runtime folder>/qvclient-notify.sock);
+    // false when another running instance already listens there.
     bool listen(const QString& path = QString());
     QString path() const { return path_; }
     // Delivers a payload as if it had arrived.

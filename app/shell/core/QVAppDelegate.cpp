@@ -175,6 +175,10 @@ void QVAppDelegate::applicationDidBecomeActive() {
     badge_ = 0;
 }
 
+void QVAppDelegate::didReceiveRemoteNotification(const QVariantMap& payload) {
+    emit remoteNotificationReceived(payload);
+}
+
 void QVAppDelegate::applicationWillTerminate() {
     if (sdk_tree_handle tree = GetTreeHandle()) {
         SetTreeHandle(nullptr);

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QVariantMap>
 #include <mutex>
 
 #include "app/platform/navigation_controller.h"
@@ -119,8 +120,14 @@ public:
     // sound name, logged-in "1"/"0"]; blocks.
     void HandleSaveToken(const QStringList& profile);
 
+    // A remote notification's payload ("aps", "alert", "loc-key", "sn",
+    // "channel"), from the launch or while running; the alarm handling
+    // listens to the signal.
+    void didReceiveRemoteNotification(const QVariantMap& payload);
+
 signals:
     void reachabilityChanged(int64_t currentNet);
+    void remoteNotificationReceived(const QVariantMap& payload);
 
 private:
     void on_reachability(qv::plat::NetStatus s);

@@ -139,6 +139,13 @@ TEST_F(Devices, NotificationsArriveOnAPrivateSocketAndByInjection) {
 
     notes.inject({{"sn", "X"}});
     EXPECT_EQ(got.size(), 2u);
+
+    // A second instance does not take the socket of a running one.
+    qv::plat::RemoteNotifications second;
+    EXPECT_FALSE(second.listen(notes.path()));
+    QLocalSocket still;
+    still.connectToServer(notes.path());
+    EXPECT_TRUE(still.waitForConnected(10000));
 }
 
 TEST_F(Devices, NetworkSourcesAreReplaceableAndSummedIntoThePhonesNames) {

@@ -11,6 +11,7 @@
 #include "app/platform/app_config.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/plist.h"
+#include "app/platform/remote_notifications.h"
 #include "app/platform/user_defaults.h"
 #include "app/shell/core/AppInfomationManager.h"
 #include "app/shell/core/QVAppDelegate.h"
@@ -224,6 +225,18 @@ TEST_F(Delegate, LifeCycleReachesTheTopScreenAndTheTrafficHooks) {
     EXPECT_EQ(starts, 1);  // not signed in: only because the top is not the login screen
     EXPECT_EQ(d.applicationIconBadgeNumber(), 0);
     QVAppDelegate::setTrafficHooks({});
+}
+
+TEST_F(Delegate, RemoteNotificationsReachTheAlarmHandling) {
+    QVAppDelegate& d = launch();
+    qv::plat::RemoteNotifications notes;
+    QObject::connect(&notes, &qv::plat::RemoteNotifications::received, &d,
+                     &QVAppDelegate::didReceiveRemoteNotification);
+    QVariantMap got;
+    QObject::connect(&d, &QVAppDelegate::remoteNotificationReceived,
+                     [&](const QVariantMap& p) { got = p; });
+    notes.inject({{"sn", "QVDEMO0000001"}, {"channel", 1}});
+    EXPECT_EQ(got.value("sn").toString(), "QVDEMO0000001");
 }
 
 TEST_F(Delegate, DeleteAllSettingFilesRemovesOnlyPlists) {
