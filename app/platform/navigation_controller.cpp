@@ -97,7 +97,7 @@ void NavigationController::setBarVisible(bool visible) {
 void NavigationController::update_bar() {
     Screen* s = top();
     bar_->setVisible(bar_visible_ && s != nullptr && !s->navigationBarHidden());
-    back_->setVisible(stack_.size() > 1);
+    back_->setVisible(stack_.size() > 1 && s != nullptr && !s->hidesBackButton());
     title_->setText(s != nullptr ? s->title() : QString());
     const QString right = s != nullptr ? s->rightBarButtonText() : QString();
     right_->setText(right);

@@ -28,6 +28,11 @@ void Screen::setNavigationBarHidden(bool hidden) {
     emit barChanged();
 }
 
+void Screen::setHidesBackButton(bool hides) {
+    hides_back_ = hides;
+    emit barChanged();
+}
+
 void Screen::setRightBarButton(const QString& text, std::function<void()> on_click) {
     right_text_ = text;
     right_action_ = std::move(on_click);

@@ -22,6 +22,10 @@ public:
     QString title() const { return title_; }
     void setTitle(const QString& title);
     bool navigationBarHidden() const { return nav_bar_hidden_; }
+    // No back button while this screen is on top (the tab bar after sign-in:
+    // the way back to the login screen is the logout).
+    bool hidesBackButton() const { return hides_back_; }
+    void setHidesBackButton(bool hides);
     void setNavigationBarHidden(bool hidden);
     // A text button on the right of the navigation bar while this screen is
     // on top; an empty text removes it.
@@ -69,6 +73,7 @@ private:
 
     QString title_;
     bool nav_bar_hidden_ = false;
+    bool hides_back_ = false;
     bool loaded_ = false;
     bool appeared_ = false;
     QString right_text_;

@@ -11,6 +11,7 @@ namespace qv::plat {
 TabBarController::TabBarController(QWidget* parent) : Screen(parent) {
     setObjectName("tab_bar_controller");
     setNavigationBarHidden(false);
+    setHidesBackButton(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -124,6 +124,11 @@ TEST_F(Navigation, TabBarSelectsByIndexAndTagAndShowsBadges) {
     EXPECT_NE(bar->tabText(1), QStringLiteral("设置"));  // a mark is shown
     tabs->setBadge(1, QString());
     EXPECT_EQ(bar->tabText(1), QStringLiteral("设置"));
+    // Pushed after sign-in, the tab bar offers no way back but the logout.
+    auto* tabs2 = new qv::plat::TabBarController;
+    tabs2->addItem(new Logged("more", &events), "more");
+    nav()->push(tabs2);
+    EXPECT_FALSE(find("nav_back")->isVisible());
     screenshot(home() + "/tabs.png");
 }
 
