@@ -92,11 +92,7 @@ void player_engine::close() {
     is_running_ = false;
     presenter_->stop_speak_prompt();
     presenter_->stop_ptz_prompt();
-    {
-        std::lock_guard lock(video_lock_);
-        for (auto& j : judges_) j->go = false;
-        judges_.clear();
-    }
+    cancel_attempts();
     if (recording_) stop_recording();
     if (sdk_stream_handle v = video_h_.exchange(nullptr)) {
         sdk_video_stop(v);
@@ -146,8 +142,17 @@ void player_engine::close() {
     my_id_ = nullptr;
 }
 
+void player_engine::cancel_attempts() {
+    std::lock_guard lock(video_lock_);
+    for (auto& j : judges_) j->go = false;
+    judges_.clear();
+}
+
+// Leaving cancels the running attempts at once, before the close on its
+// background thread: an attempt whose login returns meanwhile starts nothing.
 void player_engine::go_back() {
     if (left_.exchange(true)) return;
+    cancel_attempts();
     if (recording_) stop_recording();
     presenter_->set_button_image(player_button::listen, "play page_button_listen_nor.png");
     presenter_->leave(true);
@@ -156,6 +161,7 @@ void player_engine::go_back() {
 
 void player_engine::stop_for_background() {
     if (left_.exchange(true)) return;
+    cancel_attempts();
     in_background([](player_engine* e) { e->close(); });
     presenter_->leave(false);
 }
@@ -166,6 +172,7 @@ void player_engine::network_alert_answered(int index) {
         return;
     }
     if (left_.exchange(true)) return;
+    cancel_attempts();
     presenter_->leave(true);
     in_background([](player_engine* e) { e->close(); });
 }

@@ -151,6 +151,7 @@ private:
     void show_title();
     void connect_attempt(std::shared_ptr<judge_t> judge, int channel);
     bool judge_says_go(const std::shared_ptr<judge_t>& judge);
+    void cancel_attempts();
     void abandon_attempt(sdk_device_handle session, sdk_stream_handle video);
     void connection_failed();
     void after_stream_started();

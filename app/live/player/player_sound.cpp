@@ -1,12 +1,11 @@
 // Listening to the camera and press-and-hold talk.
 
-#include <QDateTime>
-
 #include "app/live/player/QVAudioPlayer.h"
 #include "app/live/player/QVAudioRecorder.h"
 #include "app/live/player/audio_sizes.h"
 #include "app/live/player/control_texts.h"
 #include "app/live/player/player_engine.h"
+#include "app/platform/clock.h"
 #include "app/platform/ui_thread.h"
 
 namespace qv::player {
@@ -72,7 +71,7 @@ void player_engine::speak_pressed() {
         presenter_->set_button_enabled(player_button::speak, false);
         return;
     }
-    talk_pressed_ms_ = QDateTime::currentMSecsSinceEpoch();
+    talk_pressed_ms_ = qv::plat::clock().now().count();
     {
         std::lock_guard lock(talk_lock_);
         if (talk_ != talk_state::idle) return;
@@ -88,7 +87,7 @@ void player_engine::speak_pressed() {
 
 void player_engine::speak_released() {
     if (!dev_info_valid_) return;
-    if (talk_press_too_short(talk_pressed_ms_, QDateTime::currentMSecsSinceEpoch())) {
+    if (talk_press_too_short(talk_pressed_ms_, qv::plat::clock().now().count())) {
         presenter_->show_message(QStringLiteral("对讲时间太短，请按住[说]按钮说话"));
         std::lock_guard lock(talk_lock_);
         if (talk_ == talk_state::pending) talk_ = talk_state::idle;  // the start is cancelled
