@@ -41,6 +41,11 @@ void player_engine::set_lan_entry(const lan_device_entry& entry,
     lan_list_ = std::move(all);
 }
 
+void player_engine::set_lan_entry_list(std::vector<lan_device_entry> all) {
+    std::lock_guard lock(lan_mutex_);
+    lan_list_ = std::move(all);
+}
+
 void player_engine::check_network_status() {
     if (played_from_lan()) {
         code_stream_ = choose_stream_for_lan().code_stream;

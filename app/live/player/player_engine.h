@@ -78,6 +78,8 @@ public:
     void set_node(sdk_node_handle node) { node_ = node; }
     void set_channel(int channel) { channel_id_ = channel; }
     void set_lan_entry(const lan_device_entry& entry, std::vector<lan_device_entry> all);
+    // Every entry of the local-network list, for swiping.
+    void set_lan_entry_list(std::vector<lan_device_entry> all);
 
     bool played_from_lan() const { return !lan_entry_.empty(); }
     int channel() const { return channel_id_; }
