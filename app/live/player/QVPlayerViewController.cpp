@@ -18,6 +18,7 @@
 #include "app/live/player/touch_grid.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/toast.h"
+#include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::player {
 namespace {
@@ -276,6 +277,7 @@ void QVPlayerViewController::show_cover(bool shown) {
 }
 
 void QVPlayerViewController::viewWillAppear() {
+    QVAppDelegate::sharedAppDelegate()->setMyTopViewController(this);
     setNavigationBarHidden(true);
     engine_->check_network_status();
 }

@@ -15,6 +15,7 @@
 #include "app/live/player/player_environment.h"
 #include "app/platform/screen.h"
 #include "app/platform/timer.h"
+#include "app/shell/core/QVLifecycle.h"
 #include "sdk/sdk.h"
 
 class QLabel;
@@ -29,7 +30,9 @@ class player_engine;
 class player_screen_presenter;
 enum class player_button;
 
-class QVPlayerViewController : public qv::plat::Screen, public QVVideoPlayerDelegate {
+class QVPlayerViewController : public qv::plat::Screen,
+                               public QVVideoPlayerDelegate,
+                               public QVLifecycleHandler {
     Q_OBJECT
 public:
     explicit QVPlayerViewController(player_environment env = {}, QWidget* parent = nullptr);
@@ -44,8 +47,11 @@ public:
     void setVideoByLanArray(const lan_device_entry& entry);
     void setLanTotalArray(std::vector<lan_device_entry> all);
 
-    // The application resigns active or goes to the background.
+    // The application resigns active or goes to the background: the player
+    // closes everything and leaves.
     void PlayerStopBackground();
+    void applicationWillResignActive() override { PlayerStopBackground(); }
+    void applicationDidEnterBackground() override { PlayerStopBackground(); }
 
     // QVVideoPlayerDelegate: touches of the picture.
     void touchArea(long area) override;

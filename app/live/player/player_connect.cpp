@@ -101,16 +101,20 @@ void player_engine::connect_attempt(std::shared_ptr<judge_t> judge, int channel)
         if (judge_says_go(judge)) connection_failed();
         return;
     }
-    if (!judge_says_go(judge)) return abandon_attempt(session, video);
-
-    presenter_->hide_cover();
-    if (!played_from_lan()) presenter_->set_controls_enabled(false);
     {
+        // Checked under the display thread's lock: a close that cancels the
+        // attempt from now on waits for this start and then stops the thread.
         std::lock_guard lock(display_mutex_);
+        if (!judge_says_go(judge)) {
+            abandon_attempt(session, video);
+            return;
+        }
         if (display_.joinable()) display_.join();  // a previous connection's, already stopped
         is_running_ = true;
         display_ = std::thread([this] { display_loop(); });
     }
+    presenter_->hide_cover();
+    if (!played_from_lan()) presenter_->set_controls_enabled(false);
     presenter_->start_ptz_prompt();
     after_stream_started();
 }
