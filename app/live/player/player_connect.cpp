@@ -8,9 +8,9 @@
 
 namespace qv::player {
 
-bool player_engine::judge_says_go(const std::shared_ptr<judge_t>& judge) {
+bool player_engine::judge_says_go(const std::shared_ptr<QVThreadJudge>& judge) {
     std::lock_guard lock(video_lock_);
-    return judge->go;
+    return judge->GetValueOfBool();
 }
 
 // A cancelled attempt ends without leaving anything open: the close that
@@ -27,9 +27,9 @@ void player_engine::abandon_attempt(sdk_device_handle session, sdk_stream_handle
     bool held = false;
     {
         std::lock_guard lock(video_lock_);
-        for (auto it = sessions_.begin(); it != sessions_.end(); ++it)
-            if (*it == session) {
-                sessions_.erase(it);
+        for (auto it = myLoginExIDArray_.begin(); it != myLoginExIDArray_.end(); ++it)
+            if ((*it)->GetLoginExID() == session) {
+                myLoginExIDArray_.erase(it);
                 held = true;
                 break;
             }
@@ -41,7 +41,7 @@ void player_engine::abandon_attempt(sdk_device_handle session, sdk_stream_handle
     }
 }
 
-void player_engine::connect_attempt(std::shared_ptr<judge_t> judge, int channel) {
+void player_engine::connect_attempt(std::shared_ptr<QVThreadJudge> judge, int channel) {
     lan_device_entry lan;
     {
         std::lock_guard lock(lan_mutex_);
@@ -70,7 +70,9 @@ void player_engine::connect_attempt(std::shared_ptr<judge_t> judge, int channel)
     {
         std::lock_guard lock(video_lock_);
         if (!decoder_) sdk_video_decoder_open(k_video_codec, &decoder_);
-        sessions_.push_back(session);
+        auto holder = std::make_unique<QVLoginExID>();
+        holder->SetLoginExID(session);
+        myLoginExIDArray_.push_back(std::move(holder));
     }
     my_id_ = session;
     if (!judge_says_go(judge)) return abandon_attempt(session, nullptr);

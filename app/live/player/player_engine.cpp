@@ -80,10 +80,11 @@ void player_engine::connect(int channel) {
     if (left_) return;
     channel_id_ = channel;
     show_title();
-    auto judge = std::make_shared<judge_t>();
+    auto judge = std::make_shared<QVThreadJudge>();
+    judge->SetValueOfBool(true);
     {
         std::lock_guard lock(video_lock_);
-        judges_.push_back(judge);
+        myThreadArray_.push_back(judge);
     }
     in_background([judge, channel](player_engine* e) { e->connect_attempt(judge, channel); });
 }
@@ -138,19 +139,20 @@ void player_engine::close() {
         presenter_->set_button_image(player_button::listen, "play page_button_listen_nor.png");
     }
     presenter_->reset_zoom();
-    std::vector<sdk_device_handle> sessions;
+    std::vector<std::unique_ptr<QVLoginExID>> sessions;
     {
         std::lock_guard lock(video_lock_);
-        sessions.swap(sessions_);
+        sessions.swap(myLoginExIDArray_);
     }
-    for (sdk_device_handle s : sessions) sdk_device_logout(s);
+    for (const auto& s : sessions)
+        if (s->GetLoginExID()) sdk_device_logout(s->GetLoginExID());
     my_id_ = nullptr;
 }
 
 void player_engine::cancel_attempts() {
     std::lock_guard lock(video_lock_);
-    for (auto& j : judges_) j->go = false;
-    judges_.clear();
+    for (auto& j : myThreadArray_) j->SetValueOfBool(false);
+    myThreadArray_.clear();
 }
 
 // Leaving cancels the running attempts at once, before the close on its

@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/live/common/QVLoginExID.h"
+#include "app/live/common/QVThreadJudge.h"
 #include "app/live/player/lan_device_entry.h"
 #include "app/live/player/player_environment.h"
 #include "app/live/player/player_presenter.h"
@@ -139,9 +141,6 @@ public:
 private:
     player_engine(std::shared_ptr<player_presenter> presenter, player_environment env);
 
-    struct judge_t {
-        bool go = true;  // read and written under video_lock_
-    };
     struct stream_user {
         player_engine* engine;
         int kind;  // 0 video, 1 audio
@@ -151,8 +150,8 @@ private:
     void in_background(std::function<void(player_engine*)> fn);
 
     void show_title();
-    void connect_attempt(std::shared_ptr<judge_t> judge, int channel);
-    bool judge_says_go(const std::shared_ptr<judge_t>& judge);
+    void connect_attempt(std::shared_ptr<QVThreadJudge> judge, int channel);
+    bool judge_says_go(const std::shared_ptr<QVThreadJudge>& judge);
     void cancel_attempts();
     void abandon_attempt(sdk_device_handle session, sdk_stream_handle video);
     void connection_failed();
@@ -211,8 +210,10 @@ private:
     // display thread's dequeue, decoding against the decoder's close, drawing,
     // and the session list.
     std::mutex video_lock_;
-    std::vector<std::shared_ptr<judge_t>> judges_;
-    std::vector<sdk_device_handle> sessions_;
+    // One judge per connect attempt still running; one holder per device
+    // session not yet logged out.
+    std::vector<std::shared_ptr<QVThreadJudge>> myThreadArray_;
+    std::vector<std::unique_ptr<QVLoginExID>> myLoginExIDArray_;
     sdk_decoder_handle decoder_ = nullptr;
     std::unique_ptr<player_ring> ring_;
 
