@@ -21,7 +21,7 @@
 #include "device_proxy/support/h264_file.h"
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
-#include "tests/app/support/screen_fixture.h"
+#include "tests/app/live/player/real_sdk_fixture.h"
 
 using namespace qv::player;
 
@@ -105,10 +105,10 @@ struct played_frames {
     }
 };
 
-class PlayerEndToEnd : public qv::test::ScreenFixture {
+class PlayerEndToEnd : public qv::player::test::RealSdkFixture {
 protected:
     void SetUp() override {
-        ScreenFixture::SetUp();
+        RealSdkFixture::SetUp();
         // Sound goes to files: the camera's sound out, the microphone in.
         out_file_ = home() + "/speaker.raw";
         in_file_ = home() + "/microphone.raw";
