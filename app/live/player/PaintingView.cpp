@@ -1,5 +1,8 @@
 #include "app/live/player/PaintingView.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QOpenGLContext>
@@ -7,7 +10,10 @@
 #include <QPointer>
 #include <QSurfaceFormat>
 #include <QTouchEvent>
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/live/player/touch_grid.h"
 #include "render/yuv_gl.h"
@@ -22,13 +28,38 @@ std::mutex& renderer_lock() {
     return m;
 }
 
+QSurfaceFormat es2_format(QSurfaceFormat f) {
+    f.setRenderableType(QSurfaceFormat::OpenGLES);
+    f.setVersion(2, 0);
+    return f;
+}
+
+// The GL driver module (Mesa's "*_dri.so") stays loaded from the first view
+// to the exit of the process: the driver keeps allocations for its whole
+// life, and once unloaded at the end they could no longer be told apart
+// from the application's own in a leak report.
+void pin_gl_driver() {
+    static const bool pinned = [] {
+        std::vector<std::string> drivers;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* out) {
+                if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                    static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+                return 0;
+            },
+            &drivers);
+        for (const std::string& d : drivers)
+            dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return true;
+    }();
+    (void)pinned;
+}
+
 }  // namespace
 
 PaintingView::PaintingView(QWidget* parent) : QOpenGLWidget(parent) {
     // The renderer's shaders are OpenGL ES 2.
-    QSurfaceFormat f = format();
-    f.setRenderableType(QSurfaceFormat::OpenGLES);
-    f.setVersion(2, 0);
+    const QSurfaceFormat f = es2_format(format());
     setFormat(f);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(false);
@@ -40,9 +71,9 @@ PaintingView::~PaintingView() {
 }
 
 void PaintingView::initializeGL() {
+    pin_gl_driver();
     std::lock_guard lock(renderer_lock());
     yuv_gl_init();
-    gl_ready_ = true;
 }
 
 void PaintingView::resizeGL(int w, int h) {

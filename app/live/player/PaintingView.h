@@ -57,7 +57,6 @@ private:
     QVVideoPlayerDelegate* delegate_ = nullptr;  // not owned
     QPointF previous_;                           // the pointer's location before the current one
     bool has_picture_ = false;                   // under the renderer lock
-    bool gl_ready_ = false;                      // UI thread
     std::atomic<int> pictures_{0};
 };
 

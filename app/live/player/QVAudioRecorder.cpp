@@ -4,14 +4,9 @@
 
 #include <cmath>
 
-namespace qv::player {
+#include "app/live/player/audio_output.h"
 
-namespace {
-bool audio_ready() {
-    static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return ready;
-}
-}  // namespace
+namespace qv::player {
 
 audio_stream_description QVAudioRecorder::record_format() {
     audio_stream_description f;
@@ -38,7 +33,7 @@ int64_t QVAudioRecorder::ComputeRecordBufferSize(const audio_stream_description&
 QVAudioRecorder::QVAudioRecorder(delegate_fn delegate)
     : delegate_(std::move(delegate)),
       buffer_bytes_(static_cast<int>(ComputeRecordBufferSize(record_format(), k_buffer_seconds))) {
-    if (!audio_ready()) return;
+    if (!sdl_audio_ready()) return;
     SDL_AudioSpec want{};
     want.freq = k_sample_rate;
     want.format = AUDIO_S16SYS;

@@ -16,8 +16,8 @@
 #include "app/live/player/snapshot_album.h"
 #include "app/live/player/swipe_position.h"
 #include "app/live/player/touch_grid.h"
-#include "app/platform/dialogs.h"
 #include "app/platform/toast.h"
+#include "app/shell/common/QVTimeManager.h"
 #include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::player {
@@ -110,8 +110,12 @@ void QVPlayerViewController::setLanTotalArray(std::vector<lan_device_entry> all)
 }
 
 void QVPlayerViewController::build() {
-    setStyleSheet("background:black");
+    // Black behind the picture; by its name only, so that what is laid over
+    // the player (the alert) keeps its own look.
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("#player_screen{background:black}");
     scroll_ = new QScrollArea(this);
+    scroll_->setStyleSheet("background:black");
     scroll_->setObjectName("myscrollView");
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -277,7 +281,7 @@ void QVPlayerViewController::show_cover(bool shown) {
 }
 
 void QVPlayerViewController::viewWillAppear() {
-    QVAppDelegate::sharedAppDelegate()->setMyTopViewController(this);
+    if (QVAppDelegate* d = QVAppDelegate::sharedAppDelegate()) d->setMyTopViewController(this);
     setNavigationBarHidden(true);
     engine_->check_network_status();
 }
@@ -353,15 +357,21 @@ bool QVPlayerViewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void QVPlayerViewController::show_network_alert() {
-    qv::plat::AlertSpec spec;
-    spec.message = QStringLiteral("网络异常!");
-    spec.cancel = QStringLiteral("取消");
-    spec.others = {QStringLiteral("重新连接")};
-    std::weak_ptr<player_engine> weak = engine_;
-    qv::plat::show_alert(this, spec, [weak](int index) {
-        // The platform's alert counts its cancel button first.
-        if (auto e = weak.lock()) e->network_alert_answered(index == 0 ? 1 : 0);
-    });
+    auto* alert =
+        new QVAlertView(1, QString(), QStringLiteral("网络异常!"), QStringLiteral("重新连接"),
+                        QStringLiteral("取消"), QString(), false, this);
+    alert->setQVAlertDelegate(this);
+    alert->adjustSize();
+    alert->resize(std::max(alert->width(), 280), alert->height());
+    alert->move((width() - alert->width()) / 2, (height() - alert->height()) / 2);
+    alert->show();
+    alert->raise();
+}
+
+void QVPlayerViewController::QVAlertView_clickedButtonAtIndex(QVAlertView* alert, int index) {
+    alert->hide();
+    alert->deleteLater();
+    engine_->network_alert_answered(index);
 }
 
 void QVPlayerViewController::save_snapshot(const QImage& image) {
@@ -419,7 +429,7 @@ void QVPlayerViewController::start_record_prompt() {
     if (record_timer_.active()) return;
     record_timer_.start(k_prompt_tick, true, [this] {
         record_image_->setText(record_counter_ % 2 == 0 ? QStringLiteral("●") : QString());
-        record_label_->setText(record_time_text(engine_->recorded_seconds()));
+        record_label_->setText(QVTimeManager::SecondConvertTime(engine_->recorded_seconds()));
         ++record_counter_;
     });
 }

@@ -15,6 +15,7 @@
 #include "app/live/player/player_environment.h"
 #include "app/platform/screen.h"
 #include "app/platform/timer.h"
+#include "app/shell/common/QVAlertView.h"
 #include "app/shell/core/QVLifecycle.h"
 #include "sdk/sdk.h"
 
@@ -32,7 +33,8 @@ enum class player_button;
 
 class QVPlayerViewController : public qv::plat::Screen,
                                public QVVideoPlayerDelegate,
-                               public QVLifecycleHandler {
+                               public QVLifecycleHandler,
+                               public QVAlertViewDelegate {
     Q_OBJECT
 public:
     explicit QVPlayerViewController(player_environment env = {}, QWidget* parent = nullptr);
@@ -52,6 +54,8 @@ public:
     void PlayerStopBackground();
     void applicationWillResignActive() override { PlayerStopBackground(); }
     void applicationDidEnterBackground() override { PlayerStopBackground(); }
+    // The network alert's answer: 0 reconnect, 1 leave.
+    void QVAlertView_clickedButtonAtIndex(QVAlertView* alert, int index) override;
 
     // QVVideoPlayerDelegate: touches of the picture.
     void touchArea(long area) override;

@@ -11,18 +11,20 @@ namespace {
 // Frames SDL asks for per callback: 20 ms at 8 kHz.
 constexpr uint16_t k_device_frames = 160;
 
-bool audio_ready() {
+}  // namespace
+
+bool sdl_audio_ready() {
+    // SDL keeps its driver state for the life of the process.
     static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     return ready;
 }
-}  // namespace
 
 audio_output::audio_output(int sample_rate, int channels, int buffer_count, int buffer_bytes,
                            refill_fn refill)
     : refill_(std::move(refill)),
       buffers_(buffer_count, std::vector<uint8_t>(buffer_bytes, 0)),
       sizes_(buffer_count, 0) {
-    if (!audio_ready()) return;
+    if (!sdl_audio_ready()) return;
     SDL_AudioSpec want{};
     want.freq = sample_rate > 0 ? sample_rate : 8000;
     want.format = AUDIO_S16SYS;

@@ -14,6 +14,10 @@
 
 namespace qv::player {
 
+// SDL's audio, started once for the process; false when no audio driver
+// can be had (output and input then stay silent).
+bool sdl_audio_ready();
+
 class audio_output {
 public:
     using refill_fn = std::function<int(uint8_t* buffer, int current_size)>;

@@ -13,7 +13,9 @@ namespace {
 
 std::vector<sdk_node_handle> session_devices() {
     std::vector<sdk_node_handle> nodes;
-    for (const QVObjNodePtr& n : QVAppDelegate::sharedAppDelegate()->AllDevice())
+    QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
+    if (!d) return nodes;
+    for (const QVObjNodePtr& n : d->AllDevice())
         if (n) nodes.push_back(n->getNodeHandel());
     return nodes;
 }
@@ -40,7 +42,10 @@ player_environment application_environment() {
     env.ptz_speed = [] {
         return qv::plat::UserDefaults::standard().value(QStringLiteral("PTZSpeed")).toInt();
     };
-    env.local_video_dir = [] { return QVAppDelegate::sharedAppDelegate()->localVideoPath(); };
+    env.local_video_dir = [] {
+        QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
+        return d ? d->localVideoPath() : qv::plat::local_video_dir();
+    };
     env.all_devices = &session_devices;
     env.has_user_record = [] {
         return QVAppDelegate::sharedAppDelegate()->GetUserInfo() != nullptr;
@@ -72,13 +77,13 @@ QVPlayerViewController* make_lan_player(const lan_device_entry& entry, int chann
     return player;
 }
 
-first_camera find_first_online_camera(bool with_channels) {
+first_camera find_first_online_camera(bool with_channels, int skip) {
     const std::vector<sdk_node_handle> nodes = session_devices();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         sdk_node_handle node = nodes[i];
         if (!node_online(node) || node_has_channels(node) != with_channels) continue;
         const int channel = with_channels ? first_online_channel(node) : 0;
-        if (channel < 0) continue;
+        if (channel < 0 || skip-- > 0) continue;
         return {node, channel, static_cast<int>(i)};
     }
     return {};

@@ -22,14 +22,14 @@ QVPlayerViewController* make_node_player(sdk_node_handle node, int channel, int6
 QVPlayerViewController* make_lan_player(const lan_device_entry& entry, int channel,
                                         std::vector<lan_device_entry> all);
 
-// The session's first online device (a camera without channels first, else
-// a recorder with an online channel), with the channel to play; null when
-// none is online.
+// The session's first online device without channels (with_channels:
+// the first online recorder with an online channel), after skipping skip
+// such devices, with the channel to play; a null node when there is none.
 struct first_camera {
     sdk_node_handle node = nullptr;
     int channel = 0;
     int position = -1;
 };
-first_camera find_first_online_camera(bool with_channels = false);
+first_camera find_first_online_camera(bool with_channels = false, int skip = 0);
 
 }  // namespace qv::player

@@ -18,7 +18,9 @@ namespace {
 // The session's rights mask: the first device whose value can be read; no
 // rights when none can.
 int64_t session_rights() {
-    for (const QVObjNodePtr& n : QVAppDelegate::sharedAppDelegate()->AllDevice()) {
+    QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
+    if (!d) return 0;
+    for (const QVObjNodePtr& n : d->AllDevice()) {
         int64_t power = -1;
         if (n && sdk_node_get_power_value(n->getNodeHandel(), &power) == SDK_OK && power >= 0)
             return power;
@@ -26,8 +28,8 @@ int64_t session_rights() {
     return 0;
 }
 
-QVPlayerViewController* open_first_camera(bool with_channels) {
-    const first_camera c = find_first_online_camera(with_channels);
+QVPlayerViewController* open_first_camera(bool with_channels, int skip = 0) {
+    const first_camera c = find_first_online_camera(with_channels, skip);
     if (!c.node) return nullptr;
     return make_node_player(c.node, c.channel, session_rights(), c.position);
 }
@@ -58,15 +60,25 @@ const bool registered = [] {
                                  return p;
                              }});
     qv::app::register_demo_step(400, "live-player", [](qv::app::DemoContext& c) {
-        QVPlayerViewController* p = open_first_camera(false);
-        if (!p) {
-            c.note = "no online camera";
-            return false;
+        // The first online camera that plays: one the session cannot reach
+        // shows the network alert, and the next one is tried.
+        for (int skip = 0;; ++skip) {
+            QVPlayerViewController* p = open_first_camera(false, skip);
+            if (!p) {
+                c.note += "no online camera played";
+                return false;
+            }
+            c.nav->push(p, false);
+            c.wait_until(
+                [&] { return playing(p) || p->findChild<QWidget*>("QVAlertView") != nullptr; }, 0);
+            const QString title = p->findChild<QLabel*>("labelTitel")->text();
+            if (playing(p)) {
+                c.note += title;
+                return true;
+            }
+            c.note += title + " (网络异常!) ";
+            close_player(c);
         }
-        c.nav->push(p, false);
-        const bool ok = c.wait_until([&] { return playing(p); }, 0);
-        c.note = p->findChild<QLabel*>("labelTitel")->text();
-        return ok;
     });
     qv::app::register_demo_step(410, "live-player-channel", [](qv::app::DemoContext& c) {
         close_player(c);

@@ -28,11 +28,4 @@ QString snapshot_text(const QString& key) {
     return QString();
 }
 
-QString record_time_text(unsigned seconds) {
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
 }  // namespace qv::player

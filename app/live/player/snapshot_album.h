@@ -18,7 +18,4 @@ int save_to_album(const QImage& image);
 // The message of a snapshot text key (the application's string table).
 QString snapshot_text(const QString& key);
 
-// Recorded seconds as "HH:mm:ss".
-QString record_time_text(unsigned seconds);
-
 }  // namespace qv::player

@@ -223,11 +223,11 @@ TEST_F(PlayerEndToEnd, PlaysTheCameraAndItsControlsReachIt) {
     // Arming and disarming: the camera's areas start armed.
     EXPECT_TRUE(p->engine().armed());
     ASSERT_TRUE(click("btnDefense"));
-    ASSERT_TRUE(wait_until([&] { return text("toast_label") == QStringLiteral("撤防成功"); }));
+    ASSERT_TRUE(wait_until([&] { return toast_shown(QStringLiteral("撤防成功")); }));
     ASSERT_TRUE(wait_until([&] { return find<QPushButton>("btnDefense")->isEnabled(); }));
     EXPECT_EQ(find<QPushButton>("btnDefense")->text(), QStringLiteral("布防"));
     ASSERT_TRUE(click("btnDefense"));
-    ASSERT_TRUE(wait_until([&] { return text("toast_label") == QStringLiteral("布防成功"); }));
+    ASSERT_TRUE(wait_until([&] { return toast_shown(QStringLiteral("布防成功")); }));
     ASSERT_TRUE(wait_until([&] { return find<QPushButton>("btnDefense")->isEnabled(); }));
     EXPECT_EQ(camera->received(0x1201).size() + camera->received(0x1202).size(), 2u);
 
@@ -271,9 +271,10 @@ TEST_F(PlayerEndToEnd, CameraThatVanishesIsRetriedThenReported) {
     // a word, then the alert asks.
     ASSERT_TRUE(wait_until([&] { return find<QPushButton>("btnSwitchStream")->isEnabled(); }));
     ASSERT_TRUE(click("btnSwitchStream"));
-    ASSERT_TRUE(wait_until([&] { return find<QWidget>("alert") != nullptr; }, 60000));
-    EXPECT_EQ(text("alert_message"), QStringLiteral("网络异常!"));
-    ASSERT_TRUE(click("alert_button_0"));  // 取消
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("QVAlertView") != nullptr; }, 60000));
+    EXPECT_EQ(text("AlertTitel"), QStringLiteral("网络异常!"));
+    EXPECT_EQ(text("btnOk"), QStringLiteral("重新连接"));
+    ASSERT_TRUE(click("btnCancel"));  // 取消
     ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 1; }));
     finish(p);
 }

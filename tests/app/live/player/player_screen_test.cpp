@@ -106,9 +106,9 @@ TEST_F(PlayerScreen, TouchingTheGridSteersTheCameraAndTwoFingersDoNothing) {
     EXPECT_TRUE(p->controlBarHidden());
     EXPECT_FALSE(p->findChild<QWidget*>("menuViewUp")->isVisible());
     // Two fingers lifted together report nothing.
-    QPointingDevice* touch = QTest::createTouchDevice();
-    QTest::touchEvent(view, touch).press(0, QPoint(5, 5)).press(1, QPoint(20, 20));
-    QTest::touchEvent(view, touch).release(0, QPoint(5, 5)).release(1, QPoint(20, 20));
+    std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+    QTest::touchEvent(view, touch.get()).press(0, QPoint(5, 5)).press(1, QPoint(20, 20));
+    QTest::touchEvent(view, touch.get()).release(0, QPoint(5, 5)).release(1, QPoint(20, 20));
     QCoreApplication::processEvents();
     EXPECT_TRUE(p->controlBarHidden());
     // While zoomed the picture does not steer.
@@ -140,11 +140,12 @@ TEST_F(PlayerScreen, NetworkAlertOffersReconnectAndCancelLeaves) {
     };
     auto* p = open_player();
     std::weak_ptr<player_engine> engine = p->engine().shared_from_this();
-    ASSERT_TRUE(wait_until([&] { return find<QWidget>("alert") != nullptr; }));
-    EXPECT_EQ(text("alert_message"), QStringLiteral("网络异常!"));
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("QVAlertView") != nullptr; }));
+    EXPECT_EQ(text("AlertTitel"), QStringLiteral("网络异常!"));
+    EXPECT_EQ(text("btnOk"), QStringLiteral("重新连接"));
     EXPECT_EQ(sdk().count("sdk_device_login_node"), 2);
     screenshot(home() + "/alert.png");
-    ASSERT_TRUE(click("alert_button_0"));  // 取消
+    ASSERT_TRUE(click("btnCancel"));  // 取消
     ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 1; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(wait_until([&] { return engine.expired(); }));

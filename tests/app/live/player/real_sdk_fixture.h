@@ -80,6 +80,13 @@ protected:
         if (auto* b = find<QAbstractButton>(name)) return b->text();
         return QString();
     }
+    // Whether a toast with that text is up (several may be).
+    bool toast_shown(const QString& message) const {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QLabel* l : top->findChildren<QLabel*>("toast_label"))
+                if (l->text() == message) return true;
+        return false;
+    }
     // Generous, as on a loaded machine; the condition ends it at once.
     bool wait_until(const std::function<bool()>& pred, int timeout_ms = 20000) {
         QElapsedTimer t;
