@@ -1,12 +1,14 @@
 // The live player in the main window's menu and in the demo walk: it opens
 // on the first online camera of the session's tree.
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
 #include "app/live/player/PaintingView.h"
 #include "app/live/player/player_engine.h"
 #include "app/live/player/player_entry.h"
+#include "app/live/tree/player_hook.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
 #include "app/platform/toast.h"
@@ -32,6 +34,31 @@ QVPlayerViewController* open_first_camera(bool with_channels, int skip = 0) {
     const first_camera c = find_first_online_camera(with_channels, skip);
     if (!c.node) return nullptr;
     return make_node_player(c.node, c.channel, session_rights(), c.position);
+}
+
+lan_device_entry lan_entry_of(const QStringList& e) {
+    lan_device_entry out;
+    if (e.size() < 6) return out;
+    out.sn = e[0];
+    out.ip = e[1];
+    out.port = e[2];
+    out.name = e[3];
+    out.channel_count = e[4].toInt();
+    out.channel_names = e[5];
+    return out;
+}
+
+// The device screens open the player through their hook.
+void install_player_factory() {
+    qv::live::set_player_factory([](const qv::live::PlayerRequest& r) -> qv::plat::Screen* {
+        if (!r.lanEntry.isEmpty()) {
+            std::vector<lan_device_entry> all;
+            for (const QStringList& e : r.lanTotal) all.push_back(lan_entry_of(e));
+            return make_lan_player(lan_entry_of(r.lanEntry), r.channel, std::move(all));
+        }
+        if (!r.node) return nullptr;
+        return make_node_player(r.node, r.channel, r.deviceActor, r.devCurindex);
+    });
 }
 
 bool playing(QVPlayerViewController* p) {
@@ -117,3 +144,11 @@ const bool registered = [] {
 
 }  // namespace
 }  // namespace qv::player
+
+namespace {
+// Once the application object exists, after every static initialiser ran.
+void install_player_factory_at_start() {
+    qv::player::install_player_factory();
+}
+}  // namespace
+Q_COREAPP_STARTUP_FUNCTION(install_player_factory_at_start)
