@@ -1,0 +1,207 @@
+// The connect attempt, its failure handling and the settings that follow a
+// started stream.
+
+#include <QByteArray>
+
+#include "app/live/player/player_engine.h"
+#include "app/live/player/player_rights.h"
+
+namespace qv::player {
+
+bool player_engine::judge_says_go(const std::shared_ptr<QVThreadJudge>& judge) {
+    std::lock_guard lock(video_lock_);
+    return judge->GetValueOfBool();
+}
+
+// A cancelled attempt ends without leaving anything open: the close that
+// cancelled it may already have run, so it closes its own stream and logs
+// out its own session when they are still held.
+void player_engine::abandon_attempt(sdk_device_handle session, sdk_stream_handle video) {
+    if (video) {
+        sdk_stream_handle expected = video;
+        if (video_h_.compare_exchange_strong(expected, nullptr)) {
+            sdk_video_stop(video);
+            sdk_video_close(video);
+        }
+    }
+    bool held = false;
+    {
+        std::lock_guard lock(video_lock_);
+        for (auto it = myLoginExIDArray_.begin(); it != myLoginExIDArray_.end(); ++it)
+            if ((*it)->GetLoginExID() == session) {
+                myLoginExIDArray_.erase(it);
+                held = true;
+                break;
+            }
+    }
+    if (held) {
+        sdk_device_handle expected = session;
+        my_id_.compare_exchange_strong(expected, nullptr);
+        sdk_device_logout(session);
+    }
+}
+
+void player_engine::connect_attempt(std::shared_ptr<QVThreadJudge> judge, int channel) {
+    lan_device_entry lan;
+    {
+        std::lock_guard lock(lan_mutex_);
+        lan = lan_entry_;
+    }
+    sdk_node_handle node = node_;
+    if (!node && lan.empty()) return;
+    presenter_->set_progress("40%");
+    presenter_->set_button_enabled(player_button::back, true);
+
+    sdk_device_handle session = nullptr;
+    int rc;
+    if (!lan.empty()) {
+        rc = sdk_device_login_lan(lan.ip.toUtf8().constData(),
+                                  static_cast<uint16_t>(lan.port.toInt()),
+                                  lan.sn.toUtf8().constData(), k_lan_user, k_lan_password,
+                                  static_cast<AUTH_TYPE_>(0), &session);
+        if (rc == SDK_OK) presenter_->set_controls_enabled(true);
+    } else {
+        rc = sdk_device_login_node(node, &k_node_connect_param, &session);
+    }
+    if (rc != SDK_OK || !session) {
+        if (judge_says_go(judge)) connection_failed();
+        return;
+    }
+    {
+        std::lock_guard lock(video_lock_);
+        if (!decoder_) sdk_video_decoder_open(k_video_codec, &decoder_);
+        auto holder = std::make_unique<QVLoginExID>();
+        holder->SetLoginExID(session);
+        myLoginExIDArray_.push_back(std::move(holder));
+    }
+    my_id_ = session;
+    if (!judge_says_go(judge)) return abandon_attempt(session, nullptr);
+
+    presenter_->set_progress("50%");
+    _OPEN_VIDEO_PARAM param{};
+    param.channel = channel;
+    param.stream_type = code_stream_;
+    param.video_type = 1;
+    param.callback = &player_engine::frame_fn;
+    param.user = &video_user_;
+    sdk_stream_handle video = nullptr;
+    if (sdk_video_open(session, &param, &video) != SDK_OK || !video) {
+        presenter_->hide_cover();
+        presenter_->set_controls_enabled(false);
+        presenter_->show_message(QStringLiteral("打开视频失败"));
+        return;
+    }
+    video_h_ = video;
+    presenter_->set_progress("60%");
+    {
+        std::lock_guard lock(video_lock_);
+        if (!ring_)
+            ring_ = std::make_unique<player_ring>(k_video_ring_slots, k_video_ring_slot_bytes);
+    }
+    presenter_->set_progress("70%");
+    if (sdk_video_start(video, &video_res_) != SDK_OK) {
+        if (judge_says_go(judge)) connection_failed();
+        return;
+    }
+    {
+        // Checked under the display thread's lock: a close that cancels the
+        // attempt from now on waits for this start and then stops the thread.
+        std::lock_guard lock(display_mutex_);
+        if (!judge_says_go(judge)) {
+            abandon_attempt(session, video);
+            return;
+        }
+        if (display_.joinable()) display_.join();  // a previous connection's, already stopped
+        is_running_ = true;
+        display_ = std::thread([this] { display_loop(); });
+    }
+    presenter_->hide_cover();
+    if (!played_from_lan()) presenter_->set_controls_enabled(false);
+    presenter_->start_ptz_prompt();
+    after_stream_started();
+}
+
+void player_engine::stop_display_thread() {
+    is_running_ = false;
+    {
+        std::lock_guard lock(frame_mutex_);
+        frame_pending_ = true;
+    }
+    frame_cv_.notify_all();
+    std::lock_guard lock(display_mutex_);
+    if (display_.joinable() && display_.get_id() != std::this_thread::get_id()) display_.join();
+}
+
+void player_engine::after_stream_started() {
+    const bool info = read_device_info();
+    presenter_->set_button_enabled(player_button::speak, info);
+    presenter_->set_button_enabled(player_button::listen, info);
+    if (env_.has_user_record()) set_buttons_from_actor();
+    bool armed = armed_;
+    if (sdk_device_get_area_info(my_id_, &armed) == SDK_OK) armed_ = armed;
+    set_defence_button_state();
+    reset_stream_state();
+}
+
+// Read afresh on every connection: a read that failed once (a camera still
+// starting, a lost packet) does not disable sound, talk and recording for the
+// rest of the player's life.
+bool player_engine::read_device_info() {
+    std::lock_guard info_lock(info_mutex_);
+    for (int i = 0; i < k_device_info_channels; ++i)
+        if (dev_info_.channels[i]) {
+            sdk_free(dev_info_.channels[i]);
+            dev_info_.channels[i] = nullptr;
+        }
+    if (sdk_device_get_info(my_id_, &dev_info_) != SDK_OK) {
+        dev_info_valid_ = false;
+        presenter_->set_button_enabled(player_button::listen, false);
+        presenter_->set_button_enabled(player_button::speak, false);
+        return false;
+    }
+    if (dev_info_.channel_count > 0 && dev_info_.channels[0])
+        audio_type_ = dev_info_.channels[0]->audio_type;
+    {
+        std::lock_guard lock(audio_lock_);
+        if (!listen_codec_) sdk_audio_codec_open(audio_type_, &listen_codec_);
+        if (!talk_codec_) sdk_audio_codec_open(k_talk_audio_type, &talk_codec_);
+    }
+    dev_info_valid_ = true;
+    return true;
+}
+
+void player_engine::set_buttons_from_actor() {
+    if (played_from_lan()) return;
+    const int64_t mask = device_actor_;
+    presenter_->set_button_enabled(player_button::switch_stream, true);
+    const struct {
+        player_button button;
+        player_right right;
+    } gates[] = {{player_button::speak, player_right::talk},
+                 {player_button::listen, player_right::listen},
+                 {player_button::record, player_right::record},
+                 {player_button::snapshot, player_right::snapshot},
+                 {player_button::defense, player_right::arm}};
+    // Sound and talk also need the device information.
+    const bool info = dev_info_valid_;
+    for (const auto& g : gates) {
+        const bool needs_info =
+            g.button == player_button::speak || g.button == player_button::listen;
+        presenter_->set_button_enabled(
+            g.button, player_allows(mask, g.right, false) && (info || !needs_info));
+    }
+}
+
+void player_engine::set_defence_button_state() {
+    presenter_->set_button_image(player_button::defense, armed_
+                                                             ? "play page_button_disarming_nor.png"
+                                                             : "play page_button_arming_nor.png");
+}
+
+void player_engine::reset_stream_state() {
+    presenter_->set_button_image(player_button::switch_stream, code_stream_ == 2
+                                                                   ? "play page_button_HD_nor.png"
+                                                                   : "play page_button_SD_nor.png");
+}
+
+}  // namespace qv::player

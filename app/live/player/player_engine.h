@@ -1,0 +1,258 @@
+#pragma once
+// The live player's engine: one camera (a tree node or a local-network
+// entry) and one channel. It logs in to the device on a background thread,
+// opens the live video with a frame function that fills a ring, decodes the
+// ring on a display thread of its own and has its screen draw each picture,
+// runs the controls (listening, talk, pan-tilt-zoom, arming, stream switch,
+// snapshot, local recording, swiping) and closes every stream and device
+// session when the player is left or the application goes to the background.
+//
+//   UI thread        connect thread          SDK thread        display thread
+//   connect() ---->  login, decoder,
+//                    video open/start  ----> frame_fn: ring --> dequeue, decode,
+//                    display thread start                       draw (video lock)
+//   close() ------>  judges NO, streams closed, display joined, sessions out
+//
+// Every blocking SDK call runs off the UI thread. A connect attempt owns a
+// judge; close() turns every judge NO and an attempt that reads NO after a
+// step undoes what it made itself and ends. The screen is reached only
+// through player_presenter, which posts to the UI thread.
+//
+// The engine is shared: each background thread holds a reference, so it
+// outlives the screen until its last thread has ended.
+
+#include <QDateTime>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/live/common/QVLoginExID.h"
+#include "app/live/common/QVThreadJudge.h"
+#include "app/live/player/lan_device_entry.h"
+#include "app/live/player/player_environment.h"
+#include "app/live/player/player_presenter.h"
+#include "app/live/player/player_ring.h"
+#include "app/live/player/swipe_search.h"
+#include "sdk/sdk.h"
+
+namespace qv::player {
+
+class QVAudioPlayer;
+class QVAudioRecorder;
+
+// The ring of the live video: 120 slots of 2048 bytes (a slot grows for a
+// larger frame and keeps its size).
+inline constexpr int k_video_ring_slots = 120;
+inline constexpr int k_video_ring_slot_bytes = 2048;
+// The display thread sleeps on an empty ring until a frame arrives or this
+// long has passed (a safety net only: every enqueue and every stop wakes it).
+inline constexpr std::chrono::milliseconds k_display_idle_wait{200};
+// The device login for a tree node: login type 0, connect policy 4, all
+// three paths (direct, NAT traversal, relay).
+inline constexpr _DEVICE_CONNECT_PARAM k_node_connect_param{0, 4, 7};
+// Cameras on the local network expect this built-in guest login.
+inline constexpr const char* k_lan_user = "guest";
+inline constexpr const char* k_lan_password = "";
+// Decoder codec of the live video (H.264).
+inline constexpr int k_video_codec = 1;
+// Talk goes up as Speex (audio type 2) in frames of this type.
+inline constexpr int k_talk_audio_type = 2;
+inline constexpr int k_talk_frame_type = 6;
+inline constexpr int k_talk_encode_bytes = 320;
+// Sample rate the camera's sound is decoded and the microphone encoded at.
+inline constexpr int k_voice_sample_rate = 8000;
+
+class player_engine : public std::enable_shared_from_this<player_engine> {
+public:
+    static std::shared_ptr<player_engine> create(std::shared_ptr<player_presenter> presenter,
+                                                 player_environment env);
+    ~player_engine();
+    player_engine(const player_engine&) = delete;
+    player_engine& operator=(const player_engine&) = delete;
+
+    // What the opening screen sets before connect().
+    void set_device_actor(int64_t mask) { device_actor_ = mask; }
+    void set_node(sdk_node_handle node) { node_ = node; }
+    void set_channel(int channel) { channel_id_ = channel; }
+    void set_lan_entry(const lan_device_entry& entry, std::vector<lan_device_entry> all);
+    // Every entry of the local-network list, for swiping.
+    void set_lan_entry_list(std::vector<lan_device_entry> all);
+
+    bool played_from_lan() const { return !lan_entry_.empty(); }
+    int channel() const { return channel_id_; }
+    int code_stream() const { return code_stream_; }
+    sdk_node_handle node() const { return node_; }
+
+    // Picks the stream from the network (the Wi-Fi main stream, else the sub
+    // stream) and tells the screen whether to show the cellular label.
+    void check_network_status();
+    // Starts a connect attempt for channel (the player's own node or entry).
+    void connect(int channel);
+    // Closes and connects again to the current channel.
+    void refresh();
+    // Closes every stream, the recording, the decoder and the device
+    // sessions; the player can connect again afterwards.
+    void close();
+    // The back button: stops a recording, leaves and closes for good.
+    void go_back();
+    // The application resigns active or enters the background: close for
+    // good and leave. A second call does nothing.
+    void stop_for_background();
+    // The network alert's answer: 0 reconnect, anything else leave.
+    void network_alert_answered(int index);
+
+    // Controls (UI thread; the blocking work goes to a background thread).
+    void listen_pressed();
+    void speak_pressed();
+    void speak_released();
+    void defense_pressed();
+    void switch_stream_pressed();
+    void snapshot_pressed();
+    void record_pressed();
+    // A touch of the picture: the directions in order, sent on one
+    // background thread. Ignored while zoomed.
+    void touch_directions(const std::vector<int>& directions, bool zoomed);
+    // The title with the session's connection path.
+    void show_connect_type();
+    // left: next camera or channel; right: previous.
+    void swipe(bool left, bool zoomed);
+
+    // The album's answer to a saved snapshot: the text key of the message.
+    static QString snapshot_saved_key(int error);
+
+    // State the screen reads.
+    bool recording() const { return recording_; }
+    unsigned recorded_seconds() const { return recorded_seconds_; }
+    bool listening() const { return listening_; }
+    bool armed() const { return armed_; }
+    bool running() const { return is_running_; }
+    bool has_device_info() const { return dev_info_valid_; }
+
+    // The SDK's frame function of the live video and audio.
+    static void frame_fn(void* user, _FRAME_DATA* frame, unsigned error);
+    // A microphone buffer of the talk recorder (its thread).
+    void on_microphone(const void* pcm, int bytes);
+
+private:
+    player_engine(std::shared_ptr<player_presenter> presenter, player_environment env);
+
+    struct stream_user {
+        player_engine* engine;
+        int kind;  // 0 video, 1 audio
+    };
+
+    // Runs fn on a new background thread holding a reference of the engine.
+    void in_background(std::function<void(player_engine*)> fn);
+
+    void show_title();
+    void connect_attempt(std::shared_ptr<QVThreadJudge> judge, int channel);
+    bool judge_says_go(const std::shared_ptr<QVThreadJudge>& judge);
+    void cancel_attempts();
+    void abandon_attempt(sdk_device_handle session, sdk_stream_handle video);
+    void connection_failed();
+    void after_stream_started();
+    bool read_device_info();
+    void set_buttons_from_actor();
+    void set_defence_button_state();
+    void reset_stream_state();
+
+    void on_video_frame(const _FRAME_DATA& frame);
+    void on_audio_frame(const _FRAME_DATA& frame);
+    void display_loop();
+    void stop_display_thread();
+
+    void handle_listen(bool on);
+    void talk_start();
+    void talk_stop();
+    void send_ptz(const std::vector<int>& directions);
+    void arm_or_disarm();
+    bool start_recording();
+    void stop_recording();
+    QString device_name() const;
+    void swipe_in_background(bool left);
+    void swipe_tree(bool left);
+    void swipe_lan(bool left);
+    void refresh_device(int position);
+
+    std::shared_ptr<player_presenter> presenter_;
+    player_environment env_;
+
+    // Set by the opener (UI thread) and by swiping (its thread).
+    std::atomic<int64_t> device_actor_{0};
+    std::atomic<sdk_node_handle> node_{nullptr};
+    std::atomic<int> channel_id_{0};
+    mutable std::mutex lan_mutex_;
+    lan_device_entry lan_entry_;
+    std::vector<lan_device_entry> lan_list_;
+
+    std::atomic<int> code_stream_{2};
+    std::atomic<sdk_device_handle> my_id_{nullptr};
+    std::atomic<sdk_stream_handle> video_h_{nullptr};
+    std::atomic<sdk_stream_handle> audio_h_{nullptr};
+    std::atomic<sdk_stream_handle> talk_h_{nullptr};
+    _OPEN_VIDEO_RES video_res_{};
+    _OPEN_AUDIO_RES audio_res_{};
+    // The device information of the current connection; its channel records
+    // are replaced by every read, so readers take info_mutex_.
+    std::mutex info_mutex_;
+    _DEVICE_INFO dev_info_{};
+    std::atomic<bool> dev_info_valid_{false};
+    std::atomic<int> audio_type_{1};
+    sdk_audio_codec_handle listen_codec_ = nullptr;  // made once, under audio_lock_
+    sdk_audio_codec_handle talk_codec_ = nullptr;
+
+    // video_lock_ serialises the judges, the ring's reset against the
+    // display thread's dequeue, decoding against the decoder's close, drawing,
+    // and the session list.
+    std::mutex video_lock_;
+    // One judge per connect attempt still running; one holder per device
+    // session not yet logged out.
+    std::vector<std::shared_ptr<QVThreadJudge>> myThreadArray_;
+    std::vector<std::unique_ptr<QVLoginExID>> myLoginExIDArray_;
+    sdk_decoder_handle decoder_ = nullptr;
+    std::unique_ptr<player_ring> ring_;
+
+    // Wakes the display thread: set by every enqueue and by the stop.
+    std::mutex frame_mutex_;
+    std::condition_variable frame_cv_;
+    bool frame_pending_ = false;
+    std::atomic<bool> is_running_{false};
+    std::thread display_;
+    std::mutex display_mutex_;  // the display thread's start and join
+
+    std::atomic<bool> reconnect_{true};
+    std::atomic<bool> left_{false};  // left for good: no new connection
+
+    // Listening: the audio player that decoded sound goes to.
+    std::mutex audio_lock_;
+    std::shared_ptr<QVAudioPlayer> audio_player_;
+    std::atomic<bool> listening_{false};
+
+    // Talk: idle -> pending (the 1 s hold) -> talking -> stopping -> idle.
+    enum class talk_state { idle, pending, talking, stopping };
+    std::mutex talk_lock_;
+    std::atomic<talk_state> talk_{talk_state::idle};
+    std::atomic<qint64> talk_pressed_ms_{0};
+    std::unique_ptr<QVAudioRecorder> recorder_;  // under talk_lock_
+    bool listen_before_talk_ = false;
+
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> snapshot_requested_{false};
+
+    // Local recording: the write of the frame function never overlaps the
+    // close.
+    std::mutex record_lock_;
+    sdk_local_record_handle record_h_ = nullptr;
+    std::atomic<bool> recording_{false};
+    std::atomic<unsigned> recorded_seconds_{0};
+
+    stream_user video_user_{this, 0};
+    stream_user audio_user_{this, 1};
+};
+
+}  // namespace qv::player

@@ -1,0 +1,92 @@
+#include "app/live/player/player_entry.h"
+
+#include "app/live/player/node_text.h"
+#include "app/live/player/swipe_search.h"
+#include "app/platform/app_paths.h"
+#include "app/platform/network.h"
+#include "app/platform/user_defaults.h"
+#include "app/shell/core/QVAppDelegate.h"
+#include "app/shell/core/QVObjNode.h"
+
+namespace qv::player {
+namespace {
+
+std::vector<sdk_node_handle> session_devices() {
+    std::vector<sdk_node_handle> nodes;
+    QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
+    if (!d) return nodes;
+    for (const QVObjNodePtr& n : d->AllDevice())
+        if (n) nodes.push_back(n->getNodeHandel());
+    return nodes;
+}
+
+// The first online channel of a recorder, or -1.
+int first_online_channel(sdk_node_handle node) {
+    int count = 0;
+    if (sdk_node_get_child_count(node, &count) != SDK_OK) return -1;
+    for (int i = 0; i < count; ++i) {
+        sdk_node_handle child = nullptr;
+        _NODE_CHANNEL_INFO* info = nullptr;
+        if (sdk_node_get_child_at(node, i, &child) != SDK_OK || !child) continue;
+        if (sdk_node_get_channel_info(child, &info) != SDK_OK || !info) continue;
+        if (node_online(child)) return info->ChannelNo;
+    }
+    return -1;
+}
+
+}  // namespace
+
+player_environment application_environment() {
+    player_environment env;
+    env.reachability = [] { return static_cast<int>(qv::plat::network_status()); };
+    env.ptz_speed = [] {
+        return qv::plat::UserDefaults::standard().value(QStringLiteral("PTZSpeed")).toInt();
+    };
+    env.local_video_dir = [] {
+        QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
+        return d ? d->localVideoPath() : qv::plat::local_video_dir();
+    };
+    env.all_devices = &session_devices;
+    env.has_user_record = [] {
+        return QVAppDelegate::sharedAppDelegate()->GetUserInfo() != nullptr;
+    };
+    return env;
+}
+
+QVPlayerViewController* make_node_player(sdk_node_handle node, int channel, int64_t rights,
+                                         int position) {
+    auto* player = new QVPlayerViewController(application_environment());
+    player->setDeviceActor(rights);
+    player->setMynode(node);
+    player->setChannelID(channel);
+    if (position < 0) {
+        const std::vector<sdk_node_handle> nodes = session_devices();
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i] == node) position = static_cast<int>(i);
+    }
+    player->setDevCurindex(position < 0 ? 0 : position);
+    return player;
+}
+
+QVPlayerViewController* make_lan_player(const lan_device_entry& entry, int channel,
+                                        std::vector<lan_device_entry> all) {
+    auto* player = new QVPlayerViewController(application_environment());
+    player->setChannelID(channel);
+    player->setVideoByLanArray(entry);
+    player->setLanTotalArray(std::move(all));
+    return player;
+}
+
+first_camera find_first_online_camera(bool with_channels, int skip) {
+    const std::vector<sdk_node_handle> nodes = session_devices();
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        sdk_node_handle node = nodes[i];
+        if (!node_online(node) || node_has_channels(node) != with_channels) continue;
+        const int channel = with_channels ? first_online_channel(node) : 0;
+        if (channel < 0 || skip-- > 0) continue;
+        return {node, channel, static_cast<int>(i)};
+    }
+    return {};
+}
+
+}  // namespace qv::player

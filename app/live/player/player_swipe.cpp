@@ -1,0 +1,112 @@
+// Swiping to the next or previous channel or camera.
+
+#include "app/live/player/lan_swipe.h"
+#include "app/live/player/node_text.h"
+#include "app/live/player/player_engine.h"
+#include "app/live/player/swipe_position.h"
+
+namespace qv::player {
+namespace {
+
+// The session's device list as the swipe search reads it.
+class node_devices : public swipe_devices {
+public:
+    explicit node_devices(std::vector<sdk_node_handle> nodes) : nodes_(std::move(nodes)) {}
+    int device_count() const override { return static_cast<int>(nodes_.size()); }
+    bool has_channels(int p) const override { return node_has_channels(nodes_.at(p)); }
+    bool is_online(int p) const override { return node_online(nodes_.at(p)); }
+    std::vector<swipe_channel> channels(int p) const override {
+        std::vector<swipe_channel> out;
+        int count = 0;
+        if (sdk_node_get_child_count(nodes_.at(p), &count) != SDK_OK) return out;
+        for (int i = 0; i < count; ++i) {
+            sdk_node_handle child = nullptr;
+            _NODE_CHANNEL_INFO* info = nullptr;
+            if (sdk_node_get_child_at(nodes_.at(p), i, &child) != SDK_OK || !child) continue;
+            if (sdk_node_get_channel_info(child, &info) != SDK_OK || !info) continue;
+            out.push_back({info->ChannelNo, node_online(child)});
+        }
+        return out;
+    }
+    sdk_node_handle node(int p) const { return nodes_.at(p); }
+
+private:
+    std::vector<sdk_node_handle> nodes_;
+};
+
+}  // namespace
+
+void player_engine::swipe(bool left, bool zoomed) {
+    if (recording_) stop_recording();
+    if (zoomed) return;
+    presenter_->set_button_enabled(player_button::back, false);
+    presenter_->show_cover();
+    presenter_->set_progress("10%");
+    in_background([left](player_engine* e) { e->swipe_in_background(left); });
+}
+
+void player_engine::swipe_in_background(bool left) {
+    if (played_from_lan())
+        swipe_lan(left);
+    else
+        swipe_tree(left);
+}
+
+void player_engine::swipe_lan(bool left) {
+    lan_device_entry current;
+    std::vector<lan_device_entry> list;
+    {
+        std::lock_guard lock(lan_mutex_);
+        current = lan_entry_;
+        list = lan_list_;
+    }
+    const lan_swipe_result r = left ? lan_swipe_next(list, current, channel_id_)
+                                    : lan_swipe_previous(list, current, channel_id_);
+    if (r.entry >= 0) {
+        std::lock_guard lock(lan_mutex_);
+        lan_entry_ = list.at(r.entry);
+    }
+    close();
+    connect(r.channel);
+}
+
+void player_engine::swipe_tree(bool left) {
+    const node_devices devices(env_.all_devices());
+    const swipe_result r = run_swipe_search(left, devices, channel_id_);
+    if (r.kind == swipe_result::play) {
+        channel_id_ = r.channel;
+        refresh_device(r.position);
+        return;
+    }
+    // No camera to move to: the current picture stays, and the screen says
+    // why instead of leaving the cover up.
+    presenter_->hide_cover();
+    presenter_->set_button_enabled(player_button::back, true);
+    presenter_->show_message(QStringLiteral("设备不在线"));
+}
+
+void player_engine::refresh_device(int position) {
+    const std::vector<sdk_node_handle> nodes = env_.all_devices();
+    if (position < 0 || position >= static_cast<int>(nodes.size())) return;
+    sdk_node_handle node = nodes[position];
+    if (node_online(node)) {
+        check_network_status();
+        close();
+        node_ = node;
+        connect(channel_id_);
+        return;
+    }
+    close();
+    presenter_->set_button_enabled(player_button::back, true);
+    QString title = node_name(node);
+    if (title.isEmpty()) {
+        std::lock_guard lock(lan_mutex_);
+        title = lan_entry_.name;
+    }
+    presenter_->set_title(title);
+    presenter_->set_controls_enabled(false);
+    presenter_->hide_cover();
+    presenter_->show_message(QStringLiteral("设备不在线"));
+}
+
+}  // namespace qv::player

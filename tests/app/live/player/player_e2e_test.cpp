@@ -1,0 +1,307 @@
+// The live player against the real SDK and the simulated camera on
+// loopback, as a local-network camera (the built-in guest login): the
+// camera's video drawn by the GL view, its sound played into SDL's disk
+// driver, talk from the microphone file, pan-tilt-zoom from the touch grid,
+// arming, a snapshot, a recording that plays back, and the retry and alert
+// when the camera vanishes.
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "app/live/player/PaintingView.h"
+#include "app/live/player/QVPlayerViewController.h"
+#include "app/live/player/player_engine.h"
+#include "app/platform/app_paths.h"
+#include "app/platform/screen.h"
+#include "device_proxy/support/h264_file.h"
+#include "net/support/device_peer.h"
+#include "sdk/sdk.h"
+#include "tests/app/live/player/real_sdk_fixture.h"
+
+using namespace qv::player;
+
+namespace {
+
+constexpr int k_clip_frames = 12;
+constexpr int k_clip_width = 160;
+constexpr int k_clip_height = 120;
+
+// Device information with channel 0 sending audio type 0 (8-bit PCM), which
+// the player decodes.
+const char* const k_devinfo =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Message><DevName>Sim Camera</DevName>"
+    "<DevType>IPC</DevType><SN>SIM0001</SN><TotalChannel>1</TotalChannel>"
+    "<AlarmInCount>1</AlarmInCount><AlarmOutCount>1</AlarmOutCount><Sensor>0</Sensor>"
+    "<AudioMix>0</AudioMix><Channel0><Video Support=\"1\" Name=\"front\" /><Audio Support=\"1\" "
+    "Type=\"0\" Sample=\"8000\" AudioChannel=\"1\" /><Talk Support=\"1\" /><Ptz Support=\"1\" />"
+    "<Channel Name=\"door\" /></Channel0></Message>";
+
+// Mean colour difference per channel between two pictures of one size.
+double mean_difference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// The last picture of the clip, decoded by the SDK's own decoder.
+QImage last_clip_picture(const session_test::h264_file& clip) {
+    sdk_decoder_handle decoder = nullptr;
+    if (sdk_video_decoder_open(1, &decoder) != SDK_OK) return {};
+    QImage last;
+    for (const std::string& p : clip.pictures()) {
+        sdk_yuv_handle picture = nullptr;
+        if (sdk_video_decoder_decode(decoder, p.data(), static_cast<int>(p.size()), &picture) !=
+            SDK_OK)
+            continue;
+        YUV_PICTURE planes{};
+        sdk_yuv_get_planes(picture, &planes);
+        QImage image(planes.width, planes.height, QImage::Format_RGB32);
+        for (uint32_t y = 0; y < planes.height; ++y)
+            for (uint32_t x = 0; x < planes.width; ++x) {
+                const double Y = static_cast<uint8_t>(planes.y[y * planes.y_stride + x]);
+                const double U =
+                    static_cast<uint8_t>(planes.u[y / 2 * planes.u_stride + x / 2]) - 128.0;
+                const double V =
+                    static_cast<uint8_t>(planes.v[y / 2 * planes.v_stride + x / 2]) - 128.0;
+                auto c = [](double v) { return static_cast<int>(std::clamp(v, 0.0, 255.0)); };
+                image.setPixel(
+                    x, y, qRgb(c(Y + 1.402 * V), c(Y - 0.344 * U - 0.714 * V), c(Y + 1.772 * U)));
+            }
+        last = image;
+        sdk_yuv_release(picture);
+    }
+    sdk_video_decoder_close(decoder);
+    return last;
+}
+
+// Frames of a local playback, to the end of the file (a frame of all zeros).
+struct played_frames {
+    std::mutex m;
+    std::condition_variable cv;
+    int frames = 0;
+    bool ended = false;
+    static void on_frame(void* user, _PLAYBACK_FRAME* f) {
+        auto* self = static_cast<played_frames*>(user);
+        std::lock_guard lock(self->m);
+        if (f->length == 0 && f->kind == 0)
+            self->ended = true;
+        else
+            ++self->frames;
+        self->cv.notify_all();
+    }
+    bool wait_end() {
+        std::unique_lock lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(60), [&] { return ended; });
+    }
+};
+
+class PlayerEndToEnd : public qv::player::test::RealSdkFixture {
+protected:
+    void SetUp() override {
+        RealSdkFixture::SetUp();
+        // Sound goes to files: the camera's sound out, the microphone in.
+        out_file_ = home() + "/speaker.raw";
+        in_file_ = home() + "/microphone.raw";
+        QFile mic(in_file_);
+        ASSERT_TRUE(mic.open(QIODevice::WriteOnly));
+        QByteArray tone(8000 * 2 * 4, 0);  // four seconds of a square wave
+        for (int i = 0; i < tone.size(); i += 2) tone[i + 1] = (i / 40) % 2 ? 0x20 : char(0xE0);
+        mic.write(tone);
+        mic.close();
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", out_file_.toUtf8().constData(), 1);
+        setenv("SDL_DISKAUDIOFILEIN", in_file_.toUtf8().constData(), 1);
+        ASSERT_EQ(sdk_init(), SDK_OK);
+        ASSERT_TRUE(clip_.make(k_clip_frames, k_clip_frames, k_clip_width, k_clip_height));
+    }
+
+    std::unique_ptr<session_test::device_peer> start_camera(std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"--proto",        "2",
+                                      "--user",         "guest",
+                                      "--password",     "",
+                                      "--video-file",   clip_.path(),
+                                      "--frames",       std::to_string(k_clip_frames),
+                                      "--devinfo-body", k_devinfo};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return std::make_unique<session_test::device_peer>(args);
+    }
+
+    QVPlayerViewController* open_player(uint16_t port) {
+        show(new qv::plat::Screen, {900, 560});
+        player_environment env;
+        env.local_video_dir = [this] { return home() + "/LocalVideoFile"; };
+        QDir().mkpath(home() + "/LocalVideoFile");
+        auto* player = new QVPlayerViewController(env);
+        const lan_device_entry entry{"SIM0001", "127.0.0.1", QString::number(port), "门口", 1, ""};
+        player->setVideoByLanArray(entry);
+        player->setLanTotalArray({entry});
+        player->setChannelID(0);
+        nav()->push(player, false);
+        return player;
+    }
+
+    void finish(QVPlayerViewController* p) {
+        std::weak_ptr<player_engine> engine = p->engine().shared_from_this();
+        if (nav()->top() == p) nav()->pop(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(wait_until([&] { return engine.expired(); }));
+    }
+
+    session_test::h264_file clip_;
+    QString out_file_, in_file_;
+};
+
+}  // namespace
+
+TEST_F(PlayerEndToEnd, PlaysTheCameraAndItsControlsReachIt) {
+    auto camera = start_camera();
+    ASSERT_TRUE(camera->started()) << camera->error();
+    auto* p = open_player(camera->port());
+
+    // Video: every frame of the clip is drawn; the picture on screen is the
+    // clip's last picture.
+    ASSERT_TRUE(wait_until([&] { return p->paintView()->pictures() >= k_clip_frames; }));
+    ASSERT_TRUE(wait_until([&] {
+        auto* b = find<QPushButton>("btnListen");
+        return b && b->isEnabled();
+    }));
+    QTest::qWait(200);  // the last repaint
+    const QImage expected = last_clip_picture(clip_);
+    ASSERT_FALSE(expected.isNull());
+    const QImage shown =
+        p->paintView()
+            ->grabFramebuffer()
+            .scaled(expected.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    screenshot(home() + "/e2e.png");
+    EXPECT_LT(mean_difference(shown, expected), 20.0);
+    // A blank picture would be far off.
+    EXPECT_GT(mean_difference(QImage(expected.size(), QImage::Format_RGB32), expected), 20.0);
+
+    // Listening: the camera's sound reaches the speaker file.
+    ASSERT_TRUE(click("btnListen"));
+    ASSERT_TRUE(wait_until([&] {
+        return find<QPushButton>("btnListen")->property("image").toString() ==
+               "play page_button_listen in.png";
+    }));
+    ASSERT_TRUE(camera->send_line("audio 50"));
+    ASSERT_TRUE(wait_until([&] {
+        QFile f(out_file_);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        const QByteArray pcm = f.readAll();
+        // The camera's 0xd5 bytes decode to samples of high byte 0xd5.
+        return pcm.count(char(0xd5)) >= 400;
+    })) << QFile(out_file_).size()
+        << " bytes; camera audio frames sent: " << camera->lines("sent").size();
+    ASSERT_TRUE(click("btnListen"));
+    ASSERT_TRUE(wait_until([&] { return !p->engine().listening(); }));
+
+    // Talk: held past a second, the microphone's sound goes up.
+    auto* speak = find<QPushButton>("btnSpeak");
+    ASSERT_TRUE(speak && speak->isEnabled());
+    QTest::mousePress(speak, Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return int(camera->received(0x0301).size()) >= 1; }));
+    ASSERT_TRUE(wait_until([&] { return int(camera->received(0x0302).size()) >= 5; }));
+    QTest::mouseRelease(speak, Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return speak->isEnabled(); }));
+
+    // Pan-tilt-zoom from the touch grid: the bottom-left corner sends two.
+    const int ptz_before = static_cast<int>(camera->received(0x0401).size());
+    QTest::mouseClick(p->paintView(), Qt::LeftButton, {}, QPoint(5, p->paintView()->height() - 5));
+    ASSERT_TRUE(wait_until([&] { return int(camera->received(0x0401).size()) >= ptz_before + 2; }));
+
+    // Arming and disarming: the camera's areas start armed.
+    EXPECT_TRUE(p->engine().armed());
+    ASSERT_TRUE(click("btnDefense"));
+    ASSERT_TRUE(wait_until([&] { return toast_shown(QStringLiteral("撤防成功")); }));
+    ASSERT_TRUE(wait_until([&] { return find<QPushButton>("btnDefense")->isEnabled(); }));
+    EXPECT_EQ(find<QPushButton>("btnDefense")->text(), QStringLiteral("布防"));
+    ASSERT_TRUE(click("btnDefense"));
+    ASSERT_TRUE(wait_until([&] { return toast_shown(QStringLiteral("布防成功")); }));
+    ASSERT_TRUE(wait_until([&] { return find<QPushButton>("btnDefense")->isEnabled(); }));
+    EXPECT_EQ(camera->received(0x1201).size() + camera->received(0x1202).size(), 2u);
+
+    // Recording, with frames the camera sends meanwhile; then a snapshot.
+    ASSERT_TRUE(click("btnRecord"));
+    ASSERT_TRUE(p->engine().recording());
+    ASSERT_TRUE(camera->send_line("video 12"));
+    ASSERT_TRUE(wait_until([&] { return p->paintView()->pictures() >= 2 * k_clip_frames; }));
+    ASSERT_TRUE(click("btnSnapshot"));
+    ASSERT_TRUE(camera->send_line("video 2"));
+    ASSERT_TRUE(wait_until(
+        [&] { return !QDir(qv::plat::album_dir()).entryList({"*.png"}, QDir::Files).isEmpty(); }));
+    ASSERT_TRUE(click("btnRecord"));
+    ASSERT_FALSE(p->engine().recording());
+
+    const QStringList files = QDir(home() + "/LocalVideoFile").entryList({"*.qvv"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    _LOCAL_RECORD_PARAM record{};
+    const QByteArray path = (home() + "/LocalVideoFile/" + files.first()).toUtf8();
+    std::memcpy(record.file_name, path.constData(), path.size());
+    sdk_local_playback_handle playback = nullptr;
+    ASSERT_EQ(sdk_local_playback_open(&record, &playback, PLAYBACK_MODE_PUSH), SDK_OK);
+    EXPECT_EQ(record.video_width, 640u);  // as the camera's stream reply said
+    played_frames played;
+    ASSERT_EQ(sdk_local_playback_set_receiver(playback, &played_frames::on_frame, &played), SDK_OK);
+    ASSERT_EQ(sdk_local_playback_start(playback), SDK_OK);
+    EXPECT_TRUE(played.wait_end());
+    sdk_local_playback_close(playback);
+    EXPECT_GE(played.frames, k_clip_frames);
+    finish(p);
+}
+
+TEST_F(PlayerEndToEnd, CameraThatVanishesIsRetriedThenReported) {
+    auto camera = start_camera();
+    ASSERT_TRUE(camera->started()) << camera->error();
+    const uint16_t port = camera->port();
+    auto* p = open_player(port);
+    ASSERT_TRUE(wait_until([&] { return p->paintView()->pictures() >= 1; }));
+    camera.reset();  // the camera goes away
+    // The stream switch reconnects: the login fails, is retried once without
+    // a word, then the alert asks.
+    ASSERT_TRUE(wait_until([&] { return find<QPushButton>("btnSwitchStream")->isEnabled(); }));
+    ASSERT_TRUE(click("btnSwitchStream"));
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("QVAlertView") != nullptr; }, 60000));
+    EXPECT_EQ(text("AlertTitel"), QStringLiteral("网络异常!"));
+    EXPECT_EQ(text("btnOk"), QStringLiteral("重新连接"));
+    ASSERT_TRUE(click("btnCancel"));  // 取消
+    ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 1; }));
+    finish(p);
+}
+
+TEST_F(PlayerEndToEnd, BackgroundClosesOnceAndAReturnPlaysAgain) {
+    auto camera = start_camera();
+    ASSERT_TRUE(camera->started()) << camera->error();
+    auto* p = open_player(camera->port());
+    ASSERT_TRUE(wait_until([&] { return p->paintView()->pictures() >= 1; }));
+    std::weak_ptr<player_engine> engine = p->engine().shared_from_this();
+    p->PlayerStopBackground();
+    p->PlayerStopBackground();
+    ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(wait_until([&] { return engine.expired(); }));
+    // One session, closed once: the camera saw its connection end.
+    ASSERT_TRUE(wait_until([&] { return camera->count("eof") >= 1; }));
+    const int video_requests = static_cast<int>(camera->received(0x0101).size());
+    EXPECT_EQ(video_requests, 1);
+
+    // Back in the application, the camera is opened again.
+    auto* again = new QVPlayerViewController;
+    const lan_device_entry entry{"SIM0001", "127.0.0.1", QString::number(camera->port()),
+                                 "门口",    1,           ""};
+    again->setVideoByLanArray(entry);
+    nav()->push(again, false);
+    ASSERT_TRUE(wait_until([&] { return again->paintView()->pictures() >= 1; }));
+    EXPECT_EQ(camera->received(0x0101).size(), 2u);
+    finish(again);
+}

@@ -1,0 +1,175 @@
+// The live-video screen under X with the SDK double: the picture drawn by
+// the GL view, the controls, the touch grid, leaving and the network alert.
+
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QTouchEvent>
+
+#include "app/live/player/PaintingView.h"
+#include "app/live/player/QVPlayerViewController.h"
+#include "app/live/player/player_engine.h"
+#include "app/platform/app_paths.h"
+#include "app/platform/screen.h"
+#include "tests/app/support/screen_fixture.h"
+
+using namespace qv::player;
+using qv::test::TreeNode;
+
+namespace {
+
+class PlayerScreen : public qv::test::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        sdk().set_tree(TreeNode::group(0, "root", {TreeNode::device(1, "大门", "SN1")}));
+    }
+    qv::test::SdkDouble& sdk() { return qv::test::sdk_double(); }
+
+    // A root screen with the player pushed on it.
+    QVPlayerViewController* open_player(int64_t rights = 0x3F0) {
+        show(new qv::plat::Screen, {900, 560});
+        auto* player = new QVPlayerViewController;
+        player->setDeviceActor(rights);
+        player->setMynode(sdk().node_handle(sdk().devices().at(0)));
+        player->setChannelID(0);
+        player->setDevCurindex(0);
+        nav()->push(player, false);
+        return player;
+    }
+    bool started(QVPlayerViewController* p) {
+        return wait_until([&] {
+            auto* cover = find<QWidget>("coverView");
+            return p->engine().running() && (cover == nullptr || !cover->isVisible()) &&
+                   find<QPushButton>("btnSwitchStream") &&
+                   find<QPushButton>("btnSwitchStream")->isEnabled();
+        });
+    }
+    void push_frames(int n) {
+        sdk_stream_handle video = sdk().last_stream("sdk_video_open");
+        std::vector<uint8_t> frame(200, 1);
+        for (int i = 0; i < n; ++i) sdk().push_frame(video, frame.data(), frame.size());
+    }
+    void finish(QVPlayerViewController* p) {
+        std::weak_ptr<player_engine> engine = p->engine().shared_from_this();
+        nav()->pop(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(wait_until([&] { return engine.expired(); }));
+    }
+};
+
+}  // namespace
+
+TEST_F(PlayerScreen, ShowsTheDecodedPictureWithTitleAndControls) {
+    auto* p = open_player();
+    ASSERT_TRUE(started(p));
+    EXPECT_EQ(text("labelTitel"), QStringLiteral("大门"));
+    push_frames(3);
+    ASSERT_TRUE(wait_until([&] { return p->paintView()->pictures() >= 3; }));
+    QCoreApplication::processEvents();
+    const QImage shot =
+        screenshot(home() + "/player.png").toImage().convertToFormat(QImage::Format_RGB32);
+    // The double's picture is mid grey (Y = U = V = 0x80).
+    const QRgb centre = shot.pixel(shot.width() / 2, shot.height() / 2 + 40);
+    EXPECT_NEAR(qRed(centre), 128, 12);
+    EXPECT_NEAR(qGreen(centre), 128, 12);
+    EXPECT_NEAR(qBlue(centre), 128, 12);
+    for (const char* b :
+         {"btnListen", "btnSpeak", "btnRecord", "btnSnapshot", "btnDefense", "btnSwitchStream"})
+        EXPECT_TRUE(find<QPushButton>(b)->isEnabled()) << b;
+    finish(p);
+}
+
+TEST_F(PlayerScreen, TouchingTheGridSteersTheCameraAndTwoFingersDoNothing) {
+    std::mutex m;
+    std::vector<int> sent;
+    sdk().hooks.sdk_device_ptz_control = [&](sdk_device_handle, int, int direction, int) {
+        std::lock_guard l(m);
+        sent.push_back(direction);
+        return SDK_OK;
+    };
+    auto* p = open_player(0x10);
+    ASSERT_TRUE(started(p));
+    PaintingView* view = p->paintView();
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() - 5, 5));  // top right
+    ASSERT_TRUE(wait_until([&] {
+        std::lock_guard l(m);
+        return sent.size() == 2;
+    }));
+    {
+        std::lock_guard l(m);
+        EXPECT_EQ(sent, (std::vector<int>{4, 1}));
+    }
+    // The centre toggles the control bars.
+    EXPECT_FALSE(p->controlBarHidden());
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    EXPECT_TRUE(p->controlBarHidden());
+    EXPECT_FALSE(p->findChild<QWidget*>("menuViewUp")->isVisible());
+    // Two fingers lifted together report nothing.
+    std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
+    QTest::touchEvent(view, touch.get()).press(0, QPoint(5, 5)).press(1, QPoint(20, 20));
+    QTest::touchEvent(view, touch.get()).release(0, QPoint(5, 5)).release(1, QPoint(20, 20));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(p->controlBarHidden());
+    // While zoomed the picture does not steer.
+    p->setZoomScale(2.0);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, 5));
+    p->setZoomScale(1.0);
+    finish(p);
+    std::lock_guard l(m);
+    EXPECT_EQ(sent.size(), 2u);
+}
+
+TEST_F(PlayerScreen, BackLeavesAndClosesEverything) {
+    auto* p = open_player();
+    ASSERT_TRUE(started(p));
+    std::weak_ptr<player_engine> engine = p->engine().shared_from_this();
+    ASSERT_TRUE(click("btnGoBack"));
+    ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 1; }));
+    ASSERT_TRUE(sdk().wait_for_call("sdk_device_logout", 1, std::chrono::seconds(20)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(wait_until([&] { return engine.expired(); }));
+    EXPECT_EQ(sdk().count("sdk_video_close"), 1);
+}
+
+TEST_F(PlayerScreen, NetworkAlertOffersReconnectAndCancelLeaves) {
+    sdk().hooks.sdk_device_login_node = [](sdk_node_handle, const _DEVICE_CONNECT_PARAM*,
+                                           sdk_device_handle* out) {
+        *out = nullptr;
+        return 0x900103;
+    };
+    auto* p = open_player();
+    std::weak_ptr<player_engine> engine = p->engine().shared_from_this();
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("QVAlertView") != nullptr; }));
+    EXPECT_EQ(text("AlertTitel"), QStringLiteral("网络异常!"));
+    EXPECT_EQ(text("btnOk"), QStringLiteral("重新连接"));
+    EXPECT_EQ(sdk().count("sdk_device_login_node"), 2);
+    screenshot(home() + "/alert.png");
+    ASSERT_TRUE(click("btnCancel"));  // 取消
+    ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(wait_until([&] { return engine.expired(); }));
+}
+
+TEST_F(PlayerScreen, SnapshotLandsInTheAlbum) {
+    // The double's bitmap: 16 x 16 pixels, rows top-down.
+    static QV_BITMAPINFOHEADER_EX header{};
+    header.biSize = 40;
+    header.biWidth = 16;
+    header.biHeight = -16;
+    header.biBitCount = 32;
+    sdk().hooks.sdk_bitmap_get_info_header = [](sdk_bitmap_handle, void** out) {
+        *out = &header;
+        return SDK_OK;
+    };
+    auto* p = open_player();
+    ASSERT_TRUE(started(p));
+    ASSERT_TRUE(click("btnSnapshot"));
+    push_frames(1);
+    ASSERT_TRUE(wait_until(
+        [&] { return !QDir(qv::plat::album_dir()).entryList({"*.png"}, QDir::Files).isEmpty(); }));
+    const QString file = QDir(qv::plat::album_dir()).entryList({"*.png"}, QDir::Files).first();
+    EXPECT_EQ(QImage(qv::plat::album_dir() + "/" + file).size(), QSize(16, 16));
+    EXPECT_TRUE(wait_until([&] { return find<QWidget>("toast") != nullptr; }));
+    finish(p);
+}
