@@ -28,15 +28,16 @@ void off_ui(QVNotificationViewController* screen, int& busy, Work work, Done don
     ++busy;
     Self self(screen);
     int* counter = &busy;
-    qv::plat::run_in_background([self, counter, work = std::move(work),
-                                 done = std::move(done)]() mutable {
-        auto result = work();
-        qv::plat::post([self, counter, done = std::move(done), result = std::move(result)]() mutable {
-            if (!self) return;
-            --*counter;
-            done(std::move(result));
+    qv::plat::run_in_background(
+        [self, counter, work = std::move(work), done = std::move(done)]() mutable {
+            auto result = work();
+            qv::plat::post(
+                [self, counter, done = std::move(done), result = std::move(result)]() mutable {
+                    if (!self) return;
+                    --*counter;
+                    done(std::move(result));
+                });
         });
-    });
 }
 
 QWidget* alarm_cell(const QVAlarmInfo& a, int row) {
