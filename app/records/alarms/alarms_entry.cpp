@@ -8,6 +8,7 @@
 #include "app/platform/navigation_controller.h"
 #include "app/platform/plist.h"
 #include "app/platform/registry.h"
+#include "app/platform/tab_bar_controller.h"
 #include "app/records/playback/session_rights.h"
 #include "app/shell/core/QVAppDelegate.h"
 
@@ -19,6 +20,14 @@ QVNotificationViewController* make_notification_screen() {
     if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate()) {
         screen->server = app->Getmyserverid();
         screen->deviceActor = session_rights(app->GetTreeHandle());
+        // The badge of the tab bar's second item: a bare mark while alarms
+        // are unread.
+        QPointer<qv::plat::NavigationController> nav(app->navigationControllerLogin());
+        screen->badge = [nav](bool set) {
+            if (!nav) return;
+            if (auto* tabs = nav->find<qv::plat::TabBarController>())
+                tabs->setBadge(1, set ? QStringLiteral("") : QString());
+        };
     }
     return screen;
 }
