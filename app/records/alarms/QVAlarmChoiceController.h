@@ -36,6 +36,7 @@ public:
     QString preparedSound() const { return prepared_; }
 
 protected:
+    void viewWillAppear() override;
     void viewDidLoad() override;
 
 private:

@@ -13,9 +13,14 @@
 #include "app/platform/ui_thread.h"
 #include "app/records/alarms/alarm_page.h"
 #include "app/records/alarms/system_message_request.h"
+#include "app/records/playback/record_ui_support.h"
 #include "sdk/sdk_platform.h"
 
 namespace qv::app {
+
+void QVNotificationViewController::viewWillAppear() {
+    mark_top_screen(this);
+}
 
 namespace {
 

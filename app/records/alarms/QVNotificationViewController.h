@@ -45,6 +45,7 @@ public:
     int busy() const { return busy_; }
 
 protected:
+    void viewWillAppear() override;
     void viewDidLoad() override;
 
 private:

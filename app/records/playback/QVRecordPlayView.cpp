@@ -137,10 +137,6 @@ QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
     };
     hooks.clear = [self] { post_to(self, [](QVRecordPlayView* v) { v->paint_->clear(); }); };
     player_ = std::make_shared<RecordPlayer>(std::move(hooks));
-
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s != Qt::ApplicationActive && appeared()) logoutController();
-    });
 }
 
 QVRecordPlayView::~QVRecordPlayView() {
@@ -159,6 +155,10 @@ void QVRecordPlayView::StartLocalRecordVideoPlayInback() {
 
 void QVRecordPlayView::StartRemoteRecordVideoPlayInback() {
     player_->start_remote(session_, record_, slider_->value());
+}
+
+void QVRecordPlayView::viewWillAppear() {
+    mark_top_screen(this);
 }
 
 void QVRecordPlayView::viewDidAppear() {

@@ -8,6 +8,7 @@
 
 #include "app/platform/screen.h"
 #include "app/records/playback/record_player.h"
+#include "app/shell/core/QVLifecycle.h"
 
 class QLabel;
 class QPushButton;
@@ -34,7 +35,7 @@ private:
     QImage picture_;
 };
 
-class QVRecordPlayView : public qv::plat::Screen {
+class QVRecordPlayView : public qv::plat::Screen, public QVLifecycleHandler {
     Q_OBJECT
 public:
     explicit QVRecordPlayView(QWidget* parent = nullptr);
@@ -53,8 +54,11 @@ public:
     void logoutController();
 
     RecordPlayer* player() const { return player_.get(); }
+    // The application resigns active with this view on top: leave.
+    void applicationWillResignActive() override { logoutController(); }
 
 protected:
+    void viewWillAppear() override;
     void viewDidAppear() override;
     void viewWillDisappear() override;
     void backRequested() override;

@@ -15,6 +15,10 @@
 
 namespace qv::app {
 
+void QVRemoteRecordListViewController::viewWillAppear() {
+    mark_top_screen(this);
+}
+
 QVRemoteRecordListViewController::QVRemoteRecordListViewController(QWidget* parent)
     : Screen(parent), sessions_(std::make_shared<DeviceSessions>()) {
     setTitle(QStringLiteral("录像列表"));

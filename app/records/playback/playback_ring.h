@@ -1,49 +1,42 @@
 #pragma once
-// The playback view's video ring: 120 slots of 2048 bytes, one of them kept
-// free, frames dropped while it is full. Callers hold the player's lock.
-// TODO(foundation): back it with the application's NSCycleBuffer.
+// The playback view's video ring: the application's NSCycleBuffer of 120
+// slots of 2048 bytes, made at the first opening and released on leaving.
+// Frames are dropped while it is full.
 
-#include <cstring>
-#include <deque>
-#include <vector>
+#include <memory>
+
+#include "app/live/common/NSCycleBuffer.h"
 
 namespace qv::app {
 
-inline constexpr int k_playback_ring_slots = 120;
-inline constexpr int k_playback_ring_slot_bytes = 2048;
-
 class PlaybackRing {
 public:
-    void create() { created_ = true; }
-    bool created() const { return created_; }
-    bool empty() const { return frames_.empty(); }
-    // False (dropped) when full or not created.
-    bool push(const void* data, int length) {
-        if (!created_ || length < 0 || frames_.size() >= k_playback_ring_slots - 1) return false;
-        const auto* p = static_cast<const char*>(data);
-        frames_.emplace_back(p, p + length);
-        return true;
+    void create() {
+        if (!ring_)
+            ring_ = std::make_unique<NSCycleBuffer>(NSCycleBuffer::k_video_slots,
+                                                    NSCycleBuffer::k_video_slot_bytes);
     }
+    bool created() const { return ring_ != nullptr; }
+    bool empty() const { return !ring_ || ring_->count() == 0; }
+    // False (dropped) when full or not made.
+    bool push(const void* data, int length) { return ring_ && ring_->enqueue(data, length); }
     // The oldest frame, valid until the next pop; false when empty.
     bool pop(const char** data, int* length) {
-        if (frames_.empty()) return false;
-        current_ = std::move(frames_.front());
-        frames_.pop_front();
-        *data = current_.data();
-        *length = static_cast<int>(current_.size());
+        if (!ring_) return false;
+        int64_t n = 0;
+        const uint8_t* bytes = ring_->dequeue(&n);
+        if (!bytes) return false;
+        *data = reinterpret_cast<const char*>(bytes);
+        *length = static_cast<int>(n);
         return true;
     }
-    void reset() { frames_.clear(); }
-    void release() {
-        frames_.clear();
-        current_.clear();
-        created_ = false;
+    void reset() {
+        if (ring_) ring_->reset();
     }
+    void release() { ring_.reset(); }
 
 private:
-    bool created_ = false;
-    std::deque<std::vector<char>> frames_;
-    std::vector<char> current_;
+    std::unique_ptr<NSCycleBuffer> ring_;
 };
 
 }  // namespace qv::app

@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "app/platform/navigation_controller.h"
+#include "app/shell/core/QVAppDelegate.h"
+
 namespace qv::app {
+
+void mark_top_screen(qv::plat::Screen* screen) {
+    if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate())
+        app->setMyTopViewController(screen);
+}
 
 QString seconds_text(int64_t seconds) {
     if (seconds < 0) seconds = 0;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+#include "app/platform/screen.h"
 #include "app/platform/ui_thread.h"
 #include "sdk/sdk_media.h"
 
@@ -21,6 +22,10 @@ void post_to(const QPointer<T>& guard, F fn) {
         if (guard) fn(guard.data());
     });
 }
+
+// Records screen as the application's top screen (the life-cycle handlers
+// ask it); every screen calls it when it appears.
+void mark_top_screen(qv::plat::Screen* screen);
 
 // "HH:mm:ss" of a duration, hours without a limit ("100:00:00").
 QString seconds_text(int64_t seconds);

@@ -3,6 +3,7 @@
 // through the list, the search, its results and both kinds of playback.
 
 #include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
