@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStyle>
+#include <algorithm>
 
 #include "app/platform/dialogs.h"
 #include "app/records/playback/QVRemoteRecordListViewController.h"
@@ -29,6 +30,21 @@ bool node_online(sdk_node_handle node) {
     return online;
 }
 
+namespace {
+
+// The rows' backgrounds take turns through four colours, one counter for
+// every row the record screens draw (UI thread only).
+QColor next_row_colour() {
+    static int counter = 0;
+    static const QColor colours[] = {QColor(0x1f, 0x6f, 0x4a), QColor(0x3a, 0xa5, 0x5d),
+                                     QColor(0xc0, 0x39, 0x2b), QColor(0xe0, 0xb0, 0x20)};
+    const int at = counter;
+    counter = at >= 3 ? 0 : at + 1;
+    return colours[std::min(at, 3)];
+}
+
+}  // namespace
+
 QListWidgetItem* node_row(sdk_node_handle node, const QString& name, int level, bool expanded) {
     const int type = node_type(node);
     const QString stats = record_node_statistics(node);
@@ -41,6 +57,13 @@ QListWidgetItem* node_row(sdk_node_handle node, const QString& name, int level, 
         item->setIcon(style->standardIcon(node_online(node) ? QStyle::SP_ComputerIcon
                                                             : QStyle::SP_MessageBoxWarning));
     item->setSizeHint(QSize(0, 49));
+    // A level-1 group keeps the plain background; other rows take the next
+    // colour as a marker strip.
+    if (!(type == k_node_group && level <= 1)) {
+        QColor c = next_row_colour();
+        c.setAlpha(60);
+        item->setBackground(c);
+    }
     return item;
 }
 
