@@ -87,6 +87,7 @@ QVNotificationViewController::QVNotificationViewController(QWidget* parent) : Sc
     counter_ = new QPushButton(this);
     counter_->setObjectName("btnAlertCount");
     counter_->setStyleSheet(QStringLiteral("background:#d33;color:white;border-radius:9px"));
+    counter_->setFixedSize(40, 20);
     counter_->hide();
     tabs->addWidget(tab_alarm_);
     tabs->addWidget(counter_);

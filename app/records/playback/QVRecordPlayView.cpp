@@ -46,12 +46,17 @@ void RecordPaintView::mouseReleaseEvent(QMouseEvent*) {
 QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
     setTitle(QStringLiteral("录像回放"));
     setNavigationBarHidden(true);
-    setStyleSheet(QStringLiteral("QVRecordPlayView{background:black} QLabel{color:white}"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("qv--app--QVRecordPlayView{background:black}"
+                       "#menuView,#progressView{background:#202020}"
+                       "#menuView QLabel,#progressView QLabel{color:white}"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
     menu_ = new QWidget(this);
     menu_->setObjectName("menuView");
+    menu_->setAttribute(Qt::WA_StyledBackground);
     auto* top = new QHBoxLayout(menu_);
     auto* back = new QPushButton(QStringLiteral("返回"), menu_);
     back->setObjectName("btnGoBack");
@@ -72,6 +77,7 @@ QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
 
     progress_ = new QWidget(this);
     progress_->setObjectName("progressView");
+    progress_->setAttribute(Qt::WA_StyledBackground);
     auto* bar = new QHBoxLayout(progress_);
     play_ = new QPushButton(QStringLiteral("播放"), progress_);
     play_->setObjectName("btnRecordStart");
