@@ -43,6 +43,11 @@ void RecordPaintView::mouseReleaseEvent(QMouseEvent*) {
     emit touched();
 }
 
+void RecordPaintView::resizeEvent(QResizeEvent*) {
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->move((width() - child->width()) / 2, (height() - child->height()) / 2);
+}
+
 QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
     setTitle(QStringLiteral("录像回放"));
     setNavigationBarHidden(true);

@@ -30,6 +30,8 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    // The loading cover stays in the middle.
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     QImage picture_;

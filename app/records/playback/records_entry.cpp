@@ -4,11 +4,13 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMainWindow>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <cstring>
 
+#include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
 #include "app/records/playback/QVRecordListViewController.h"
@@ -96,17 +98,26 @@ const bool registered = [] {
         auto* list = top_as<QVRecordListViewController>(c);
         if (!list) return false;
         list->segAction(1);
+        // Unfold the top-level groups, then search the first online device.
+        for (std::size_t i = 0; i < list->remoteNodeList().size(); ++i) {
+            const RecordTreeRow* r = list->remoteNodeList()[i];
+            if (r->group && r->level == 1 && !r->expanded)
+                list->selectRemoteRow(static_cast<int>(i));
+        }
+        // The recorder's first channel, through its channel sheet.
         const auto& rows = list->remoteNodeList();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             int type = 0;
             sdk_node_get_type(rows[i]->node, &type);
             bool online = false;
             sdk_node_is_online(rows[i]->node, &online);
-            if (type == 1 && online) {
+            if (type == 2 && online) {
+                c.note = rows[i]->name;
                 list->selectRemoteRow(static_cast<int>(i));
                 break;
             }
         }
+        if (auto* sheet = c.window->findChild<qv::plat::Dialog*>("action_sheet")) sheet->press(0);
         return c.wait_until(
             [list] { return qobject_cast<QVSelectedRecordDateView*>(list->presentedScreen()); }, 0);
     });
