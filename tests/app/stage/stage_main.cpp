@@ -47,6 +47,7 @@ constexpr std::chrono::milliseconds k_sound_period{200};
 const char* const k_user = "demo";
 const char* const k_password = "secret";
 
+// Every device grants the lower byte of rights and the alarm history (bit 22).
 std::string device(int id, const std::string& sn, const std::string& name, uint16_t port, int media,
                    const std::string& channels, const std::string& key,
                    const std::string& last_update) {
@@ -54,7 +55,7 @@ std::string device(int id, const std::string& sn, const std::string& name, uint1
            R"(", "SN": ")" + sn + R"(", "Name": ")" + name + R"(", "URI": "127.0.0.1:)" +
            std::to_string(port) + R"(", "EthernetURI": "", "LastUpdate": ")" + last_update +
            R"(", "MediaType": )" + std::to_string(media) + R"(, "Channel": ")" + channels +
-           R"(", "LoginKey": ")" + key + R"(", "PowerValue": "255"})";
+           R"(", "LoginKey": ")" + key + R"(", "PowerValue": "4194559"})";
 }
 
 std::string fixture(uint16_t relay, uint16_t nvr, uint16_t yard) {
@@ -65,6 +66,12 @@ std::string fixture(uint16_t relay, uint16_t nvr, uint16_t yard) {
                   R"(", "Content": "移动侦测", "SN": "QVDEMO0000001", "DeviceName": "Door",)"
                   R"( "State": 0, "Dtime": "2015-08-20 10:0)" +
                   std::to_string(i) + R"(:00"})";
+    // System messages, asked for page by page from page 1.
+    std::string messages;
+    for (int i = 1; i <= 3; ++i)
+        messages += std::string(i > 1 ? ", " : "") + R"({"MsgID": "m)" + std::to_string(i) +
+                    R"(", "MsgContent": "平台维护通知 )" + std::to_string(i) +
+                    R"(", "Dtime": "2015-08-1)" + std::to_string(i) + R"(T08:00:00.000"})";
     return std::string(R"({"time": "2015-08-20T10:11:12", "require_session": true, "users": [)") +
            R"({"name": ")" + k_user + R"(", "pass": ")" + k_password +
            R"(", "info": {"ID": 7, "Name": "demo", "NickName": "Demo", "Actor": 2,)"
@@ -82,7 +89,7 @@ std::string fixture(uint16_t relay, uint16_t nvr, uint16_t yard) {
            std::to_string(relay) +
            R"(, "TransferServiceID": "S1"}], "transfer_configs": [{"DeviceID": 1, "DeviceSN":)"
            R"( "QVDEMO0000001", "UseTransferService": 1, "ServiceID": "S1"}], "alarms": [)" +
-           alarms + "]}";
+           alarms + R"(], "alarm_first_page": 1, "system_messages": [)" + messages + "]}";
 }
 
 int fail(const std::string& why) {

@@ -1,6 +1,7 @@
 #pragma once
 // The simulated platform's alarm history and system notices. Alarms are
-// served in pages ("alarm_page_size", 10 by default; the first page is 0);
+// served in pages ("alarm_page_size", 10 by default; the first page is
+// "alarm_first_page", 0 by default);
 // State 0 is unread. Codes: 0 done, 2 no such alarm.
 
 #include <optional>
@@ -16,7 +17,7 @@ inline std::optional<answer_t> alarm_op(op_context_t& c) {
     const std::string& op = c.call.op;
     if (op == "GetAlarmHistory") {
         const int size = c.tree.get<int>("alarm_page_size", 10);
-        const int first = arg_int(c, "pageIndex") * size;
+        const int first = (arg_int(c, "pageIndex") - c.tree.get<int>("alarm_first_page", 0)) * size;
         ptree page;
         int i = 0;
         if (auto alarms = c.tree.get_child_optional("alarms"))

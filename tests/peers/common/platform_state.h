@@ -19,6 +19,7 @@
 #include "platform_ops_alarms.h"
 #include "platform_ops_groups.h"
 #include "platform_ops_patrol.h"
+#include "platform_ops_records.h"
 #include "platform_ops_service.h"
 #include "platform_ops_sharing.h"
 #include "platform_reply.h"  // first: it sets up the Boost headers
@@ -222,7 +223,8 @@ public:
             return list(out, c.op, "transfer_services", "TransferServiceInfoEx");
         if (c.op == "GetDeviceTransferConfig")
             return list(out, c.op, "transfer_configs", "DeviceTransferConfig");
-        for (auto* domain : {&account_op, &service_op, &group_op, &alarm_op, &sharing_op, &patrol_op})
+        for (auto* domain :
+             {&account_op, &service_op, &group_op, &alarm_op, &sharing_op, &patrol_op, &records_op})
             if (auto a = domain(context)) return *a;
         return fault("Unknown operation " + c.op);
     }

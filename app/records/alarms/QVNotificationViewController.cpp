@@ -1,0 +1,323 @@
+#include "app/records/alarms/QVNotificationViewController.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/platform/background.h"
+#include "app/platform/progress_hud.h"
+#include "app/platform/toast.h"
+#include "app/platform/ui_thread.h"
+#include "app/records/alarms/alarm_page.h"
+#include "app/records/alarms/system_message_request.h"
+#include "app/records/playback/record_ui_support.h"
+#include "sdk/sdk_platform.h"
+
+namespace qv::app {
+
+void QVNotificationViewController::viewWillAppear() {
+    mark_top_screen(this);
+}
+
+namespace {
+
+using Self = QPointer<QVNotificationViewController>;
+
+// Runs work in the background and then done on the UI thread while the
+// screen lives.
+template <class Work, class Done>
+void off_ui(QVNotificationViewController* screen, int& busy, Work work, Done done) {
+    ++busy;
+    Self self(screen);
+    int* counter = &busy;
+    qv::plat::run_in_background(
+        [self, counter, work = std::move(work), done = std::move(done)]() mutable {
+            auto result = work();
+            qv::plat::post(
+                [self, counter, done = std::move(done), result = std::move(result)]() mutable {
+                    if (!self) return;
+                    --*counter;
+                    done(std::move(result));
+                });
+        });
+}
+
+QWidget* alarm_cell(const QVAlarmInfo& a, int row) {
+    auto* cell = new QWidget;
+    cell->setObjectName(QStringLiteral("alarmCell_%1").arg(row));
+    cell->setProperty("read", a.is_read != 0);
+    cell->setStyleSheet(a.is_read != 0 ? QStringLiteral("background:#e4e4e4")
+                                       : QStringLiteral("background:white"));
+    auto* layout = new QHBoxLayout(cell);
+    auto* picture = new QLabel(QStringLiteral("报警图片"), cell);
+    picture->setObjectName("cellDevImage");
+    picture->setFixedSize(96, 72);
+    picture->setAlignment(Qt::AlignCenter);
+    picture->setStyleSheet(QStringLiteral("background:#bcd;border:1px solid #999"));
+    layout->addWidget(picture);
+    auto* texts = new QVBoxLayout;
+    auto* name = new QLabel(a.name, cell);
+    name->setObjectName("cellDevnameLabel");
+    name->setWordWrap(true);
+    auto* content = new QLabel(a.content, cell);
+    content->setObjectName("labelContent");
+    content->setWordWrap(true);
+    auto* date = new QLabel(a.time, cell);
+    date->setObjectName("labelDate");
+    texts->addWidget(name);
+    texts->addWidget(content);
+    texts->addWidget(date);
+    layout->addLayout(texts, 1);
+    return cell;
+}
+
+}  // namespace
+
+QVNotificationViewController::QVNotificationViewController(QWidget* parent) : Screen(parent) {
+    setTitle(QStringLiteral("消息"));
+    auto* layout = new QVBoxLayout(this);
+    auto* tabs = new QHBoxLayout;
+    tab_alarm_ = new QPushButton(QStringLiteral("报警消息"), this);
+    tab_alarm_->setObjectName("btnAlarmNoti");
+    tab_system_ = new QPushButton(QStringLiteral("系统消息"), this);
+    tab_system_->setObjectName("btnSystemNoti");
+    counter_ = new QPushButton(this);
+    counter_->setObjectName("btnAlertCount");
+    counter_->setStyleSheet(QStringLiteral("background:#d33;color:white;border-radius:9px"));
+    counter_->setFixedSize(40, 20);
+    counter_->hide();
+    tabs->addWidget(tab_alarm_);
+    tabs->addWidget(counter_);
+    tabs->addWidget(tab_system_);
+    layout->addLayout(tabs);
+    connect(tab_alarm_, &QPushButton::clicked, this, [this] { btnAlarmInfoSelected(); });
+    connect(tab_system_, &QPushButton::clicked, this, [this] { btnSystemInfoSelected(); });
+
+    alarm_side_ = new QWidget(this);
+    alarm_side_->setObjectName("alarmTableViewBgView");
+    auto* alarm_layout = new QVBoxLayout(alarm_side_);
+    auto* alarm_bar = new QHBoxLayout;
+    auto* refresh = new QPushButton(QStringLiteral("刷新"), alarm_side_);
+    refresh->setObjectName("alarmRefreshHeader");
+    flag_ = new QPushButton(QStringLiteral("全部标为已读"), alarm_side_);
+    flag_->setObjectName("flagButton");
+    flag_->hide();
+    alarm_bar->addWidget(refresh);
+    alarm_bar->addStretch();
+    alarm_bar->addWidget(flag_);
+    alarm_layout->addLayout(alarm_bar);
+    alarm_table_ = new QListWidget(alarm_side_);
+    alarm_table_->setObjectName("alarmInfoTableView");
+    alarm_layout->addWidget(alarm_table_);
+    auto* more = new QPushButton(QStringLiteral("加载更多"), alarm_side_);
+    more->setObjectName("alarmRefreshFooter");
+    alarm_layout->addWidget(more);
+    layout->addWidget(alarm_side_);
+    connect(refresh, &QPushButton::clicked, this, [this] { alarmPullDown(); });
+    connect(more, &QPushButton::clicked, this, [this] { alarmPullUp(); });
+    connect(flag_, &QPushButton::clicked, this, [this] { alreadyMarkAllNoti(); });
+    connect(alarm_table_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* i) { HandleAlertInfoRead(alarm_table_->row(i)); });
+
+    system_table_ = new QListWidget(this);
+    system_table_->setObjectName("systemInfoTableView");
+    auto* sys_refresh = new QPushButton(QStringLiteral("刷新"), this);
+    sys_refresh->setObjectName("systemRefreshHeader");
+    auto* sys_more = new QPushButton(QStringLiteral("加载更多"), this);
+    sys_more->setObjectName("systemRefreshFooter");
+    layout->addWidget(sys_refresh);
+    layout->addWidget(system_table_);
+    layout->addWidget(sys_more);
+    connect(sys_refresh, &QPushButton::clicked, this, [this] { systemPullDown(); });
+    connect(sys_more, &QPushButton::clicked, this, [this] { systemPullUp(); });
+    // The system side's controls follow the table's visibility.
+    for (QWidget* w : {static_cast<QWidget*>(sys_refresh), static_cast<QWidget*>(sys_more)})
+        w->setProperty("systemSide", true);
+}
+
+void QVNotificationViewController::viewDidLoad() {
+    showAlarmSide(true);
+    window_ = alarm_window(QDateTime::currentDateTime());
+    initAlarmInfo(true);
+    initSystemInfo();
+}
+
+void QVNotificationViewController::showAlarmSide(bool alarms) {
+    tab_alarm_->setEnabled(!alarms);
+    tab_system_->setEnabled(alarms);
+    alarm_side_->setVisible(alarms);
+    system_table_->setVisible(!alarms);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->property("systemSide").toBool()) w->setVisible(!alarms);
+}
+
+void QVNotificationViewController::btnAlarmInfoSelected() {
+    showAlarmSide(true);
+    window_ = alarm_window(QDateTime::currentDateTime());
+    initAlarmInfo(true);
+}
+
+void QVNotificationViewController::btnSystemInfoSelected() {
+    showAlarmSide(false);
+    initSystemInfo();
+}
+
+void QVNotificationViewController::initAlarmInfo(bool overlay) {
+    if (!may_see_alarms(deviceActor)) {
+        qv::plat::show_toast(QStringLiteral("无权限查看报警"));
+        return;
+    }
+    alarms_.clear();
+    alarm_page_ = 1;
+    reloadAlarms();
+    if (!overlay) {
+        fetchAlarmPage();
+        return;
+    }
+    ++busy_;
+    auto* hud = qv::plat::ProgressHud::showOn(alarm_side_, QStringLiteral("正在获取报警信息"));
+    QPointer<qv::plat::ProgressHud> hud_guard(hud);
+    const sdk_server_handle s = server;
+    const AlarmWindow w = window_;
+    const int page = static_cast<int>(alarm_page_);
+    Self self(this);
+    qv::plat::run_in_background([self, hud_guard, s, w, page] {
+        auto rows = fetch_alarm_page(s, w.start, w.end, page, QDate::currentDate());
+        const int unread = fetch_unread_count(s);
+        qv::plat::post([self, hud_guard, rows = std::move(rows), unread]() mutable {
+            if (hud_guard) hud_guard->finish();
+            if (!self) return;
+            --self->busy_;
+            for (auto& r : rows) self->alarms_.push_back(std::move(r));
+            ++self->alarm_page_;
+            self->reloadAlarms();
+            self->applyUnread(unread);
+        });
+    });
+}
+
+void QVNotificationViewController::fetchAlarmPage() {
+    const sdk_server_handle s = server;
+    const AlarmWindow w = window_;
+    const int page = static_cast<int>(alarm_page_);
+    off_ui(
+        this, busy_,
+        [s, w, page] {
+            return std::make_pair(fetch_alarm_page(s, w.start, w.end, page, QDate::currentDate()),
+                                  fetch_unread_count(s));
+        },
+        [this](std::pair<std::vector<QVAlarmInfo>, int> got) {
+            for (auto& r : got.first) alarms_.push_back(std::move(r));
+            ++alarm_page_;  // advances whether the page brought rows or not
+            reloadAlarms();
+            applyUnread(got.second);
+        });
+}
+
+void QVNotificationViewController::alarmPullDown() {
+    window_ = alarm_window(QDateTime::currentDateTime());
+    initAlarmInfo(false);
+}
+
+void QVNotificationViewController::alarmPullUp() {
+    if (!pull_up_fetches(alarms_.size(), k_alarm_page_rows)) return;
+    fetchAlarmPage();
+}
+
+void QVNotificationViewController::initSystemInfo() {
+    messages_.clear();
+    system_page_ = 1;
+    reloadMessages();
+    fetchSystemPage(true);
+}
+
+void QVNotificationViewController::fetchSystemPage(bool) {
+    const sdk_server_handle s = server;
+    const int64_t page = system_page_;
+    off_ui(
+        this, busy_, [s, page] { return fetch_system_messages(s, page, QDate::currentDate()); },
+        [this](std::optional<std::vector<QVSystemInfo>> got) {
+            if (got)
+                for (auto& m : *got) messages_.push_back(std::move(m));
+            ++system_page_;
+            reloadMessages();
+        });
+}
+
+void QVNotificationViewController::systemPullDown() {
+    initSystemInfo();
+}
+
+void QVNotificationViewController::systemPullUp() {
+    if (!pull_up_fetches(messages_.size(), k_message_page_rows)) return;
+    fetchSystemPage(false);
+}
+
+void QVNotificationViewController::setAlarmCount() {
+    const sdk_server_handle s = server;
+    off_ui(
+        this, busy_, [s] { return fetch_unread_count(s); },
+        [this](int count) { applyUnread(count); });
+}
+
+void QVNotificationViewController::applyUnread(int count) {
+    const UnreadDisplay d = unread_display(count);
+    counter_->setVisible(d.counter_visible);
+    counter_->setText(d.counter_text);
+    if (badge) badge(d.badge_set);
+    flag_->setVisible(d.flag_shown);
+}
+
+void QVNotificationViewController::HandleAlertInfoRead(int row) {
+    if (row < 0 || row >= static_cast<int>(alarms_.size())) return;
+    QVAlarmInfo& a = alarms_[static_cast<std::size_t>(row)];
+    if (a.is_read == 0) a.is_read = k_alarm_marked_read;
+    reloadAlarms();
+    setAlarmCount();
+    markOnServer(a.alert_id);  // sent even for an alarm already read
+}
+
+void QVNotificationViewController::markOnServer(const QString& alert_id) {
+    if (!server) return;
+    const sdk_server_handle s = server;
+    const QByteArray id = alert_id.toUtf8();
+    off_ui(
+        this, busy_, [s, id] { return sdk_server_mark_alarm_read(s, id.constData()); },
+        [this](int code) {
+            if (code == 0) setAlarmCount();
+        });
+}
+
+void QVNotificationViewController::alreadyMarkAllNoti() {
+    for (auto& a : alarms_) a.is_read = k_alarm_marked_read;
+    reloadAlarms();
+    const sdk_server_handle s = server;
+    off_ui(
+        this, busy_, [s] { return sdk_server_mark_all_alarms_read(s); },
+        [this](int code) {
+            if (code == 0) setAlarmCount();
+        });
+    setAlarmCount();
+}
+
+void QVNotificationViewController::reloadAlarms() {
+    alarm_table_->clear();
+    for (std::size_t i = 0; i < alarms_.size(); ++i) {
+        auto* item = new QListWidgetItem(alarm_table_);
+        item->setSizeHint(QSize(0, 130));
+        alarm_table_->setItemWidget(item, alarm_cell(alarms_[i], static_cast<int>(i)));
+    }
+}
+
+void QVNotificationViewController::reloadMessages() {
+    system_table_->clear();
+    for (const auto& m : messages_) {
+        auto* item = new QListWidgetItem(m.content + QLatin1Char('\n') + m.date, system_table_);
+        item->setSizeHint(QSize(0, 60));
+    }
+}
+
+}  // namespace qv::app

@@ -1,0 +1,78 @@
+#pragma once
+// Alarm history and system messages under two tabs. The lists change only on
+// the UI thread: every fetch runs in the background and hands its page back.
+
+#include <QDate>
+#include <functional>
+#include <vector>
+
+#include "app/platform/screen.h"
+#include "app/records/alarms/QVAlarmInfo.h"
+#include "app/records/alarms/alarm_time_text.h"
+#include "sdk/sdk_types.h"
+
+class QListWidget;
+class QPushButton;
+
+namespace qv::app {
+
+class QVNotificationViewController : public qv::plat::Screen {
+    Q_OBJECT
+public:
+    explicit QVNotificationViewController(QWidget* parent = nullptr);
+
+    // Given by the opener before the screen loads.
+    int64_t deviceActor = 0;
+    sdk_server_handle server = nullptr;
+    // The badge of the second tab: set (a badge without a number) or cleared.
+    std::function<void(bool)> badge;
+
+    // Tabs, the pull-down and pull-up of each list, marking.
+    void btnAlarmInfoSelected();
+    void btnSystemInfoSelected();
+    void alarmPullDown();
+    void alarmPullUp();
+    void systemPullDown();
+    void systemPullUp();
+    void HandleAlertInfoRead(int row);
+    void alreadyMarkAllNoti();
+
+    const std::vector<QVAlarmInfo>& allAlarmInfoList() const { return alarms_; }
+    const std::vector<QVSystemInfo>& allSystemInfoList() const { return messages_; }
+    int64_t alarmPageNumber() const { return alarm_page_; }
+    int64_t systemPageNumber() const { return system_page_; }
+    // Fetches still running (tests wait for none).
+    int busy() const { return busy_; }
+
+protected:
+    void viewWillAppear() override;
+    void viewDidLoad() override;
+
+private:
+    void showAlarmSide(bool alarms);
+    void initAlarmInfo(bool overlay);
+    void fetchAlarmPage();
+    void initSystemInfo();
+    void fetchSystemPage(bool fresh);
+    void setAlarmCount();
+    void applyUnread(int count);
+    void reloadAlarms();
+    void reloadMessages();
+    void markOnServer(const QString& alert_id);
+
+    QPushButton* tab_alarm_;
+    QPushButton* tab_system_;
+    QWidget* alarm_side_;
+    QListWidget* alarm_table_;
+    QListWidget* system_table_;
+    QPushButton* counter_;
+    QPushButton* flag_;
+    std::vector<QVAlarmInfo> alarms_;
+    std::vector<QVSystemInfo> messages_;
+    int64_t alarm_page_ = 1;
+    int64_t system_page_ = 1;
+    AlarmWindow window_;
+    int busy_ = 0;
+};
+
+}  // namespace qv::app

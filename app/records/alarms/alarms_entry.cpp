@@ -1,0 +1,108 @@
+// How the user reaches the alarm and message lists (a menu action of the
+// main window) and the alarm sound choice; and their demo steps.
+
+#include "app/records/alarms/alarms_entry.h"
+
+#include <QListWidget>
+
+#include "app/platform/navigation_controller.h"
+#include "app/platform/plist.h"
+#include "app/platform/registry.h"
+#include "app/platform/tab_bar_controller.h"
+#include "app/records/playback/session_rights.h"
+#include "app/shell/core/QVAppDelegate.h"
+
+namespace qv::app {
+
+QVNotificationViewController* make_notification_screen() {
+    auto* screen = new QVNotificationViewController;
+    screen->setObjectName("QVNotificationViewController");
+    if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate()) {
+        screen->server = app->Getmyserverid();
+        screen->deviceActor = session_rights(app->GetTreeHandle());
+        // The badge of the tab bar's second item: a bare mark while alarms
+        // are unread.
+        QPointer<qv::plat::NavigationController> nav(app->navigationControllerLogin());
+        screen->badge = [nav](bool set) {
+            if (!nav) return;
+            if (auto* tabs = nav->find<qv::plat::TabBarController>())
+                tabs->setBadge(1, set ? QStringLiteral("") : QString());
+        };
+    }
+    return screen;
+}
+
+// The sound choice for the signed-in account: its profile from the
+// notification file.
+QVAlarmChoiceController* make_alarm_choice_screen() {
+    auto* screen = new QVAlarmChoiceController;
+    screen->setObjectName("QVAlarmChoiceController");
+    screen->soundsDir = alarm_sounds_dir();
+    if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate()) {
+        screen->notificationFilePath = app->notificationFilePath();
+        if (auto file = qv::plat::read_plist(app->notificationFilePath()))
+            screen->profile = file->toMap().value(app->loginUserName()).toStringList();
+    }
+    return screen;
+}
+
+namespace {
+
+template <class T>
+T* top_as(DemoContext& c) {
+    return c.nav ? qobject_cast<T*>(c.nav->top()) : nullptr;
+}
+
+// Back to the screen the walk started its own screens from.
+void back_to_main(DemoContext& c) {
+    while (c.nav && c.nav->stack().size() > 2) c.nav->pop(false);
+}
+
+const bool registered = [] {
+    register_entry({.kind = EntryKind::Action,
+                    .order = 31,
+                    .title = QStringLiteral("报警消息"),
+                    .object_name = "action_alarms",
+                    .make = [] { return make_notification_screen(); }});
+
+    register_demo_step(560, "alarm-list", [](DemoContext& c) {
+        back_to_main(c);
+        auto* screen = make_notification_screen();
+        c.nav->push(screen, false);
+        const bool ok = c.wait_until(
+            [screen] { return screen->busy() == 0 && !screen->allAlarmInfoList().empty(); }, 0);
+        c.note = QStringLiteral("%1 alarm(s), %2 message(s)")
+                     .arg(screen->allAlarmInfoList().size())
+                     .arg(screen->allSystemInfoList().size());
+        return ok;
+    });
+    register_demo_step(565, "system-messages", [](DemoContext& c) {
+        auto* screen = top_as<QVNotificationViewController>(c);
+        if (!screen) return false;
+        screen->btnSystemInfoSelected();
+        return c.wait_until(
+            [screen] { return screen->busy() == 0 && !screen->allSystemInfoList().empty(); }, 0);
+    });
+    register_demo_step(570, "alarm-sound", [](DemoContext& c) {
+        back_to_main(c);
+        if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate()) {
+            // The account's profile as the settings write it when alarms are
+            // received.
+            QVariantMap file =
+                qv::plat::read_plist(app->notificationFilePath()).value_or(QVariant()).toMap();
+            const QString user = app->loginUserName();
+            if (file.value(user).toStringList().size() < 4)
+                file.insert(user, QStringList{user, "1", QStringLiteral("叮咚"), "1"});
+            qv::plat::write_plist(app->notificationFilePath(), file, true);
+        }
+        auto* screen = make_alarm_choice_screen();
+        c.nav->push(screen, false);
+        const bool ok = c.wait_until([screen] { return screen->choice() != nullptr; }, 0);
+        screen->pickRow(2);
+        return ok && screen->choice()->rows().size() >= 4;
+    });
+    return true;
+}();
+
+}  // namespace
+}  // namespace qv::app

@@ -1,0 +1,68 @@
+#pragma once
+// The record list: the phone's local recordings (play, delete) and, with the
+// right to, the device tree for a search of recordings kept on devices.
+
+#include <QStringList>
+#include <vector>
+
+#include "app/platform/screen.h"
+#include "sdk/sdk_tree.h"
+
+class QListWidget;
+class QPushButton;
+
+namespace qv::app {
+
+// Bit of the session's rights mask that allows remote recordings.
+inline constexpr int64_t k_remote_records_right = 4;
+
+// A row of the remote tree.
+struct RecordTreeRow {
+    sdk_node_handle node = nullptr;
+    int level = 1;
+    QString name;
+    bool group = false;
+    bool expanded = false;
+    std::vector<RecordTreeRow> children;
+};
+
+class QVRecordListViewController : public qv::plat::Screen {
+    Q_OBJECT
+public:
+    explicit QVRecordListViewController(QWidget* parent = nullptr);
+
+    // Given by the opener before the screen loads.
+    int64_t deviceActor = 0;
+    QString localVideoPath;
+    std::vector<sdk_node_handle> expandViewArray;  // the level-1 nodes
+
+    void segAction(int segment);
+    void deleteLocalRow(int row);
+    void selectLocalRow(int row);
+    void selectRemoteRow(int row);
+
+    const QStringList& localRecordList() const { return local_; }
+    const std::vector<const RecordTreeRow*>& remoteNodeList() const { return shown_; }
+
+protected:
+    void viewWillAppear() override;
+    void viewDidLoad() override;
+
+private:
+    void initLoadLocalData();
+    void fillNodesArray();
+    void fillDisplayArray();
+    void reloadLocal();
+    void reloadRemote();
+
+    QPushButton* seg_local_;
+    QPushButton* seg_remote_;
+    QListWidget* local_table_;
+    QListWidget* remote_table_;
+    QPushButton* delete_;
+    QStringList local_;
+    std::vector<RecordTreeRow> tree_nodes_;
+    std::vector<const RecordTreeRow*> shown_;
+};
+
+}  // namespace qv::app

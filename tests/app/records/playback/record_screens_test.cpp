@@ -1,0 +1,274 @@
+// The record screens with the SDK double: the record list, the tree rows,
+// the search form, the channel sheet, the result list and the playback view.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include "app/platform/user_defaults.h"
+#include "app/records/playback/QVRecordDeviceListViewController.h"
+#include "app/records/playback/QVRecordListViewController.h"
+#include "app/records/playback/QVRecordPlayView.h"
+#include "app/records/playback/QVRemoteRecordListViewController.h"
+#include "app/records/playback/QVSelectedRecordDateView.h"
+#include "tests/app/support/screen_fixture.h"
+
+namespace qv::app {
+namespace {
+
+using namespace std::chrono_literals;
+using qv::test::sdk_double;
+using qv::test::TreeNode;
+
+class RecordScreens : public qv::test::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        qv::plat::UserDefaults::standard().remove(k_record_mode_default);
+    }
+    bool wait_toast(const QString& t) {
+        return wait_until([&] { return text("toast_label") == t; });
+    }
+
+    // root: group "B组" (with a sub-group and two devices), devices "abc"
+    // (online), "Abd" (online), "北京" (online), "zoo" (offline), group
+    // "a组", and a four-channel recorder.
+    std::vector<sdk_node_handle> top_nodes() {
+        sdk_double().set_tree(TreeNode::group(
+            0, "root",
+            {TreeNode::group(10, "B组",
+                             {TreeNode::device(11, "z-cam", "SN0000000011", false),
+                              TreeNode::group(12, "子组", {TreeNode::device(13, "c", "SN13")}),
+                              TreeNode::device(14, "a-cam", "SN0000000014")}),
+             TreeNode::device(1, "北京", "SN0000000001"), TreeNode::device(2, "zoo", "SN02", false),
+             TreeNode::device(3, "Abd", "SN0000000003"), TreeNode::device(4, "abc", "SN04"),
+             TreeNode::group(20, "a组"),
+             TreeNode::multi_device(
+                 5, "NVR", "SN05",
+                 {TreeNode::channel(51, "门口", 3), TreeNode::channel(52, "后门", 1),
+                  TreeNode::channel(53, "仓库", 2)})}));
+        sdk_node_handle root = sdk_double().node_handle(sdk_double().root());
+        std::vector<sdk_node_handle> out;
+        int n = 0;
+        sdk_node_get_child_count(root, &n);
+        for (int i = 0; i < n; ++i) {
+            sdk_node_handle c = nullptr;
+            sdk_node_get_child_at(root, i, &c);
+            out.push_back(c);
+        }
+        return out;
+    }
+    static QStringList texts(QListWidget* list) {
+        QStringList out;
+        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text().trimmed();
+        return out;
+    }
+    void touch(const QString& name) {
+        QFile f(videos_.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    QTemporaryDir videos_;
+};
+
+TEST_F(RecordScreens, LocalRecordingsNewestFirstAndDeleteKeepsTheOrder) {
+    touch("20260301083000.qvv");
+    touch("20260302083000.qvv");
+    touch("20260303083000.qvv");
+    touch("20260304083000.jpg");
+    auto* screen = new QVRecordListViewController;
+    screen->localVideoPath = videos_.path();
+    show(screen);
+    auto* table = find<QListWidget>("localRecordTableView");
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(texts(table),
+              QStringList({"20260303083000.qvv", "20260302083000.qvv", "20260301083000.qvv"}));
+    table->setCurrentRow(1);
+    ASSERT_TRUE(click("btnDeleteLocal"));
+    EXPECT_EQ(texts(table), QStringList({"20260303083000.qvv", "20260301083000.qvv"}));
+    EXPECT_FALSE(QFile::exists(videos_.filePath("20260302083000.qvv")));
+}
+
+TEST_F(RecordScreens, RemoteRowsNeedTheRightAndComeGroupsOnlineOfflineByName) {
+    auto* screen = new QVRecordListViewController;
+    screen->localVideoPath = videos_.path();
+    screen->expandViewArray = top_nodes();
+    screen->deviceActor = 0x3;  // without the value 4
+    show(screen);
+    ASSERT_TRUE(click("segRemote"));
+    EXPECT_TRUE(wait_toast(QString::fromUtf8("没有权限")));
+    EXPECT_TRUE(screen->findChild<QWidget*>("localRecordTableView")->isVisible());
+    EXPECT_FALSE(screen->findChild<QWidget*>("remoteNodeListTableView")->isVisible());
+
+    screen->deviceActor = 0x4;
+    ASSERT_TRUE(click("segRemote"));
+    ASSERT_TRUE(screen->findChild<QWidget*>("remoteNodeListTableView")->isVisible());
+    QStringList names;
+    for (const RecordTreeRow* r : screen->remoteNodeList()) names << r->name;
+    EXPECT_EQ(names, QStringList({"a组", "B组", "abc", "Abd", "NVR", "北京", "zoo"}));
+
+    // A level-1 group unfolds in place; its sub-group opens a device list
+    // with the group's children in tree order.
+    screen->selectRemoteRow(1);
+    names.clear();
+    for (const RecordTreeRow* r : screen->remoteNodeList()) names << r->name;
+    EXPECT_EQ(names.mid(0, 5), QStringList({"a组", "B组", "z-cam", "子组", "a-cam"}));
+    screen->selectRemoteRow(3);
+    auto* list = qobject_cast<QVRecordDeviceListViewController*>(nav()->top());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->devArray().size(), 1u);
+}
+
+TEST_F(RecordScreens, DeviceListPutsSubGroupsFirstThenOnlineThenOffline) {
+    const auto top = top_nodes();
+    auto* screen = new QVRecordDeviceListViewController;
+    show(screen);
+    screen->setDevArray({top[0]});
+    screen->selectRow(0);  // the group "B组"
+    auto* next = qobject_cast<QVRecordDeviceListViewController*>(nav()->top());
+    ASSERT_NE(next, nullptr);
+    auto* table = next->findChild<QListWidget*>("deviceListTableView");
+    QStringList names = texts(table);
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_TRUE(names[0].startsWith(QString::fromUtf8("子组")));
+    EXPECT_EQ(names[1], "a-cam");
+    EXPECT_EQ(names[2], "z-cam");
+}
+
+TEST_F(RecordScreens, ChannelSheetInChannelOrderAndItsLastButtonOpensNothing) {
+    const auto top = top_nodes();
+    auto* screen = new QVRecordDeviceListViewController;
+    show(screen);
+    screen->setDevArray({top[6]});
+    screen->selectRow(0);
+    QStringList shown;
+    for (int i = 0; i < 4; ++i) {
+        auto* b = find<QPushButton>(QStringLiteral("sheet_button_%1").arg(i));
+        ASSERT_NE(b, nullptr) << i;
+        shown << b->text();
+    }
+    EXPECT_EQ(shown, QStringList({"后门", "仓库", "门口", "取消"}));
+    ASSERT_TRUE(click("sheet_button_3"));
+    QApplication::processEvents();
+    EXPECT_EQ(screen->presentedScreen(), nullptr);
+
+    screen->selectRow(0);
+    ASSERT_TRUE(click("sheet_button_2"));
+    auto* form = qobject_cast<QVSelectedRecordDateView*>(screen->presentedScreen());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->channelId, "3");
+}
+
+TEST_F(RecordScreens, FormRefusesEqualTimesAndRemembersTheRecorderChoice) {
+    const auto top = top_nodes();
+    auto* screen = new QVRecordDeviceListViewController;
+    show(screen);
+    screen->setDevArray({top[4]});  // "abc", a single-channel device
+    screen->selectRow(0);
+    auto* form = qobject_cast<QVSelectedRecordDateView*>(screen->presentedScreen());
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(find<QPushButton>("nvsRecordButton")->isChecked());
+    for (const char* b : {"handleButton", "alarmButton", "timerButton"})
+        EXPECT_TRUE(find<QPushButton>(b)->isChecked()) << b;
+    find<QPushButton>("startTimeButton")->setText(find<QPushButton>("endTimeButton")->text());
+    ASSERT_TRUE(click("searchButton"));
+    EXPECT_TRUE(wait_toast(QString::fromUtf8("开始时间必须小于结束时间")));
+    EXPECT_EQ(nav()->stack().size(), 1);
+
+    find<QPushButton>("startTimeButton")->setText("2026-01-01 00:00:00");
+    ASSERT_TRUE(click("nvsRecordButton"));
+    ASSERT_TRUE(click("searchButton"));
+    auto* list = qobject_cast<QVRemoteRecordListViewController*>(nav()->top());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->request.connectMode, 7);
+    EXPECT_EQ(list->request.fileType, 7);
+    EXPECT_EQ(list->request.channelId, "0");
+    EXPECT_EQ(qv::plat::UserDefaults::standard().string(k_record_mode_default), "7");
+    ASSERT_TRUE(wait_until([&] { return !list->searching(); }));
+
+    // The next form starts with the recorder on.
+    auto* again = new QVSelectedRecordDateView;
+    screen->present(again);
+    EXPECT_TRUE(again->findChild<QPushButton*>("nvsRecordButton")->isChecked());
+}
+
+TEST_F(RecordScreens, ResultListOutlivedByItsSearchStillLogsEverySessionOut) {
+    sdk_double().set_delay("sdk_record_query", 300ms);
+    auto* root = new QVRecordDeviceListViewController;
+    show(root);
+    auto* list = new QVRemoteRecordListViewController;
+    list->request.nodeHandle = reinterpret_cast<sdk_node_handle>(0x99);
+    list->request.connectMode = 7;
+    list->request.channelId = "0";
+    nav()->push(list, false);
+    list->startSearchFileList();
+    ASSERT_TRUE(sdk_double().wait_for_call("sdk_device_login_node", 1, 30s));
+    QPointer<QVRemoteRecordListViewController> gone(list);
+    nav()->pop(false);  // the screen goes while its search runs
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(gone.isNull());
+    EXPECT_EQ(sdk_double().count("sdk_device_logout"), 0);
+    ASSERT_TRUE(wait_until([] { return sdk_double().count("sdk_device_logout") == 2; }));
+    EXPECT_EQ(sdk_double().count("sdk_device_login_node"), 2);
+}
+
+TEST_F(RecordScreens, PlaybackOfARecorderFileShowsThirtyMinutesAndIgnoresFramesWhileDragged) {
+    sdk_playback_frame_callback callback = nullptr;
+    void* user = nullptr;
+    sdk_double().hooks.sdk_playback_open = [&](sdk_device_handle, const _PLAYBACK_PARAM* p,
+                                               _PLAYBACK_RES* res, sdk_stream_handle* out) {
+        std::memset(res, 0, sizeof *res);
+        res->continuous_time = 90;
+        callback = p->callback;
+        user = p->user;
+        *out = static_cast<sdk_stream_handle>(sdk_double().fake_address());
+        return 0;
+    };
+    auto* root = new QVRecordDeviceListViewController;
+    show(root);
+    auto* view = new QVRecordPlayView;
+    QVRecordVideoObject rec;
+    rec.fileName = "/nvs/cam1.rec";
+    rec.channelId = "0";
+    rec.deviceRecordType = 1;
+    view->setRecordInfo(rec);
+    view->Setmyuserid(reinterpret_cast<sdk_device_handle>(0x77));
+    nav()->push(view, false);
+    view->StartRemoteRecordVideoPlayInback();
+    auto* total = find<QLabel>("labTotal_timecost");
+    ASSERT_TRUE(wait_until([&] { return total->text() == "00:30:00"; }));
+    ASSERT_TRUE(sdk_double().wait_for_call("sdk_playback_check", 1, 30s));
+    auto* slider = find<QSlider>("myPlaySlider");
+    EXPECT_TRUE(slider->isEnabled());
+
+    auto frame = [&](uint64_t ms) {
+        char bytes[64] = {};
+        _FRAME_DATA f{};
+        f.head.frame_type = 1;
+        f.head.time = ms;
+        f.length = sizeof bytes;
+        f.data = bytes;
+        callback(user, false, &f, 0);
+    };
+    frame(0);
+    frame(5000);
+    ASSERT_TRUE(wait_until([&] { return slider->value() == 5; }));
+    emit slider->sliderPressed();
+    slider->setValue(600);
+    frame(9000);
+    QTest::qWait(100);
+    EXPECT_EQ(slider->value(), 600);
+    emit slider->sliderReleased();
+    ASSERT_TRUE(sdk_double().wait_for_call("sdk_playback_check", 2, 30s));
+    EXPECT_EQ(sdk_double().count("sdk_playback_close"), 1);
+    ASSERT_TRUE(click("btnGoBack"));
+    ASSERT_TRUE(wait_until([] { return sdk_double().count("sdk_video_decoder_close") == 1; }));
+}
+
+}  // namespace
+}  // namespace qv::app
