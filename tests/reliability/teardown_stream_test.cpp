@@ -128,7 +128,7 @@ TEST_F(TeardownStreams, TalkClosesWhileFramesAreBeingSent) {
                 const int r = sdk_talk_send(h, &frame.frame);
                 if (r == SDK_ERR_NO_OBJECT) return;
                 EXPECT_EQ(r, SDK_OK);
-                if (after_close) u.probe.on_call();  // late: counted as such
+                if (after_close) u.probe.count_late();  // went through after the close
                 sent.fetch_add(1);
             }
         };

@@ -108,7 +108,7 @@ struct stream_user {
 
 private:
     void on_frame(_FRAME_DATA* f, unsigned error) {
-        probe.on_call();
+        auto call = probe.enter();
         if (!f || error != 0)
             failures.fetch_add(1);
         else if (failures.load() > 0)
@@ -120,6 +120,8 @@ private:
             if (inside) {
                 inside_result.store(inside());
             } else {
+                call.closes_here();
+                probe.closing();
                 inside_result.store(close(h));
                 probe.closed();
             }
@@ -201,6 +203,7 @@ inline void close_beside_witness(stream_user& u, close_way way,
 
 // The witness closes in its turn, having had no failure.
 inline void close_witness(stream_user& witness) {
+    witness.probe.closing();
     EXPECT_EQ(witness.close(witness.handle), SDK_OK);
     witness.probe.closed();
     EXPECT_EQ(witness.failures.load(), 0);
