@@ -69,6 +69,9 @@ private:
     std::thread thread_;
 };
 
+// How long the function works on each frame.
+inline constexpr std::chrono::microseconds k_frame_work{200};
+
 // One stream handle and the function behind it. A listener hears the shared
 // sound from its open on, so frames may reach the function before the open
 // has handed out the handle: the handle is published atomically, and the
@@ -114,6 +117,9 @@ private:
         else if (failures.load() > 0)
             frames_after_failure.fetch_add(1);
         if (f && f->data) sum.fetch_add(touch_bytes(f->data, f->length));
+        // An application's function takes a moment over a frame: a close
+        // that does not wait for the one running is then caught in the act.
+        std::this_thread::sleep_for(k_frame_work);
         const sdk_stream_handle h = handle.load();
         const bool end_of_file = f && error == 0 && f->length == 0;
         if (close_inside && (!at_end || end_of_file) && h && !inside_done.exchange(true)) {
