@@ -24,7 +24,11 @@ const char* const k_filler_bytes = "128";
 
 class TeardownStreams : public StreamCallsBase {
 protected:
-    stream_user& next_user(close_way way) { return users_.next(way); }
+    stream_user& next_user(close_way way) {
+        stream_user& u = users_.next(way);
+        u.frame_work = k_frame_work;
+        return u;
+    }
     void expect_none_late() const { users_.expect_none_late(); }
 
     // Every cycle a stream started by open is closed its cycle's way beside

@@ -27,6 +27,9 @@ namespace teardown_test {
 // Cycles of every race: enough for the interleavings to vary, few enough
 // for a sanitizer run to stay short.
 inline constexpr int k_cycles = 50;
+// A call that has not returned this long after a close ran under it has
+// hung: a busy machine delays an answer by seconds, never by a minute.
+inline constexpr std::chrono::seconds k_call_return_limit{60};
 
 // The application's side of one handle. The test marks the probe closing
 // right before the close begins and closed right after the close returns
@@ -111,12 +114,11 @@ public:
     side_call(const side_call&) = delete;
     side_call& operator=(const side_call&) = delete;
 
-    // Waits for the call; one that does not return within the test wait
-    // limit has hung on a handle that was closed under it, and nothing can
-    // end its thread, so the run ends here with the reason.
+    // Waits for the call; one that does not return within the limit has hung on a handle that was
+    // closed under it, and nothing can end its thread, so the run ends here with the reason.
     void finish() {
         if (!done_.valid()) return;
-        if (done_.wait_for(test_support::k_test_wait_limit) != std::future_status::ready) {
+        if (done_.wait_for(k_call_return_limit) != std::future_status::ready) {
             std::fprintf(stderr, "a call did not return after a close ran under it\n");
             std::abort();
         }

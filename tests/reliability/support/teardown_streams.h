@@ -69,7 +69,9 @@ private:
     std::thread thread_;
 };
 
-// How long the function works on each frame.
+// How long the function of a stream closed under its frames works on each
+// one, as an application's takes a moment: a close that does not wait for
+// the one running is then caught in the act.
 inline constexpr std::chrono::microseconds k_frame_work{200};
 
 // One stream handle and the function behind it. A listener hears the shared
@@ -94,6 +96,9 @@ struct stream_user {
     std::atomic<int> failures{0};
     std::atomic<int> frames_after_failure{0};
     std::atomic<unsigned> sum{0};
+    // Set before the stream is opened: the time the function spends on each
+    // frame (none unless a test asks for it).
+    std::chrono::microseconds frame_work{0};
 
     // A stop racing the close ran before it, was ended by it, or found the
     // handle empty.
@@ -117,9 +122,7 @@ private:
         else if (failures.load() > 0)
             frames_after_failure.fetch_add(1);
         if (f && f->data) sum.fetch_add(touch_bytes(f->data, f->length));
-        // An application's function takes a moment over a frame: a close
-        // that does not wait for the one running is then caught in the act.
-        std::this_thread::sleep_for(k_frame_work);
+        if (frame_work.count() > 0) std::this_thread::sleep_for(frame_work);
         const sdk_stream_handle h = handle.load();
         const bool end_of_file = f && error == 0 && f->length == 0;
         if (close_inside && (!at_end || end_of_file) && h && !inside_done.exchange(true)) {
