@@ -45,20 +45,6 @@ void copy_cut(char* dst, size_t dst_size, const char* src, size_t max) {
     if (src) std::memcpy(dst, src, strnlen(src, max));
 }
 
-// An IPv4 address text and a port as a socket address; false for anything
-// else.
-bool parse_server(const char* address, int port, sockaddr_in* out) {
-    if (port < 0 || port > 0xFFFF) return false;
-    boost::system::error_code ec;
-    const auto ip = boost::asio::ip::make_address_v4(address, ec);
-    if (ec) return false;
-    *out = sockaddr_in{};
-    out->sin_family = AF_INET;
-    out->sin_port = htons(static_cast<uint16_t>(port));
-    out->sin_addr.s_addr = htonl(ip.to_uint());
-    return true;
-}
-
 }  // namespace
 
 xstun_client* nat2_t::client() {
@@ -203,6 +189,18 @@ void nat2_t::connected_to_peer(connecter* session, int fd, trav_status_t status,
     if (report && connecter_start(report) != 0) connecter_destroy(report);
     connecter_destroy(session);
     self->release();
+}
+
+bool nat2_t::parse_server(const char* address, int port, sockaddr_in* out) {
+    if (!address || !out || port < 0 || port > 0xFFFF) return false;
+    boost::system::error_code ec;
+    const auto ip = boost::asio::ip::make_address_v4(address, ec);
+    if (ec) return false;
+    *out = sockaddr_in{};
+    out->sin_family = AF_INET;
+    out->sin_port = htons(static_cast<uint16_t>(port));
+    out->sin_addr.s_addr = htonl(ip.to_uint());
+    return true;
 }
 
 bool nat2_t::is_valid_addr(const char* text) {

@@ -31,6 +31,9 @@ public:
     static void connected_to_peer(connecter* session, int fd, trav_status_t status,
                                   void* user_data);
 
+    // The NAT server of a record: an IPv4 address text and a port as a
+    // socket address; false for anything else.
+    static bool parse_server(const char* address, int port, sockaddr_in* out);
     static bool is_valid_addr(const char* text);
     static bool need_dns(const char* text);
     static const char* query_url_to_ip(const char* host);

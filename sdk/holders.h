@@ -22,8 +22,9 @@ struct sdk_device_holder : proxy_obj_t {};  // device session
 enum class stream_kind_t { video = 1, audio, talk, playback };
 
 // One device command, and the slot of the application's frame function
-// (none for talk), which the close empties. Both are set before the handle
-// is handed out and never change.
+// (none for talk), which the close empties and lets go of. Both are set
+// before the handle is handed out; only the close that empties the holder
+// touches the slot again.
 struct sdk_stream_holder : proxy_obj_t {
     stream_kind_t kind = stream_kind_t::video;
     std::shared_ptr<sdk::app_slot_base_t> slot;

@@ -231,7 +231,8 @@ int sdk_lan_search_close(sdk_lan_search_handle search) {
     if (!held(s)) return SDK_ERR_NO_OBJECT;
     const int code = s.get().uninit();
     // Results the search posted before its uninit may still be queued on
-    // its strand; the emptied slot drops them.
-    if (search->slot) search->slot->clear();
+    // its strand; the emptied slot drops them. The closed handle lets go of
+    // it, as a closed stream handle does.
+    if (const std::shared_ptr<sdk::app_slot_base_t> slot = std::move(search->slot)) slot->clear();
     return sdk_masked(code);
 }

@@ -1,14 +1,14 @@
 #include "sdk/proxy_obj.h"
 
-#include <unordered_set>
-
 namespace {
 
 // Every holder alive, so that the ones the application keeps after their
-// close (never freed, by design) stay accounted for rather than lost.
+// close (never freed, by design) stay accounted for rather than lost. The
+// list runs through the holders themselves: a closed handle keeps nothing
+// beyond its holder, where a set would keep a node of its own for each.
 struct holder_list_t {
     std::mutex lock;
-    std::unordered_set<const proxy_obj_t*> holders;
+    proxy_obj_t* first = nullptr;
 };
 
 holder_list_t& holder_list() {
@@ -21,13 +21,19 @@ holder_list_t& holder_list() {
 proxy_obj_t::proxy_obj_t() {
     holder_list_t& list = holder_list();
     std::lock_guard<std::mutex> g(list.lock);
-    list.holders.insert(this);
+    next_ = list.first;
+    if (next_) next_->prev_ = this;
+    list.first = this;
 }
 
 proxy_obj_t::~proxy_obj_t() {
     holder_list_t& list = holder_list();
     std::lock_guard<std::mutex> g(list.lock);
-    list.holders.erase(this);
+    if (prev_)
+        prev_->next_ = next_;
+    else
+        list.first = next_;
+    if (next_) next_->prev_ = prev_;
 }
 
 void proxy_obj_t::set_obj(void* obj) {

@@ -91,6 +91,9 @@ private:
 
     mutable std::mutex lock_;
     void* obj_ = nullptr;
+    // Neighbours in the list of every holder alive (under that list's lock).
+    proxy_obj_t* prev_ = nullptr;
+    proxy_obj_t* next_ = nullptr;
 };
 
 // Whether a retained reference from hold or take holds an object.

@@ -30,12 +30,15 @@ retained<C*> stream_hold(sdk_stream_handle stream, stream_kind_t kind) {
 
 // Empties the handle: the frame function is never called again once this
 // has returned, then the command is closed and the handle's reference goes.
+// The emptied handle lets go of its slot too (only the one close that took
+// the command reaches it), so that what a closed handle keeps for ever is
+// the holder alone.
 template <class C>
 int stream_close(sdk_stream_handle stream, stream_kind_t kind) {
     if (stream->kind != kind) return SDK_ERR_NO_OBJECT;
     const retained<C*> command = stream->take<C*>();
     if (!held(command)) return SDK_ERR_NO_OBJECT;
-    if (stream->slot) stream->slot->clear();
+    if (const std::shared_ptr<app_slot_base_t> slot = std::move(stream->slot)) slot->clear();
     command->close();
     return SDK_OK;
 }

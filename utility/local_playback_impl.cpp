@@ -1,5 +1,6 @@
 #include "utility/local_playback_impl.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -30,6 +31,17 @@ void copy_out_text(char* out, const char* text) {
 template <class T>
 void put(T* out, T value) {
     if (out) *out = value;
+}
+
+// The time at percent (0 to 100) of a recording of the given duration. The
+// duration is the file's own and may be any 64-bit value: a product beyond
+// what the result can hold is taken apart rather than cast out of range.
+uint64_t time_at_percent(uint64_t duration, double percent) {
+    constexpr double k_beyond_64_bits = 18446744073709551616.0;  // 2 to the 64th
+    const double product = static_cast<double>(duration) * percent;
+    if (product < k_beyond_64_bits) return static_cast<uint64_t>(product) / 100;
+    const double scaled = static_cast<double>(duration) / 100.0 * percent;
+    return scaled < k_beyond_64_bits ? std::min(duration, static_cast<uint64_t>(scaled)) : duration;
 }
 
 }  // namespace
@@ -258,7 +270,7 @@ void local_playback_impl::set_position(double percent) {
     clear_pull_queues();
     reader_->seek(percent);
     if (base_time_ == 0) base_time_ = reader_->base_time();
-    const uint64_t target = static_cast<uint64_t>(static_cast<double>(duration_) * percent) / 100;
+    const uint64_t target = time_at_percent(duration_, percent);
 
     // Playback resumes on the record at resume_at: the key frame the search
     // settles on, read again rather than skipped.

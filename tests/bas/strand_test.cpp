@@ -64,9 +64,13 @@ TEST(Strand, PostDoesNotRunTheTargetBeforeReturning) {
         // The target blocks on the gate, which the poster holds: if post ran
         // it inline this thread would deadlock instead of reaching unlock.
         std::lock_guard<std::mutex> hold(gate);
+        // The gate is let go before the count: once counted the test may
+        // end, and the gate with it.
         bas::callback<void()> cb([&] {
-            std::lock_guard<std::mutex> g(gate);
-            ran = true;
+            {
+                std::lock_guard<std::mutex> g(gate);
+                ran = true;
+            }
             done.count_down();
         });
         s.post(cb);

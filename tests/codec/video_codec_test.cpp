@@ -14,6 +14,11 @@
 
 namespace {
 
+// The clips are made with the codec library's libx264 encoder, which
+// scripts/deps installs: without it these tests would prove nothing, so its
+// absence fails them rather than skipping them.
+constexpr const char* k_no_encoder = "the codec library has no libx264 encoder (scripts/deps)";
+
 using media_test::bytes;
 using media_test::h264_clip;
 
@@ -86,7 +91,7 @@ protected:
 TEST_F(VideoCodecTest, EveryHeadedFrameDecodesToTheSizeAndPlanesOfThePlainDecoder) {
     for (auto [w, h] : {std::pair{320, 240}, std::pair{200, 150}}) {
         const h264_clip& c = clip(w, h);
-        if (c.packets.empty()) GTEST_SKIP() << "the codec library has no libx264 encoder";
+        ASSERT_FALSE(c.packets.empty()) << k_no_encoder;
         codec_video_r codec;
         codec.x_new_instance();
         ASSERT_EQ(codec.init(), 0);
@@ -105,7 +110,7 @@ TEST_F(VideoCodecTest, EveryHeadedFrameDecodesToTheSizeAndPlanesOfThePlainDecode
 
 TEST_F(VideoCodecTest, BadLengthEmptiesThePictureAndKeepsItsCount) {
     const h264_clip& c = clip(320, 240);
-    if (c.packets.empty()) GTEST_SKIP() << "the codec library has no libx264 encoder";
+    ASSERT_FALSE(c.packets.empty()) << k_no_encoder;
     ASSERT_EQ(codec_.init(), 0);
     ASSERT_EQ(decode(c.packets[0]), 0);
     const int count = picture_count();
@@ -121,7 +126,7 @@ TEST_F(VideoCodecTest, BadLengthEmptiesThePictureAndKeepsItsCount) {
 
 TEST_F(VideoCodecTest, MissingPictureIsRefusedWithoutTouchingIt) {
     const h264_clip& c = clip(320, 240);
-    if (c.packets.empty()) GTEST_SKIP() << "the codec library has no libx264 encoder";
+    ASSERT_FALSE(c.packets.empty()) << k_no_encoder;
     ASSERT_EQ(codec_.init(), 0);
     const int length = static_cast<int>(c.packets[0].size());
     EXPECT_EQ(codec_.decode(nullptr, c.packets[0].data(), length), k_codec_bad_argument);
@@ -134,7 +139,7 @@ TEST_F(VideoCodecTest, MissingPictureIsRefusedWithoutTouchingIt) {
 
 TEST_F(VideoCodecTest, DecodeNeedsAnOpenDecoderAndReopensAfterReset) {
     const h264_clip& c = clip(320, 240);
-    if (c.packets.empty()) GTEST_SKIP() << "the codec library has no libx264 encoder";
+    ASSERT_FALSE(c.packets.empty()) << k_no_encoder;
     EXPECT_EQ(decode(c.packets[0]), k_codec_bad_argument);
     EXPECT_TRUE(picture_empty());
     ASSERT_EQ(codec_.init(), 0);
@@ -154,7 +159,7 @@ TEST_F(VideoCodecTest, DecodeNeedsAnOpenDecoderAndReopensAfterReset) {
 
 TEST_F(VideoCodecTest, ParameterSetsAloneFinishNoPictureAndTheNextPacketDoes) {
     const h264_clip& c = clip(320, 240);
-    if (c.packets.empty()) GTEST_SKIP() << "the codec library has no libx264 encoder";
+    ASSERT_FALSE(c.packets.empty()) << k_no_encoder;
     const bytes& key = c.packets[0];
     const auto units = media_test::nal_units(key);
     size_t slice_start = key.size();
@@ -177,7 +182,7 @@ TEST_F(VideoCodecTest, ParameterSetsAloneFinishNoPictureAndTheNextPacketDoes) {
 
 TEST_F(VideoCodecTest, GarbageFinishesNoPictureAndDecodingGoesOn) {
     const h264_clip& c = clip(320, 240);
-    if (c.packets.empty()) GTEST_SKIP() << "the codec library has no libx264 encoder";
+    ASSERT_FALSE(c.packets.empty()) << k_no_encoder;
     ASSERT_EQ(codec_.init(), 0);
     bytes garbage(300);
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 37 + 11);
@@ -194,8 +199,8 @@ TEST_F(VideoCodecTest, GarbageFinishesNoPictureAndDecodingGoesOn) {
 
 TEST_F(VideoCodecTest, OnlyFourTwoZeroPicturesAreAnswered) {
     h264_clip full_chroma;
-    if (!media_test::make_h264_clip(64, 48, 3, &full_chroma, 12, AV_PIX_FMT_YUV444P))
-        GTEST_SKIP() << "the codec library has no libx264 encoder";
+    ASSERT_TRUE(media_test::make_h264_clip(64, 48, 3, &full_chroma, 12, AV_PIX_FMT_YUV444P))
+        << k_no_encoder;
     ASSERT_EQ(codec_.init(), 0);
     for (const bytes& p : full_chroma.packets) {
         EXPECT_EQ(decode(p), k_codec_no_picture);

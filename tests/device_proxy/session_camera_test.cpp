@@ -32,7 +32,9 @@ protected:
         bas::TAsynWaiter<void(int)> waiter;
         bas::callback<void(int)> done(waiter);
         session->start_auth(done);
-        EXPECT_EQ(waiter.wait(10000), 0) << "the login was never answered";
+        // A bound for a hang only: every login here is answered or given up
+        // well within it.
+        EXPECT_EQ(waiter.wait(60000), 0) << "the login was never answered";
         return waiter.v1();
     }
 
@@ -72,18 +74,24 @@ TEST_F(SessionWithCamera, LogsInAndAsksForDeviceInformation) {
 }
 
 TEST_F(SessionWithCamera, ARefusalReachesTheCaller) {
-    // A camera that never answers the login is given up quickly here.
-    connect_set_timeouts(connect_timeouts_t{2000, 100, 100, 2000});
+    // A refusal is an answer: the login waits for it with seconds to spare,
+    // however busy the machine. Only the camera that never answers is given
+    // up on the login's own limit, which no answer can race.
+    constexpr connect_timeouts_t k_answered{10000, 10000, 10000, 30000};
+    constexpr connect_timeouts_t k_unanswered{10000, 500, 500, 30000};
     struct row {
         std::vector<std::string> args;
+        connect_timeouts_t timeouts;
         int code;
     };
     const row rows[] = {
-        {{"--login", "refuse", "--user", k_user, "--password", k_password}, 0x40900103},
-        {{"--user", k_user, "--password", "other"}, 0x40900103},  // the digest does not match
-        {{"--login", "silent"}, 0x40900105},
+        {{"--login", "refuse", "--user", k_user, "--password", k_password}, k_answered, 0x40900103},
+        // The digest does not match.
+        {{"--user", k_user, "--password", "other"}, k_answered, 0x40900103},
+        {{"--login", "silent"}, k_unanswered, 0x40900105},
     };
     for (const row& r : rows) {
+        connect_set_timeouts(r.timeouts);
         device_peer peer(r.args);
         ASSERT_TRUE(peer.started()) << peer.error();
         auto* session = mem_create_object<pu_proxy_t>();

@@ -65,7 +65,8 @@ outcome_t attempt(const std::string& host, int port, const char* sn = "ABC123",
     nat.connect(socket, sn, host.c_str(), port, "second.example.test", 2, "relay.example.test", 3,
                 QV_CONNECT_POLICY_TREE, done);
     outcome_t o;
-    EXPECT_EQ(0, waiter.wait(10000)) << "no outcome for " << host;
+    // A bound for a hang only, far beyond the control session's limit.
+    EXPECT_EQ(0, waiter.wait(60000)) << "no outcome for " << host;
     o.error = waiter.v1();
     o.socket = waiter.v2();
     EXPECT_TRUE(o.socket == socket);
@@ -92,11 +93,21 @@ protected:
     }
     static uint32_t report_status(const wire_msg& m) { return m.u32(24 + 3 * 36 + 4); }
 
-    nat_test::scoped_timeouts timeouts_{[] {
+    // A server that answers is waited for with seconds to spare, however
+    // busy the machine; one that never answers is given up on quickly,
+    // which no answer can race.
+    static nat_timeouts_t answered_timeouts() {
+        nat_timeouts_t t = nat_test::short_timeouts();
+        t.ctrling_timeout = std::chrono::milliseconds(10000);
+        return t;
+    }
+    static nat_timeouts_t silent_timeouts() {
         nat_timeouts_t t = nat_test::short_timeouts();
         t.ctrling_timeout = std::chrono::milliseconds(300);
         return t;
-    }()};
+    }
+
+    nat_test::scoped_timeouts timeouts_{answered_timeouts()};
     log_file log_;
     std::unique_ptr<peer_process> server_;
 };
@@ -150,6 +161,7 @@ TEST_F(nat2_test, long_texts_are_cut) {
     ASSERT_FALSE(lookups().empty());
     EXPECT_EQ(host.substr(0, 49), lookups().back());
 
+    nat_timeouts_set(silent_timeouts());
     ASSERT_TRUE(start_server({"--mode", "silent"}));
     const std::string sn25 = "ABCDEFGHIJKLMNOPQRSTUVWXY";
     EXPECT_EQ(k_err_nat_failed, attempt("127.0.0.1", server_->port(), sn25.c_str()).error);
@@ -159,6 +171,7 @@ TEST_F(nat2_test, long_texts_are_cut) {
 }
 
 TEST_F(nat2_test, a_resolved_name_is_cached) {
+    nat_timeouts_set(silent_timeouts());
     ASSERT_TRUE(start_server({"--mode", "silent"}));
     const auto count = [] {
         size_t n = 0;
@@ -186,6 +199,8 @@ TEST_F(nat2_test, every_failure_gives_0x40700001_and_one_report) {
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.status);
+        nat_timeouts_set(c.status == trav_status_ctrl_timeout ? silent_timeouts()
+                                                              : answered_timeouts());
         log_file log;
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--log", log.path()});

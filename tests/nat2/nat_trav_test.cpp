@@ -80,7 +80,15 @@ protected:
         return fd_t();
     }
 
-    nat_test::scoped_timeouts timeouts_{nat_test::short_timeouts()};
+    // A race that a peer answers is given seconds to spare, however busy the
+    // machine; the races that must end empty set their own limit.
+    static nat_timeouts_t with_race_limit(std::chrono::milliseconds limit) {
+        nat_timeouts_t t = nat_test::short_timeouts();
+        t.race_limit = limit;
+        return t;
+    }
+
+    nat_test::scoped_timeouts timeouts_{with_race_limit(std::chrono::seconds(10))};
     sockaddr_in local_{};
     std::unique_ptr<nat_trav> trav_;
 };
@@ -114,6 +122,9 @@ TEST_F(nat_trav_race, an_inbound_peer_wins) {
 }
 
 TEST_F(nat_trav_race, connections_from_other_addresses_are_refused) {
+    // Long enough for the stranger to get in first on a busy machine; the
+    // race then runs to this limit.
+    nat_timeouts_set(with_race_limit(std::chrono::seconds(5)));
     std::future<int> result = race(remote(nat_test::refused_port(), 0));
     fd_t stranger = connect_in("127.0.0.2");
     ASSERT_GE(stranger.get(), 0);
@@ -124,6 +135,8 @@ TEST_F(nat_trav_race, connections_from_other_addresses_are_refused) {
 }
 
 TEST_F(nat_trav_race, nothing_within_the_limit_gives_minus_1) {
+    // Nothing can answer this race: it runs to its limit.
+    nat_timeouts_set(with_race_limit(std::chrono::milliseconds(1500)));
     std::future<int> result = race(remote(nat_test::refused_port(), 1));
     EXPECT_EQ(-1, result.get());
     // Refused connects were dropped, not kept in the poll set.

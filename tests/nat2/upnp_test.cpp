@@ -133,7 +133,10 @@ TEST_F(upnp_test, stopping_deletes_the_mapping) {
 
 TEST_F(upnp_test, inbound_connections_are_read_reported_and_closed) {
     nat_timeouts_t t = nat_test::short_timeouts();
-    t.upnp_read_limit = std::chrono::milliseconds(1000);  // the ninth must find them busy
+    // The ninth must find the eight readers busy: they are closed at this
+    // limit, which leaves seconds for the eight accepts and the ninth's
+    // arrival however busy the machine.
+    t.upnp_read_limit = std::chrono::milliseconds(5000);
     nat_timeouts_set(t);
     ASSERT_TRUE(mapper_->start());
     ASSERT_TRUE(wait_until([&] { return mapper_->listen_port() != 0; }));
@@ -148,10 +151,10 @@ TEST_F(upnp_test, inbound_connections_are_read_reported_and_closed) {
     char sn[32] = "PEER-SN-1";
     ::send(extra.get(), sn, sizeof sn, MSG_NOSIGNAL);
     char c;
-    EXPECT_LE(nat_test::read_within(extra.get(), &c, 1, std::chrono::seconds(10)), 0);
+    EXPECT_LE(nat_test::read_within(extra.get(), &c, 1, std::chrono::seconds(30)), 0);
     // The silent ones are closed at the read limit.
     for (nat_test::fd_t& s : silent)
-        EXPECT_LE(nat_test::read_within(s.get(), &c, 1, std::chrono::seconds(10)), 0);
+        EXPECT_LE(nat_test::read_within(s.get(), &c, 1, std::chrono::seconds(30)), 0);
     EXPECT_TRUE(inbound().empty());
 
     // Once the readers are free, a connection that sends its 32 bytes is

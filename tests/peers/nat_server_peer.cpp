@@ -24,13 +24,20 @@
 // Every message received is logged as
 //   recv conn=N port=P|P+2 type=0x8003 from=IP:PORT hex=<768 hex digits>
 // The first line on standard output is P.
+//
+// With QV_NAT_SERVER_RECORD naming a file, every message sent is appended to
+// it as a 2-byte big-endian length and the message: the seeds of the control
+// link's fuzz target are real exchanges recorded this way.
 
 #include <arpa/inet.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -154,7 +161,22 @@ std::string peer_text(const sockaddr_in& a) {
     return std::string(text) + ":" + std::to_string(ntohs(a.sin_port));
 }
 
+void record_sent(const msg_t& m) {
+    static const char* path = std::getenv("QV_NAT_SERVER_RECORD");
+    static std::mutex lock;
+    if (!path || !*path) return;
+    std::lock_guard<std::mutex> g(lock);
+    if (std::FILE* f = std::fopen(path, "ab")) {
+        const unsigned char length[2] = {static_cast<unsigned char>(k_msg_size >> 8),
+                                         static_cast<unsigned char>(k_msg_size & 0xFF)};
+        std::fwrite(length, 1, 2, f);
+        std::fwrite(m.b, 1, k_msg_size, f);
+        std::fclose(f);
+    }
+}
+
 bool send_msg(int fd, int conn, const msg_t& m) {
+    record_sent(m);
     bool ok;
     if (g_opt.split && msg_type(m) == 0x8103) {
         ok = login_wire::write_all(fd, m.b, 200);

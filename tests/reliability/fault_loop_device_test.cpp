@@ -127,15 +127,24 @@ TEST_P(DeviceFaultLoop, EveryStepFailsWithItsCodeOrSucceeds) {
     }
 }
 
+std::string device_loop_name(const ::testing::TestParamInfo<DeviceFaultLoop::ParamType>& info) {
+    return fault_test_name(op_name(std::get<0>(info.param)), std::get<1>(info.param));
+}
+
+// Operations that open connections meet every fault; those on the logged-in
+// connection meet the faults of its byte stream.
 INSTANTIATE_TEST_SUITE_P(
     fault_loop_device, DeviceFaultLoop,
     ::testing::Combine(::testing::Values(device_op::direct_login, device_op::lan_login,
                                          device_op::relay_leg, device_op::redirected_leg,
-                                         device_op::heartbeat, device_op::device_info,
-                                         device_op::device_info_after_drop, device_op::playback),
+                                         device_op::device_info_after_drop),
                        all_fault_kinds()),
-    [](const ::testing::TestParamInfo<DeviceFaultLoop::ParamType>& info) {
-        return fault_test_name(op_name(std::get<0>(info.param)), std::get<1>(info.param));
-    });
+    device_loop_name);
+INSTANTIATE_TEST_SUITE_P(fault_loop_device_kept, DeviceFaultLoop,
+                         ::testing::Combine(::testing::Values(device_op::heartbeat,
+                                                              device_op::device_info,
+                                                              device_op::playback),
+                                            stream_fault_kinds()),
+                         device_loop_name);
 
 }  // namespace

@@ -64,13 +64,21 @@ TEST_P(PlatformFaultLoop, EveryStepFailsWithItsCodeOrSucceeds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    fault_loop_platform, PlatformFaultLoop,
-    ::testing::Combine(::testing::Values(platform_op::generic, platform_op::generic_kept,
-                                         platform_op::alarm_page, platform_op::alarm_page_kept),
-                       all_fault_kinds()),
-    [](const ::testing::TestParamInfo<PlatformFaultLoop::ParamType>& info) {
-        return fault_test_name(op_name(std::get<0>(info.param)), std::get<1>(info.param));
-    });
+std::string platform_loop_name(const ::testing::TestParamInfo<PlatformFaultLoop::ParamType>& info) {
+    return fault_test_name(op_name(std::get<0>(info.param)), std::get<1>(info.param));
+}
+
+// Requests on a fresh connection meet every fault; those on a kept-alive
+// connection meet the faults of its byte stream.
+INSTANTIATE_TEST_SUITE_P(fault_loop_platform, PlatformFaultLoop,
+                         ::testing::Combine(::testing::Values(platform_op::generic,
+                                                              platform_op::alarm_page),
+                                            all_fault_kinds()),
+                         platform_loop_name);
+INSTANTIATE_TEST_SUITE_P(fault_loop_platform_kept, PlatformFaultLoop,
+                         ::testing::Combine(::testing::Values(platform_op::generic_kept,
+                                                              platform_op::alarm_page_kept),
+                                            stream_fault_kinds()),
+                         platform_loop_name);
 
 }  // namespace

@@ -17,10 +17,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,10 +59,15 @@ const std::string k_video_frame_bytes = std::to_string(k_video_frame_size);
 // a few round trips; this bound only stops a lost frame hanging the test.
 constexpr std::chrono::seconds k_talk_drain_limit{60};
 
-// The camera streams filler video as fast as the link takes it, until stopped.
-std::vector<std::string> video_flat_out() {
-    return {"--frames", "-1", "--frame-bytes", k_video_frame_bytes};
-}
+// Frames still on their way when the camera stops sending reach the phone
+// within a few round trips of the link; this bound only stops a lost frame
+// hanging the test.
+constexpr std::chrono::seconds k_video_drain_limit{60};
+// Over the namespaced link the camera is handed this many frames this
+// often: more than the link carries, so its send buffer is always full.
+constexpr int k_netem_frames_per_push = 8;
+constexpr std::chrono::milliseconds k_netem_push_period{20};
+
 // The camera sends the filler video it is handed and nothing by itself.
 std::vector<std::string> video_on_demand() {
     return {"--frames", "0", "--frame-bytes", k_video_frame_bytes};
@@ -83,8 +91,43 @@ private:
 
 // The talk frames the camera has taken so far.
 std::size_t talk_received(const device_peer& camera) {
-    return camera.received(0x0302).size();
+    return static_cast<std::size_t>(camera.count_received(0x0302));
 }
+
+// The video frames the camera has sent so far, as its log counts them.
+long video_sent(const device_peer& camera) {
+    long n = 0;
+    for (const std::string& l : camera.lines("pushed "))
+        if (device_peer::field(l, "kind") == "video")
+            n += std::atol(device_peer::field(l, "frames").c_str());
+    return n;
+}
+
+// Hands the camera frames at a steady pace until stopped.
+class paced_feed {
+public:
+    explicit paced_feed(device_peer& camera)
+        : thread_([this, &camera] {
+              std::unique_lock<std::mutex> g(lock_);
+              while (!wake_.wait_for(g, k_netem_push_period, [this] { return stopping_; }))
+                  camera.send_line("video " + std::to_string(k_netem_frames_per_push));
+          }) {}
+    ~paced_feed() { stop(); }
+    void stop() {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;  // last: it starts at once and uses the members above
+};
 
 // Waits for the camera's log to show n talk frames; the log is read whole,
 // so it is looked at a few times a second only.
@@ -103,6 +146,8 @@ struct far_end {
     const char* ip;
     uint16_t port;
     std::function<int()> connections;
+    // Hands the camera no more video; what it sent by then is all it sends.
+    std::function<void()> stop_video;
 };
 
 // The minute of live video and talk, whichever impairment carries it.
@@ -155,6 +200,27 @@ void live_minute(const device_peer& camera, const far_end& link) {
             << "no video frame in window " << frames_per_window.size();
     }
 
+    // Every frame the camera sent reaches the application: the link delays,
+    // jitters and stalls the byte stream, and the transport repairs what it
+    // drops, so no frame may be missing once the camera has stopped and
+    // what was on its way has arrived.
+    // The camera writes its count once a push has gone out, so the count is
+    // read until it holds still and the application has caught up with it.
+    link.stop_video();
+    long camera_sent = -1;
+    const auto drain_end = std::chrono::steady_clock::now() + k_video_drain_limit;
+    for (;;) {
+        const long seen = video_sent(camera);
+        if (seen == camera_sent && video.frames >= seen) break;
+        if (std::chrono::steady_clock::now() >= drain_end) break;
+        camera_sent = seen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    camera_sent = video_sent(camera);
+    EXPECT_GT(camera_sent, 0) << "the camera sent no video";
+    EXPECT_EQ(video.frames.load(), camera_sent)
+        << "video frames the camera sent and the application received";
+
     EXPECT_EQ(video.errors, 0) << "the stream failed with 0x" << std::hex << video.last_error;
     EXPECT_EQ(talk_refused, 0u) << "talk refused with 0x" << std::hex << last_refusal;
     EXPECT_EQ(sdk_talk_check(talk.handle), SDK_OK);
@@ -175,9 +241,10 @@ void live_minute(const device_peer& camera, const far_end& link) {
     const auto [fewest, most] =
         std::minmax_element(frames_per_window.begin(), frames_per_window.end());
     std::printf(
-        "impaired link, %lld s: %ld video frames (%ld bytes), per %lld s:%s (min %ld, max %ld); "
-        "%zu talk frames sent, %zu received; %zu heartbeats; %d connection(s)\n",
-        static_cast<long long>(k_run.count()), video.frames.load(), video.bytes.load(),
+        "impaired link, %lld s: %ld video frames sent, %ld received (%ld bytes), per %lld s:%s "
+        "(min %ld, max %ld); %zu talk frames sent, %zu received; %zu heartbeats; %d "
+        "connection(s)\n",
+        static_cast<long long>(k_run.count()), camera_sent, video.frames.load(), video.bytes.load(),
         static_cast<long long>(k_window.count()), windows.c_str(),
         frames_per_window.empty() ? 0 : *fewest, frames_per_window.empty() ? 0 : *most, talk_sent,
         talk_received(camera), heartbeats, link.connections());
@@ -192,13 +259,14 @@ void over_netem() {
     // The camera's host thread outlives the camera.
     impair_test::namespace_thread camera_host(camera_ns);
     auto camera = camera_host.run(std::unique_ptr<device_peer>(), [] {
-        return std::make_unique<device_peer>(sdk_test::camera_args(video_flat_out()));
+        return std::make_unique<device_peer>(sdk_test::camera_args(video_on_demand()));
     });
     ASSERT_TRUE(camera && camera->started()) << (camera ? camera->error() : "no namespace");
     impair_test::tcp_relay front(camera_ns, impair_test::k_camera_ip, camera->port());
     ASSERT_TRUE(front.started()) << front.error();
-    live_minute(*camera,
-                {impair_test::k_camera_ip, front.port(), [&] { return front.connections(); }});
+    paced_feed feed(*camera);
+    live_minute(*camera, {impair_test::k_camera_ip, front.port(),
+                          [&] { return front.connections(); }, [&] { feed.stop(); }});
 }
 
 // The same link played by a relay on loopback, where the kernel has no netem.
@@ -217,7 +285,8 @@ void over_shaper() {
         static_cast<long long>(impair_test::k_shaper_stall_min.count()),
         static_cast<long long>(impair_test::k_shaper_stall_max.count()),
         impair_test::k_shaper_window, static_cast<unsigned long long>(shaper.seed()));
-    live_minute(camera, {"127.0.0.1", shaper.port(), [&] { return shaper.connections(); }});
+    live_minute(camera, {"127.0.0.1", shaper.port(), [&] { return shaper.connections(); },
+                         [&] { feed.stop(); }});
     const impair_test::shaped_counts up = shaper.to_camera();
     const impair_test::shaped_counts down = shaper.to_phone();
     std::printf(

@@ -322,7 +322,9 @@ protected:
         source_ = nullptr;
     }
     void SetUp() override {
-        if (!source_) GTEST_SKIP() << "no H.264 encoder to make frames with";
+        // scripts/deps installs the encoder: a machine without it must not
+        // pass these tests by skipping them.
+        ASSERT_NE(source_, nullptr) << "no H.264 encoder to make frames with (scripts/deps)";
         ASSERT_NE(dir_, nullptr) << "no folder for the recordings";
         ASSERT_EQ(sdk_init(), SDK_OK);
     }

@@ -1,10 +1,11 @@
 // The soak run: four cameras' live video, talk, remote playback and platform
 // polling through the interface for the given minutes (10 unless told),
-// with a short line a minute. Prints the resident set once the run is warm
-// (after the first minute, or half the run when shorter) and at the end, the
-// frames received, the reconnects and the largest strand queue, and fails
-// when the resident set grew by more than 10 % in between, when a camera's
-// frames stopped, or when any call failed.
+// with a short line a minute. Takes the resident set once the run is warm
+// (after the first 10 minutes, or half the run when shorter), prints its
+// growth since then every 10 minutes and at the end, with the frames
+// received, the reconnects and the largest strand queue, and fails when the
+// resident set grew by 2 % or more from the warm mark to the end, when a
+// camera's frames stopped, or when any call failed.
 //
 //   qv_soak [minutes]
 
@@ -26,11 +27,16 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 using seconds_d = std::chrono::duration<double>;
 
-// The growth of the resident set between the warm start and the end that
+// The growth of the resident set between the warm mark and the end that
 // still passes: caches and pools have filled by then, so a steady client
-// stays well inside it.
-constexpr double k_rss_growth_limit = 0.10;
-constexpr std::chrono::seconds k_warm_up{60};
+// stays flat, and 2 % of about 20 MiB is far less than one hour of even a
+// small per-frame or per-call leak would add.
+constexpr double k_rss_growth_limit = 0.02;
+// Buffers, pools, the allocator's arenas and the event loop's queues reach
+// their working size in the first minutes; growth is measured after this.
+constexpr std::chrono::minutes k_warm_up{10};
+// The resident set's figure is printed this often after the warm mark.
+constexpr std::chrono::minutes k_rss_report_period{10};
 constexpr std::chrono::seconds k_minute{60};
 // How often the frames are looked at for a stall.
 constexpr std::chrono::seconds k_watch_period{1};
@@ -49,6 +55,13 @@ std::string mib(long bytes) {
     return text;
 }
 
+std::string growth_text(long from, long to) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f%%",
+                  from > 0 ? 100.0 * static_cast<double>(to - from) / from : 0.0);
+    return text;
+}
+
 std::string clock_text(seconds_d t) {
     char text[48];
     const long s = static_cast<long>(t.count());
@@ -61,8 +74,7 @@ std::string clock_text(seconds_d t) {
 long talk_delivered(soak::fleet_t& fleet, long sent) {
     const auto deadline = clock_type::now() + k_talk_drain_limit;
     for (;;) {
-        const long got =
-            static_cast<long>(fleet.camera(soak::k_talk_camera).received(0x0302).size());
+        const long got = fleet.camera(soak::k_talk_camera).count_received(0x0302);
         if (got >= sent || clock_type::now() >= deadline) return got;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
@@ -97,18 +109,31 @@ int main(int argc, char** argv) {
     fleet.start_pacing();
     const int first_logins = fleet.logins();
     say(std::to_string(soak::k_cameras) + " cameras live at 25 fps, talk, playback and platform " +
-        "polling for " + clock_text(run) + " (RSS limit +10% after " + clock_text(warm) + ")");
+        "polling for " + clock_text(run) + " (RSS growth below +2% from " + clock_text(warm) +
+        " to the end)");
 
     std::vector<std::string> failures;
     soak::stall_watch_t watch(load);
     const auto start = clock_type::now();
     long rss_start = -1;
     auto next_progress = start + k_minute;
+    auto next_rss_report =
+        start + std::chrono::duration_cast<clock_type::duration>(warm) + k_rss_report_period;
     for (auto next = start + k_watch_period;; next += k_watch_period) {
         std::this_thread::sleep_until(
             std::min(next, start + std::chrono::duration_cast<clock_type::duration>(run)));
         const auto now = clock_type::now();
-        if (rss_start < 0 && now - start >= warm) rss_start = soak::resident_bytes();
+        if (rss_start < 0 && now - start >= warm) {
+            rss_start = soak::resident_bytes();
+            say("RSS " + mib(rss_start) + " at " + clock_text(now - start) +
+                ": the mark for the growth");
+        }
+        if (rss_start > 0 && now >= next_rss_report) {
+            next_rss_report += k_rss_report_period;
+            const long rss = soak::resident_bytes();
+            say("RSS " + mib(rss) + " at " + clock_text(now - start) + " (" +
+                growth_text(rss_start, rss) + " since " + clock_text(warm) + ")");
+        }
         if (const int stalled = watch.check(); stalled >= 0) {
             failures.push_back("the frames of " + soak::camera_sn(stalled) + " stopped for " +
                                std::to_string(soak::k_stall_limit.count()) + " s");
@@ -135,14 +160,13 @@ int main(int argc, char** argv) {
     std::string per_camera;
     for (int i = 0; i < soak::k_cameras; ++i) per_camera += " " + std::to_string(load.frames(i));
     const double growth = rss_start > 0 ? static_cast<double>(rss_end - rss_start) / rss_start : 0;
-    char growth_text[32];
-    std::snprintf(growth_text, sizeof growth_text, "%+.1f%%", growth * 100.0);
+    const std::string growth_figure = growth_text(rss_start, rss_end);
     if (rss_start < 0)
         say("RSS start not taken (the run ended before " + clock_text(warm) + "), end " +
             mib(rss_end));
     else
         say("RSS start " + mib(rss_start) + " (at " + clock_text(warm) + "), end " + mib(rss_end) +
-            " (" + growth_text + ")");
+            " (" + growth_figure + ")");
     say("frames received " + std::to_string(frames) + " (per camera" + per_camera + ")");
     say("reconnects " + std::to_string(reconnects) + " (live-stream failure reports " +
         std::to_string(load.stream_failures()) + ")");
@@ -152,8 +176,8 @@ int main(int argc, char** argv) {
         std::to_string(load.talk_sent()) + " sent / " + std::to_string(talk_got) +
         " at the camera, platform polls " + std::to_string(load.polls()));
 
-    if (rss_start > 0 && growth > k_rss_growth_limit)
-        failures.push_back(std::string("the resident set grew by ") + growth_text);
+    if (rss_start > 0 && growth >= k_rss_growth_limit)
+        failures.push_back("the resident set grew by " + growth_figure);
     if (frames == 0) failures.push_back("no live frame arrived");
     if (load.stream_failures()) {
         std::string per;

@@ -37,8 +37,10 @@ struct lan_user {
 
     static void on_result(void* user, _LAN_DEVICE_SEARCH_RES, unsigned) {
         auto* self = static_cast<lan_user*>(user);
-        self->probe.on_call();
+        auto call = self->probe.enter();
         if (self->close_inside.exchange(false)) {
+            call.closes_here();
+            self->probe.closing();
             self->inside_result.store(self->close(self->handle));
             self->probe.closed();
         }

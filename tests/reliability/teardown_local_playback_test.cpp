@@ -44,10 +44,12 @@ struct local_user {
 
     static void on_frame(void* user, _PLAYBACK_FRAME* f) {
         auto* self = static_cast<local_user*>(user);
-        self->probe.on_call();
+        auto call = self->probe.enter();
         if (f->data && f->length > 0)
             self->sum.fetch_add(touch_bytes(f->data, static_cast<std::size_t>(f->length)));
         if (self->close_inside.exchange(false)) {
+            call.closes_here();
+            self->probe.closing();
             self->inside_result.store(self->close(self->handle));
             self->probe.closed();
         }

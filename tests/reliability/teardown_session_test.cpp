@@ -143,6 +143,7 @@ TEST_F(TeardownSession, LogoutWhileStreamsFlowAndCallsWait) {
 
         // The handles outlive the session and close as ever.
         for (stream_user* u : {&video, &audio, &playback}) {
+            u->probe.closing();
             EXPECT_EQ(u->close(u->handle), SDK_OK);
             u->probe.closed();
             EXPECT_EQ(u->frames_after_failure.load(), 0);

@@ -24,7 +24,11 @@ const char* const k_filler_bytes = "128";
 
 class TeardownStreams : public StreamCallsBase {
 protected:
-    stream_user& next_user(close_way way) { return users_.next(way); }
+    stream_user& next_user(close_way way) {
+        stream_user& u = users_.next(way);
+        u.frame_work = k_frame_work;
+        return u;
+    }
     void expect_none_late() const { users_.expect_none_late(); }
 
     // Every cycle a stream started by open is closed its cycle's way beside
@@ -131,7 +135,7 @@ TEST_F(TeardownStreams, TalkClosesWhileFramesAreBeingSent) {
                 // Closed, or stopped: either way nothing more goes out.
                 if (r == SDK_ERR_NO_OBJECT || r == k_talk_stopped) return;
                 EXPECT_EQ(r, SDK_OK);
-                if (after_close) u.probe.on_call();  // late: counted as such
+                if (after_close) u.probe.count_late();  // went through after the close
                 sent.fetch_add(1);
             }
         };

@@ -1,9 +1,14 @@
 #include "render/yuv_gl.h"
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +20,8 @@ namespace {
 
 constexpr int k_view_width = 640;
 constexpr int k_view_height = 480;
+// The drawing child's exit status when it finds no display to draw on.
+constexpr int k_no_display_exit = 77;
 
 struct rgb {
     int r, g, b;
@@ -54,18 +61,40 @@ struct picture {
 
 class YuvGlTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        view_ = std::make_unique<gl_offscreen_view>();
-        if (!view_->open(k_view_width, k_view_height, &why_)) view_.reset();
-    }
-    static void TearDownTestSuite() {
-        yuv_gl_free_planes();
-        view_.reset();
-    }
-    void SetUp() override {
-        if (!view_) GTEST_SKIP() << "no surfaceless EGL display for OpenGL ES 2: " << why_;
-        ASSERT_TRUE(view_->make_current());
-        view_->bind_framebuffer();
+    // Runs body in a child process that has the GL context: the driver's
+    // threads live and die there, so the leak checker of this process never
+    // meets them at its exit (its tracer can crash on them). The child's
+    // failures print as they happen and its exit status reports them; the
+    // child leaves with _exit, skipping its own exit-time checks for the
+    // same reason.
+    template <class Body>
+    void in_child(Body body) {
+        std::fflush(nullptr);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0) << "fork failed";
+        if (pid == 0) {
+            std::string why;
+            view_ = std::make_unique<gl_offscreen_view>();
+            if (!view_->open(k_view_width, k_view_height, &why)) {
+                std::fprintf(stderr, "no surfaceless EGL display for OpenGL ES 2: %s\n",
+                             why.c_str());
+                std::fflush(nullptr);
+                ::_exit(k_no_display_exit);
+            }
+            view_->bind_framebuffer();
+            body();
+            yuv_gl_free_planes();
+            view_.reset();
+            std::fflush(nullptr);
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == k_no_display_exit)
+            GTEST_SKIP() << "no surfaceless EGL display for OpenGL ES 2 (the child said why)";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the drawing child failed (its failures are printed above), status " << status;
     }
 
     // Draws and reads the viewport back; also checks that GL reported no error.
@@ -88,12 +117,11 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
+    // The child's view; none in this process.
     static std::unique_ptr<gl_offscreen_view> view_;
-    static std::string why_;
 };
 
 std::unique_ptr<gl_offscreen_view> YuvGlTest::view_;
-std::string YuvGlTest::why_;
 
 void expect_near(const rgb& got, const rgb& want, int tolerance, const std::string& where) {
     EXPECT_NEAR(got.r, want.r, tolerance) << where;
@@ -101,128 +129,146 @@ void expect_near(const rgb& got, const rgb& want, int tolerance, const std::stri
     EXPECT_NEAR(got.b, want.b, tolerance) << where;
 }
 
-// Runs first: nothing has been drawn with planes yet.
+// Each test draws in a fresh child: nothing has been drawn with planes yet.
 TEST_F(YuvGlTest, NoPlanesPrintsTheMessageAndDrawsNothing) {
-    yuv_gl_init();
-    yuv_gl_set_viewport(64, 64);
-    glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    testing::internal::CaptureStdout();
-    yuv_gl_display();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "YUV data unavailable.");
-    const auto px = read(64, 64);
-    expect_near(at(px, 64, 64, 10, 10), rgb{51, 102, 153}, 1, "cleared colour kept");
+    in_child([&] {
+        yuv_gl_init();
+        yuv_gl_set_viewport(64, 64);
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        testing::internal::CaptureStdout();
+        yuv_gl_display();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "YUV data unavailable.");
+        const auto px = read(64, 64);
+        expect_near(at(px, 64, 64, 10, 10), rgb{51, 102, 153}, 1, "cleared colour kept");
+    });
 }
 
 TEST_F(YuvGlTest, FramesOneAndTwoShowTheShaderColoursInBothQuadLayouts) {
-    yuv_gl_init();  // a fresh program: "vPosition" at 0 until the relink
-    picture p(64, 48, 64, 32, 32);
-    const uint8_t colours[4][3] = {{200, 90, 180}, {60, 200, 100}, {128, 128, 128}, {30, 160, 70}};
-    for (int q = 0; q < 4; ++q) p.fill(q % 2, q / 2, colours[q][0], colours[q][1], colours[q][2]);
-    yuv_gl_set_viewport(64, 48);
-    std::vector<uint8_t> frames[2];
-    bool position_first[2];
-    for (int f = 0; f < 2; ++f) {
-        p.set();
-        frames[f] = draw(64, 48);
-        position_first[f] = yuv_gl_state().position_first;
-    }
-    EXPECT_FALSE(position_first[0]);
-    EXPECT_TRUE(position_first[1]);
-    for (int q = 0; q < 4; ++q) {
-        const int x = (q % 2) * 32 + 16, y = (q / 2) * 24 + 12;
-        const rgb want = shader_colour(colours[q][0], colours[q][1], colours[q][2]);
-        for (int f = 0; f < 2; ++f)
-            expect_near(at(frames[f], 64, 48, x, y), want, 2,
-                        "frame " + std::to_string(f + 1) + " quadrant " + std::to_string(q));
-        expect_near(at(frames[0], 64, 48, x, y), at(frames[1], 64, 48, x, y), 2, "frames agree");
-    }
+    in_child([&] {
+        yuv_gl_init();  // a fresh program: "vPosition" at 0 until the relink
+        picture p(64, 48, 64, 32, 32);
+        const uint8_t colours[4][3] = {
+            {200, 90, 180}, {60, 200, 100}, {128, 128, 128}, {30, 160, 70}};
+        for (int q = 0; q < 4; ++q)
+            p.fill(q % 2, q / 2, colours[q][0], colours[q][1], colours[q][2]);
+        yuv_gl_set_viewport(64, 48);
+        std::vector<uint8_t> frames[2];
+        bool position_first[2];
+        for (int f = 0; f < 2; ++f) {
+            p.set();
+            frames[f] = draw(64, 48);
+            position_first[f] = yuv_gl_state().position_first;
+        }
+        EXPECT_FALSE(position_first[0]);
+        EXPECT_TRUE(position_first[1]);
+        for (int q = 0; q < 4; ++q) {
+            const int x = (q % 2) * 32 + 16, y = (q / 2) * 24 + 12;
+            const rgb want = shader_colour(colours[q][0], colours[q][1], colours[q][2]);
+            for (int f = 0; f < 2; ++f)
+                expect_near(at(frames[f], 64, 48, x, y), want, 2,
+                            "frame " + std::to_string(f + 1) + " quadrant " + std::to_string(q));
+            expect_near(at(frames[0], 64, 48, x, y), at(frames[1], 64, 48, x, y), 2,
+                        "frames agree");
+        }
+    });
 }
 
 TEST_F(YuvGlTest, StridePaddingNeverShows) {
-    yuv_gl_init();
-    // Dark picture, white luma markers in the 32 padding columns.
-    picture p(640, 480, 672, 336, 336, 128);
-    for (int r = 0; r < 480; ++r) {
-        std::fill_n(&p.y[r * 672], 640, 16);
-        std::fill_n(&p.y[r * 672 + 640], 32, 255);
-    }
-    yuv_gl_set_viewport(640, 480);
-    for (int frame = 1; frame <= 2; ++frame) {
-        p.set();
-        const auto px = draw(640, 480);
-        int brightest = 0;
-        for (size_t i = 0; i < px.size(); i += 4)
-            brightest = std::max({brightest, int(px[i]), int(px[i + 1]), int(px[i + 2])});
-        EXPECT_LE(brightest, 20) << "frame " << frame;
-        expect_near(at(px, 640, 480, 639, 240), shader_colour(16, 128, 128), 2,
-                    "right edge of frame " + std::to_string(frame));
-    }
+    in_child([&] {
+        yuv_gl_init();
+        // Dark picture, white luma markers in the 32 padding columns.
+        picture p(640, 480, 672, 336, 336, 128);
+        for (int r = 0; r < 480; ++r) {
+            std::fill_n(&p.y[r * 672], 640, 16);
+            std::fill_n(&p.y[r * 672 + 640], 32, 255);
+        }
+        yuv_gl_set_viewport(640, 480);
+        for (int frame = 1; frame <= 2; ++frame) {
+            p.set();
+            const auto px = draw(640, 480);
+            int brightest = 0;
+            for (size_t i = 0; i < px.size(); i += 4)
+                brightest = std::max({brightest, int(px[i]), int(px[i + 1]), int(px[i + 2])});
+            EXPECT_LE(brightest, 20) << "frame " << frame;
+            expect_near(at(px, 640, 480, 639, 240), shader_colour(16, 128, 128), 2,
+                        "right edge of frame " + std::to_string(frame));
+        }
+    });
 }
 
 TEST_F(YuvGlTest, RowsThatAreNotWordMultiplesStayAligned) {
-    yuv_gl_init();
-    // 30-byte luma rows and 15-byte chroma rows: with the default unpack
-    // alignment of 4 every row would start 2 bytes later than the last.
-    picture p(30, 20, 30, 15, 15, 128);
-    for (int r = 0; r < 20; ++r)
-        for (int c = 0; c < 30; ++c) p.y[r * 30 + c] = static_cast<uint8_t>(c * 8);
-    yuv_gl_set_viewport(30, 20);
-    p.set();
-    const auto px = draw(30, 20);
-    for (int y = 0; y < 20; ++y)
-        expect_near(at(px, 30, 20, 10, y), shader_colour(80, 128, 128), 2,
-                    "row " + std::to_string(y));
+    in_child([&] {
+        yuv_gl_init();
+        // 30-byte luma rows and 15-byte chroma rows: with the default unpack
+        // alignment of 4 every row would start 2 bytes later than the last.
+        picture p(30, 20, 30, 15, 15, 128);
+        for (int r = 0; r < 20; ++r)
+            for (int c = 0; c < 30; ++c) p.y[r * 30 + c] = static_cast<uint8_t>(c * 8);
+        yuv_gl_set_viewport(30, 20);
+        p.set();
+        const auto px = draw(30, 20);
+        for (int y = 0; y < 20; ++y)
+            expect_near(at(px, 30, 20, 10, y), shader_colour(80, 128, 128), 2,
+                        "row " + std::to_string(y));
+    });
 }
 
 TEST_F(YuvGlTest, PlaneCopiesAreReusedUntilTheGeometryChanges) {
-    picture p(64, 48, 64, 32, 32, 90);
-    p.set();
-    const yuv_gl_state_t& s = yuv_gl_state();
-    const int64_t allocated = s.copy_allocations;
-    p.set();
-    EXPECT_EQ(s.copy_allocations, allocated);
-    picture wider_u(64, 48, 64, 40, 32, 90);  // only the U stride differs
-    wider_u.set();
-    EXPECT_EQ(s.copy_allocations, allocated + 3);
-    EXPECT_EQ(s.u_stride, 40);
-    yuv_gl_free_planes();
-    testing::internal::CaptureStdout();
-    yuv_gl_display();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "YUV data unavailable.");
-    // The geometry stayed: new planes of it need new copies all the same.
-    wider_u.set();
-    EXPECT_EQ(s.copy_allocations, allocated + 6);
+    in_child([&] {
+        picture p(64, 48, 64, 32, 32, 90);
+        p.set();
+        const yuv_gl_state_t& s = yuv_gl_state();
+        const int64_t allocated = s.copy_allocations;
+        p.set();
+        EXPECT_EQ(s.copy_allocations, allocated);
+        picture wider_u(64, 48, 64, 40, 32, 90);  // only the U stride differs
+        wider_u.set();
+        EXPECT_EQ(s.copy_allocations, allocated + 3);
+        EXPECT_EQ(s.u_stride, 40);
+        yuv_gl_free_planes();
+        testing::internal::CaptureStdout();
+        yuv_gl_display();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "YUV data unavailable.");
+        // The geometry stayed: new planes of it need new copies all the same.
+        wider_u.set();
+        EXPECT_EQ(s.copy_allocations, allocated + 6);
+    });
 }
 
 TEST_F(YuvGlTest, MissingOrNonPositiveGeometryMeansNoPicture) {
-    picture p(16, 16, 16, 8, 8, 90);
-    struct geometry {
-        int w, h, ys, us, vs;
-        bool null_plane;
-    };
-    for (const geometry g : {geometry{0, 16, 16, 8, 8, false}, geometry{16, -2, 16, 8, 8, false},
-                             geometry{16, 16, 0, 8, 8, false}, geometry{16, 16, 16, -8, 8, false},
-                             geometry{16, 16, 16, 8, 0, false}, geometry{16, 16, 16, 8, 8, true}}) {
-        p.set();
-        yuv_gl_set_planes(p.y.data(), g.null_plane ? nullptr : p.u.data(), p.v.data(), g.ys, g.us,
-                          g.vs, g.w, g.h);
-        testing::internal::CaptureStdout();
-        yuv_gl_display();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "YUV data unavailable.")
-            << g.w << "x" << g.h << " " << g.ys << "/" << g.us << "/" << g.vs;
-    }
+    in_child([&] {
+        picture p(16, 16, 16, 8, 8, 90);
+        struct geometry {
+            int w, h, ys, us, vs;
+            bool null_plane;
+        };
+        for (const geometry g :
+             {geometry{0, 16, 16, 8, 8, false}, geometry{16, -2, 16, 8, 8, false},
+              geometry{16, 16, 0, 8, 8, false}, geometry{16, 16, 16, -8, 8, false},
+              geometry{16, 16, 16, 8, 0, false}, geometry{16, 16, 16, 8, 8, true}}) {
+            p.set();
+            yuv_gl_set_planes(p.y.data(), g.null_plane ? nullptr : p.u.data(), p.v.data(), g.ys,
+                              g.us, g.vs, g.w, g.h);
+            testing::internal::CaptureStdout();
+            yuv_gl_display();
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "YUV data unavailable.")
+                << g.w << "x" << g.h << " " << g.ys << "/" << g.us << "/" << g.vs;
+        }
+    });
 }
 
 TEST_F(YuvGlTest, OddHeightUploadsWholeChromaRowsOnly) {
-    yuv_gl_init();
-    // Planes exactly as large as the geometry says: 23 chroma rows for 47.
-    picture p(32, 47, 32, 16, 16, 128);
-    std::fill(p.y.begin(), p.y.end(), 100);
-    yuv_gl_set_viewport(32, 47);
-    p.set();
-    const auto px = draw(32, 47);
-    expect_near(at(px, 32, 47, 16, 20), shader_colour(100, 128, 128), 2, "middle");
+    in_child([&] {
+        yuv_gl_init();
+        // Planes exactly as large as the geometry says: 23 chroma rows for 47.
+        picture p(32, 47, 32, 16, 16, 128);
+        std::fill(p.y.begin(), p.y.end(), 100);
+        yuv_gl_set_viewport(32, 47);
+        p.set();
+        const auto px = draw(32, 47);
+        expect_near(at(px, 32, 47, 16, 20), shader_colour(100, 128, 128), 2, "middle");
+    });
 }
 
 }  // namespace

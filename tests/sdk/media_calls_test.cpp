@@ -56,7 +56,8 @@ TEST_F(MediaCallsTest, DecoderArgumentsAndClosedHandle) {
 
 TEST_F(MediaCallsTest, ClipDecodesToPlanesAndBitmaps) {
     media_test::h264_clip clip;
-    if (!media_test::make_h264_clip(96, 64, 3, &clip)) GTEST_SKIP() << "no H.264 encoder";
+    // The encoder comes with scripts/deps; without it nothing here is proved.
+    ASSERT_TRUE(media_test::make_h264_clip(96, 64, 3, &clip)) << "no H.264 encoder (scripts/deps)";
     sdk_decoder_handle d = nullptr;
     ASSERT_EQ(sdk_video_decoder_open(1, &d), 0);
     int pictures = 0;

@@ -1,6 +1,8 @@
 #pragma once
 // The log file a simulated peer writes, one line per event: read back whole,
 // or by the lines that begin with a word, with bounded waits on their count.
+// Counting streams the file rather than holding it: a peer of a long run
+// logs megabytes, and a count taken every minute must not hold them all.
 
 #include <unistd.h>
 
@@ -40,15 +42,33 @@ public:
 
     std::vector<std::string> lines() const { return read_lines(path_); }
 
+    // Calls fn(line) for every line, one at a time.
+    template <class Fn>
+    void for_each_line(Fn fn) const {
+        std::ifstream in(path_);
+        std::string line;
+        while (std::getline(in, line)) fn(line);
+    }
+
     // Lines that begin with prefix ("login ", "recv ").
     std::vector<std::string> lines_with(const std::string& prefix) const {
         std::vector<std::string> out;
-        for (const std::string& l : lines())
-            if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+        for_each_line([&](const std::string& l) {
+            if (starts(l, prefix)) out.push_back(l);
+        });
         return out;
     }
+    // Lines that begin with prefix and for which keep(line) holds.
+    template <class Keep>
+    int count_if(const std::string& prefix, Keep keep) const {
+        int n = 0;
+        for_each_line([&](const std::string& l) {
+            if (starts(l, prefix) && keep(l)) ++n;
+        });
+        return n;
+    }
     int count(const std::string& prefix) const {
-        return static_cast<int>(lines_with(prefix).size());
+        return count_if(prefix, [](const std::string&) { return true; });
     }
     bool wait_count(const std::string& prefix, int n) const {
         return wait_until([&] { return count(prefix) >= n; });
@@ -64,6 +84,10 @@ public:
     }
 
 private:
+    static bool starts(const std::string& line, const std::string& prefix) {
+        return line.compare(0, prefix.size(), prefix) == 0;
+    }
+
     std::string dir_;
     std::string path_;
 };

@@ -65,6 +65,14 @@ public:
         return out;
     }
     std::vector<peer_message> received(int code = -1) const { return messages("recv", code); }
+    // How many of them there are, read without holding the log.
+    int count_received(int code) const {
+        return log_.count_if("recv ", [code](const std::string& l) {
+            const auto command =
+                static_cast<uint32_t>(std::strtoul(field(l, "cmd").c_str(), nullptr, 0));
+            return (command & 0xFFFF) == static_cast<uint32_t>(code);
+        });
+    }
     bool wait_received(int code, int n) const {
         return test_support::wait_until(
             [&] { return static_cast<int>(received(code).size()) >= n; });

@@ -4,7 +4,10 @@
 // fault at step 0, 1, 2, ... of its traffic, until a run ends without the
 // fault having fired. A run whose fault fired must end in bounded time with
 // one of the operation's documented failure codes; a short read must change
-// nothing; a run the fault missed must succeed as the clean run did.
+// nothing; a run the fault missed must succeed as the clean run did. The
+// clean run must have gone through the proxy, and at least one run must
+// have fired: an operation that stopped reaching its peer through the
+// proxy would otherwise pass every loop untested.
 //
 // A refusal counts connections, not steps (the proxy cannot see what it
 // refuses): it fires in exactly the runs whose connection index is below
@@ -102,6 +105,14 @@ inline void run_fault_loop(const std::shared_ptr<fault_operation>& op, fault_pro
     ASSERT_TRUE(op->finish()) << "the clean run left something behind";
     ASSERT_EQ(clean->code, 0) << "the clean run failed with " << hex(clean->code);
     ASSERT_TRUE(counted.received) << "the proxy did not report";
+    // Steps are the accepted connections and the chunks carried: an
+    // operation on a connection made before the run has no accept, but every
+    // operation moves bytes.
+    ASSERT_GT(counted.steps, counted.accepts) << "no traffic of the clean run went through the "
+                                                 "fault proxy";
+    if (kind == fault_kind::refuse)
+        ASSERT_GT(counted.accepts, 0) << "a refusal loop for an operation that opens no "
+                                         "connection: nothing to refuse";
     if (kind == fault_kind::none) return;
 
     // Chunking varies from run to run; a loop this long has lost its way.
@@ -134,16 +145,21 @@ inline void run_fault_loop(const std::shared_ptr<fault_operation>& op, fault_pro
         if (!fired) break;
         ++fired_runs;
     }
+    EXPECT_GT(fired_runs, 0) << "no run fired: the faults never met the operation's traffic";
     std::printf("[ loop     ] %s fired in %d runs, codes %s; clean run: %d steps, %d connections\n",
                 kind_name(kind), fired_runs, code_list(seen).c_str(), counted.steps,
                 counted.accepts);
 }
 
 // The faults every loop runs, and a test name of an operation and a fault
-// ("DeviceInfo" and reset give "DeviceInfoReset").
+// ("DeviceInfo" and reset give "DeviceInfoReset"). An operation on a
+// connection opened before its run has no connection to refuse.
 inline auto all_fault_kinds() {
     return ::testing::Values(fault_kind::refuse, fault_kind::reset, fault_kind::close,
                              fault_kind::dribble);
+}
+inline auto stream_fault_kinds() {
+    return ::testing::Values(fault_kind::reset, fault_kind::close, fault_kind::dribble);
 }
 inline std::string fault_test_name(const char* op, fault_kind kind) {
     std::string name = kind_name(kind);

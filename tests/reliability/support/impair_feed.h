@@ -40,13 +40,16 @@ public:
     camera_feed(session_test::device_peer& camera, const shaping_relay& link, long frame_bytes)
         : frame_wire_(k_frame_header + frame_bytes),
           thread_([this, &camera, &link] { feed(camera, link); }) {}
-    ~camera_feed() {
+    ~camera_feed() { stop(); }
+    // Hands the camera no more frames; once it returns, every frame the
+    // camera will send has been asked for.
+    void stop() {
         {
             std::lock_guard<std::mutex> g(lock_);
             stopping_ = true;
         }
         wake_.notify_all();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     camera_feed(const camera_feed&) = delete;
     camera_feed& operator=(const camera_feed&) = delete;

@@ -47,12 +47,13 @@ inline close_way way_of_cycle(int i) {
 
 // Closes u's handle the given way while its callbacks keep coming (the test
 // has waited for the first ones; for the inside way the callback was armed
-// to close), and marks the probe once the close that emptied the handle has
-// returned.
+// to close), marking the probe closing before any close begins and closed
+// once the close that emptied the handle has returned.
 template <class U>
 void close_handle(U& u, close_way way) {
     switch (way) {
         case close_way::caller:
+            u.probe.closing();
             EXPECT_EQ(u.close(u.handle), SDK_OK);
             u.probe.closed();
             break;
@@ -71,6 +72,7 @@ void close_handle(U& u, close_way way) {
                     empty.fetch_add(1);
                 }
             };
+            u.probe.closing();
             { side_call a(closer), b(closer); }
             EXPECT_EQ(ok.load(), 1) << "exactly one close empties the handle";
             EXPECT_EQ(empty.load(), 1);
@@ -79,6 +81,7 @@ void close_handle(U& u, close_way way) {
         case close_way::during_stop: {
             std::atomic<int> stop_result{INT_MIN};
             side_call stopper([&] { stop_result.store(u.stop(u.handle)); });
+            u.probe.closing();
             EXPECT_EQ(u.close(u.handle), SDK_OK);
             u.probe.closed();
             stopper.finish();

@@ -69,6 +69,11 @@ private:
     std::thread thread_;
 };
 
+// How long the function of a stream closed under its frames works on each
+// one, as an application's takes a moment: a close that does not wait for
+// the one running is then caught in the act.
+inline constexpr std::chrono::microseconds k_frame_work{200};
+
 // One stream handle and the function behind it. A listener hears the shared
 // sound from its open on, so frames may reach the function before the open
 // has handed out the handle: the handle is published atomically, and the
@@ -91,6 +96,9 @@ struct stream_user {
     std::atomic<int> failures{0};
     std::atomic<int> frames_after_failure{0};
     std::atomic<unsigned> sum{0};
+    // Set before the stream is opened: the time the function spends on each
+    // frame (none unless a test asks for it).
+    std::chrono::microseconds frame_work{0};
 
     // A stop racing the close ran before it, was ended by it, or found the
     // handle empty.
@@ -108,18 +116,21 @@ struct stream_user {
 
 private:
     void on_frame(_FRAME_DATA* f, unsigned error) {
-        probe.on_call();
+        auto call = probe.enter();
         if (!f || error != 0)
             failures.fetch_add(1);
         else if (failures.load() > 0)
             frames_after_failure.fetch_add(1);
         if (f && f->data) sum.fetch_add(touch_bytes(f->data, f->length));
+        if (frame_work.count() > 0) std::this_thread::sleep_for(frame_work);
         const sdk_stream_handle h = handle.load();
         const bool end_of_file = f && error == 0 && f->length == 0;
         if (close_inside && (!at_end || end_of_file) && h && !inside_done.exchange(true)) {
             if (inside) {
                 inside_result.store(inside());
             } else {
+                call.closes_here();
+                probe.closing();
                 inside_result.store(close(h));
                 probe.closed();
             }
@@ -201,6 +212,7 @@ inline void close_beside_witness(stream_user& u, close_way way,
 
 // The witness closes in its turn, having had no failure.
 inline void close_witness(stream_user& witness) {
+    witness.probe.closing();
     EXPECT_EQ(witness.close(witness.handle), SDK_OK);
     witness.probe.closed();
     EXPECT_EQ(witness.failures.load(), 0);
