@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "app/live/patrolcapture/QVShopRoundCapture.h"
 #include "app/live/player/PaintingView.h"
 #include "app/live/player/player_engine.h"
 #include "app/live/player/player_screen_presenter.h"
@@ -76,6 +77,18 @@ QVPlayerViewController::QVPlayerViewController(player_environment env, QWidget* 
     build();
     presenter_ = std::make_shared<player_screen_presenter>(this, paint_view_);
     engine_ = player_engine::create(presenter_, env_);
+    // The shop-patrol capture: its button shows when the account may patrol;
+    // it takes the next decoded picture after a press.
+    btn_shop_round_ = new QPushButton(this);
+    btn_shop_round_->setObjectName("btnShopRound");
+    btn_shop_round_->setGeometry(width() - 120, 60, 100, 30);
+    shop_round_ = new QVShopRoundCapture(this, btn_shop_round_,
+                                         [engine = engine_] { return engine->node(); });
+    engine_->set_picture_tap(
+        [capture = QPointer<QVShopRoundCapture>(shop_round_)] {
+            return capture && capture->capturing();
+        },
+        [capture = shop_round_](const QImage& image) { capture->setShopRoundImageBy(image); });
     setNavigationBarHidden(true);
 }
 
@@ -278,6 +291,11 @@ void QVPlayerViewController::show_cover(bool shown) {
     } else {
         cover_timer_.stop();
     }
+}
+
+void QVPlayerViewController::viewDidLoad() {
+    // A camera of the local network has no platform record to patrol.
+    if (!engine_->played_from_lan()) shop_round_->initShopRound();
 }
 
 void QVPlayerViewController::viewWillAppear() {

@@ -24,6 +24,8 @@ class QPushButton;
 class QScrollArea;
 class QWidget;
 
+class QVShopRoundCapture;
+
 namespace qv::player {
 
 class PaintingView;
@@ -72,6 +74,7 @@ public:
     void swipe(bool left);
 
 protected:
+    void viewDidLoad() override;
     void viewWillAppear() override;
     void viewDidAppear() override;
     void viewWillDisappear() override;
@@ -117,6 +120,8 @@ private:
     QPushButton* btn_listen_ = nullptr;
     QPushButton* btn_record_ = nullptr;
     QPushButton* btn_snapshot_ = nullptr;
+    QPushButton* btn_shop_round_ = nullptr;
+    ::QVShopRoundCapture* shop_round_ = nullptr;
     QPushButton* btn_defense_ = nullptr;
     QPushButton* btn_switch_stream_ = nullptr;
     QPushButton* btn_connect_type_ = nullptr;

@@ -22,6 +22,7 @@
 // outlives the screen until its last thread has ended.
 
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -113,6 +114,12 @@ public:
     void defense_pressed();
     void switch_stream_pressed();
     void snapshot_pressed();
+    // The shop-patrol capture: while wants() holds, the display thread hands
+    // each decoded picture to take() (set before the stream opens).
+    void set_picture_tap(std::function<bool()> wants, std::function<void(const QImage&)> take) {
+        tap_wants_ = std::move(wants);
+        tap_take_ = std::move(take);
+    }
     void record_pressed();
     // A touch of the picture: the directions in order, sent on one
     // background thread. Ignored while zoomed.
@@ -243,6 +250,8 @@ private:
 
     std::atomic<bool> armed_{false};
     std::atomic<bool> snapshot_requested_{false};
+    std::function<bool()> tap_wants_;
+    std::function<void(const QImage&)> tap_take_;
 
     // Local recording: the write of the frame function never overlaps the
     // close.

@@ -98,6 +98,10 @@ void player_engine::display_loop() {
                 const QImage image = image_from_picture(picture);
                 if (!image.isNull()) presenter_->save_snapshot(image);
             }
+            if (tap_wants_ && tap_wants_()) {
+                const QImage image = image_from_picture(picture);
+                if (!image.isNull()) tap_take_(image);
+            }
             if (is_running_) {
                 std::lock_guard lock(video_lock_);
                 presenter_->draw_picture(planes);
