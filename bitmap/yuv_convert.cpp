@@ -121,10 +121,19 @@ inline int16_t term(int16_t d, coefficient c) {
     return static_cast<int16_t>(c.whole * d + high + (d < 0 ? 1 : 0));
 }
 
-__attribute__((target_clones("avx2", "default"))) void expand_terms(const uint8_t* __restrict u,
-                                                                    const uint8_t* __restrict v,
-                                                                    int blocks,
-                                                                    chroma_terms& __restrict out) {
+// Each hot loop is built for AVX2 and for the baseline, and the loader picks
+// one by the machine (an indirect function). ThreadSanitizer cannot run that
+// choice: the loader calls it before the sanitizer's runtime is up, and the
+// instrumented resolver crashes the process at start, so its builds keep the
+// baseline loop.
+#if defined(__SANITIZE_THREAD__)
+#define QV_WIDEST_VECTORS
+#else
+#define QV_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
+#endif
+
+QV_WIDEST_VECTORS void expand_terms(const uint8_t* __restrict u, const uint8_t* __restrict v,
+                                    int blocks, chroma_terms& __restrict out) {
     for (int j = 0; j < blocks; ++j) {
         const auto du = static_cast<int16_t>(u[j] - 128);
         const auto dv = static_cast<int16_t>(v[j] - 128);
@@ -146,9 +155,8 @@ inline int16_t clamp_channel(int16_t v) {
 
 // Multi-versioned so that the widest vectors of the machine run without a
 // build flag.
-__attribute__((target_clones("avx2", "default"))) void pixels_rgb32(const uint8_t* y,
-                                                                    const chroma_terms& c,
-                                                                    unsigned char* out, int n) {
+QV_WIDEST_VECTORS void pixels_rgb32(const uint8_t* y, const chroma_terms& c, unsigned char* out,
+                                    int n) {
     out32_t* dst = reinterpret_cast<out32_t*>(out);
     for (int x = 0; x < n; ++x) {
         const int16_t luma = y[x];
@@ -162,9 +170,8 @@ __attribute__((target_clones("avx2", "default"))) void pixels_rgb32(const uint8_
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void pixels_rgb565(const uint8_t* y,
-                                                                     const chroma_terms& c,
-                                                                     unsigned char* out, int n) {
+QV_WIDEST_VECTORS void pixels_rgb565(const uint8_t* y, const chroma_terms& c, unsigned char* out,
+                                     int n) {
     out16_t* dst = reinterpret_cast<out16_t*>(out);
     for (int x = 0; x < n; ++x) {
         const int16_t luma = y[x];
