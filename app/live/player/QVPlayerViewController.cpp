@@ -79,9 +79,9 @@ QVPlayerViewController::QVPlayerViewController(player_environment env, QWidget* 
     engine_ = player_engine::create(presenter_, env_);
     // The shop-patrol capture: its button shows when the account may patrol;
     // it takes the next decoded picture after a press.
-    btn_shop_round_ = new QPushButton(this);
-    btn_shop_round_->setObjectName("btnShopRound");
-    btn_shop_round_->setGeometry(width() - 120, 60, 100, 30);
+    btn_shop_round_ = make_button(menu_right_, "btnShopRound", QStringLiteral("巡店"));
+    if (auto* column = qobject_cast<QVBoxLayout*>(menu_right_->layout()))
+        column->insertWidget(column->count() - 1, btn_shop_round_);  // above the stretch
     shop_round_ = new QVShopRoundCapture(this, btn_shop_round_,
                                          [engine = engine_] { return engine->node(); });
     engine_->set_picture_tap(
