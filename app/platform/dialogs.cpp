@@ -62,16 +62,16 @@ QLabel* add_label(Panel& panel, const QString& name, const QString& text, bool b
 
 class AlertDialog : public Dialog {
 public:
-    AlertDialog(QWidget* host, const AlertSpec& spec, std::function<void(int)> cb)
-        : Dialog(host, spec.tag, std::move(cb)) {
+    AlertDialog(QWidget* host, const AlertContent& content, std::function<void(int)> cb)
+        : Dialog(host, content.tag, std::move(cb)) {
         setObjectName("alert");
         Panel panel(this, Qt::AlignCenter);
-        add_label(panel, "alert_title", spec.title, true);
-        add_label(panel, "alert_message", spec.message, false);
+        add_label(panel, "alert_title", content.title, true);
+        add_label(panel, "alert_message", content.message, false);
         auto* row = new QHBoxLayout;
         QStringList texts;
-        if (!spec.cancel.isEmpty()) texts << spec.cancel;
-        texts << spec.others;
+        if (!content.cancel.isEmpty()) texts << content.cancel;
+        texts << content.others;
         for (int i = 0; i < texts.size(); ++i) {
             auto* b = new QPushButton(texts[i], panel.frame);
             b->setObjectName(QString("alert_button_%1").arg(i));
@@ -108,18 +108,19 @@ public:
     }
 
 private:
-    QPushButton* make_button(Panel& panel, int index, const SheetButton& spec) {
-        auto* b = new QPushButton(spec.text, panel.frame);
+    QPushButton* make_button(Panel& panel, int index, const SheetButton& button) {
+        auto* b = new QPushButton(button.text, panel.frame);
         b->setObjectName(QString("sheet_button_%1").arg(index));
-        if (spec.role == SheetRole::Destructive) b->setStyleSheet("color: #d01010;");
+        if (button.role == SheetRole::Destructive) b->setStyleSheet("color: #d01010;");
         connect(b, &QPushButton::clicked, this, [this, index] { press(index); });
         return b;
     }
 };
 
-Dialog* show_alert(QWidget* parent, const AlertSpec& spec, std::function<void(int)> on_click) {
+Dialog* show_alert(QWidget* parent, const AlertContent& content,
+                   std::function<void(int)> on_click) {
     assert_ui_thread("show_alert");
-    auto* d = new AlertDialog(cover_host(parent), spec, std::move(on_click));
+    auto* d = new AlertDialog(cover_host(parent), content, std::move(on_click));
     d->show();
     d->raise();
     return d;

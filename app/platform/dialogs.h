@@ -16,7 +16,7 @@
 
 namespace qv::plat {
 
-struct AlertSpec {
+struct AlertContent {
     QString title;
     QString message;
     QString cancel;  // empty: no cancel button
@@ -41,7 +41,8 @@ protected:
 
 // Shows an alert over the window holding parent; objectName "alert", labels
 // "alert_title", "alert_message", buttons "alert_button_<index>".
-Dialog* show_alert(QWidget* parent, const AlertSpec& spec, std::function<void(int index)> on_click);
+Dialog* show_alert(QWidget* parent, const AlertContent& content,
+                   std::function<void(int index)> on_click);
 
 enum class SheetRole { Normal, Cancel, Destructive };
 struct SheetButton {

@@ -172,12 +172,12 @@ void QVAddDevbyAudioController::RemainTime() {
 }
 
 void QVAddDevbyAudioController::showBound() {
-    qv::plat::AlertSpec spec;
-    spec.message = QStringLiteral("设备添加成功");
-    spec.others = {QStringLiteral("确定")};
-    spec.tag = k_bound_alert_tag;
+    qv::plat::AlertContent content;
+    content.message = QStringLiteral("设备添加成功");
+    content.others = {QStringLiteral("确定")};
+    content.tag = k_bound_alert_tag;
     QPointer<QVAddDevbyAudioController> self(this);
-    qv::plat::show_alert(this, spec, [self](int) {
+    qv::plat::show_alert(this, content, [self](int) {
         if (self && self->navigationController()) self->navigationController()->popToRoot(true);
     });
 }

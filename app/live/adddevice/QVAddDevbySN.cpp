@@ -95,11 +95,11 @@ void QVAddDevbySN::AddDevbySN() {
 
 void QVAddDevbySN::showResult(bool ok) {
     qv::plat::ProgressHud::hide_all(this);
-    qv::plat::AlertSpec spec;
-    spec.message = ok ? QStringLiteral("添加成功") : QStringLiteral("添加失败");
-    spec.others = {QStringLiteral("继续添加"), QStringLiteral("列表界面")};
+    qv::plat::AlertContent content;
+    content.message = ok ? QStringLiteral("添加成功") : QStringLiteral("添加失败");
+    content.others = {QStringLiteral("继续添加"), QStringLiteral("列表界面")};
     QPointer<QVAddDevbySN> self(this);
-    qv::plat::show_alert(this, spec, [self](int index) {
+    qv::plat::show_alert(this, content, [self](int index) {
         // 0 "继续添加": the form keeps its texts for the next camera.
         if (index == 1 && self) qv::adddevice::finish_add_flow(self);
     });

@@ -174,11 +174,11 @@ void DeviceRowsScreen::deleteRequested(int row) {
     const auto target = controller_.deleteTarget(row);
     if (!target) return;
     QPointer<DeviceRowsScreen> self(this);
-    qv::plat::AlertSpec spec;
-    spec.message = QStringLiteral("是否删除该设备?");
-    spec.cancel = QStringLiteral("取消");
-    spec.others = {QStringLiteral("确定")};
-    qv::plat::show_alert(this, spec, [self, t = *target](int index) {
+    qv::plat::AlertContent content;
+    content.message = QStringLiteral("是否删除该设备?");
+    content.cancel = QStringLiteral("取消");
+    content.others = {QStringLiteral("确定")};
+    qv::plat::show_alert(this, content, [self, t = *target](int index) {
         if (index != 1 || !self) return;
         auto result = std::make_shared<int>(-1);
         const sdk_server_handle server = tree_session().server();

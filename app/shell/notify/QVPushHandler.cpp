@@ -34,14 +34,14 @@ void QVPushHandler::didReceiveRemoteNotification(const QVariantMap& payload) {
     }
     if (!d.showAlert) return;
     sn_ = p.sn.value_or(QString());
-    plat::AlertSpec spec;
-    spec.title = "提示";
-    spec.message = d.alertText;
-    spec.cancel = "取消";
-    spec.others = {"查看"};
-    spec.tag = kAlertTag;
+    plat::AlertContent content;
+    content.title = "提示";
+    content.message = d.alertText;
+    content.cancel = "取消";
+    content.others = {"查看"};
+    content.tag = kAlertTag;
     // With a cancel button it is index 0, and "查看" index 1.
-    alert_ = plat::show_alert(toastParent(), spec, [this](int index) { clicked(index == 1); });
+    alert_ = plat::show_alert(toastParent(), content, [this](int index) { clicked(index == 1); });
 }
 
 void QVPushHandler::clicked(bool view) {

@@ -93,13 +93,13 @@ void QVNetStatisticsView::CleanLabStatistics() {
 }
 
 void QVNetStatisticsView::BtnCleanNetStatistics() {
-    plat::AlertSpec spec;
-    spec.title = "";
-    spec.message = "确定要清空网络统计数据?";
-    spec.cancel = "取消";
-    spec.others = {"确定"};
+    plat::AlertContent content;
+    content.title = "";
+    content.message = "确定要清空网络统计数据?";
+    content.cancel = "取消";
+    content.others = {"确定"};
     QPointer<QVNetStatisticsView> self(this);
-    plat::show_alert(this, spec, [self](int index) {
+    plat::show_alert(this, content, [self](int index) {
         // With a cancel button, it is index 0 and "确定" index 1.
         if (!self || index != 1) return;
         self->service_.CleanNetStatisticsInfo();

@@ -23,12 +23,12 @@ class Overlays : public ScreenFixture {};
 TEST_F(Overlays, AlertCancelIsIndexZeroAndOthersFollow) {
     auto* s = show(new Screen);
     int pressed = -1;
-    qv::plat::AlertSpec spec{QStringLiteral("提示"),
-                             QStringLiteral("确定删除设备?"),
-                             QStringLiteral("取消"),
-                             {QStringLiteral("确定")},
-                             101};
-    auto* alert = qv::plat::show_alert(s, spec, [&](int i) { pressed = i; });
+    qv::plat::AlertContent content{QStringLiteral("提示"),
+                                   QStringLiteral("确定删除设备?"),
+                                   QStringLiteral("取消"),
+                                   {QStringLiteral("确定")},
+                                   101};
+    auto* alert = qv::plat::show_alert(s, content, [&](int i) { pressed = i; });
     EXPECT_EQ(alert->tag(), 101);
     EXPECT_EQ(text("alert_title"), QStringLiteral("提示"));
     EXPECT_EQ(text("alert_message"), QStringLiteral("确定删除设备?"));
