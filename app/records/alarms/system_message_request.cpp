@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/records/alarms/alarm_time_text.h"
-#include "app/records/alarms/service_namespace.h"
+#include "server/websvc_settings.h"
 #include "sdk/sdk_platform.h"
 
 namespace qv::app {
@@ -99,7 +99,7 @@ std::optional<std::vector<QVSystemInfo>> system_messages_of_reply(const char* re
 
 std::optional<std::vector<QVSystemInfo>> fetch_system_messages(sdk_server_handle server,
                                                                qint64 page, const QDate& today) {
-    const QByteArray body = system_message_envelope(page, platform_service_namespace()).toUtf8();
+    const QByteArray body = system_message_envelope(page, QString::fromStdString(websvc_service_namespace())).toUtf8();
     char* reply = nullptr;
     int length = 0;
     sdk_server_common_command(server, k_system_message_operation, body.constData(), &reply,

@@ -3,7 +3,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "server/websvc_settings.h"
@@ -76,16 +75,9 @@ QString verifyPassword(const QString& oldPassword, const QString& newPassword,
 }
 
 QString clientServiceNamespace() {
-    QString text = QString::fromUtf8(k_default_service_namespace);
-    if (const char* env = std::getenv(k_service_namespace_env); env && *env) {
-        const QString value = QString::fromUtf8(env);
-        bool clean = true;
-        for (QChar c : value)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == '"') clean = false;
-        if (clean) text = value;
-    }
-    while (text.endsWith('/')) text.chop(1);
-    return text;
+    // The web-service transport's own setting, so every envelope carries the
+    // namespace the SDK's requests do.
+    return QString::fromStdString(websvc_service_namespace());
 }
 
 QByteArray modifyPasswordEnvelope(const QString& oldPassword, const QString& newPassword) {
