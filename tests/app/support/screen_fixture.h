@@ -11,169 +11,18 @@
 //       EXPECT_EQ(text("alert_message"), "请输入用户名");
 //   }
 
-#include <gtest/gtest.h>
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QPixmap>
-#include <QPointer>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTextEdit>
-#include <QThread>
-#include <QWidget>
-#include <functional>
-#include <memory>
-
-#include "app/platform/navigation_controller.h"
-#include "app/platform/screen.h"
-#include "app/platform/toast.h"
+#include "tests/app/support/screen_fixture_base.h"
 #include "tests/app/support/sdk_double.h"
-#include "tests/app/support/virtual_clock.h"
 
 namespace qv::test {
 
-// Waits on a loaded machine end in seconds, never in a tight bound: the
-// condition ends the wait as soon as it holds.
-inline constexpr int k_wait_ms = 20000;
-
-class ScreenFixture : public ::testing::Test {
+// A screen test against the SDK double, which starts each test afresh.
+class ScreenFixture : public ScreenFixtureBase {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(home_.isValid());
-        for (const char* var : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-            const QString dir = home_.path() + "/" + var;
-            QDir().mkpath(dir);
-            qputenv(var, dir.toUtf8());
-        }
-        // Pictures resolve through user-dirs.dirs below XDG_CONFIG_HOME, or
-        // else $HOME/Pictures: the home becomes the temporary folder too.
-        qputenv("HOME", home_.path().toUtf8());
+        ScreenFixtureBase::SetUp();
         sdk_double().reset();
     }
-
-    void TearDown() override {
-        delete window_.data();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    QString home() const { return home_.path(); }
-
-    // Shows screen inside a root navigation in a window of its own (deleted
-    // at the end of the test) and returns it.
-    template <class S>
-    S* show(S* screen, QSize size = {480, 800}) {
-        auto* window = new QMainWindow;
-        window->setObjectName("test_window");
-        nav_ = new qv::plat::NavigationController(screen);
-        window->setCentralWidget(nav_);
-        window->resize(size);
-        window->show();
-        qv::plat::set_toast_window(window);
-        window_ = window;
-        (void)QTest::qWaitForWindowExposed(window);
-        QCoreApplication::processEvents();
-        return screen;
-    }
-    qv::plat::NavigationController* nav() const { return nav_; }
-    QMainWindow* window() const { return window_; }
-
-    // The widget of that objectName: the first visible one, else the first
-    // hidden one; null when there is none.
-    template <class T = QWidget>
-    T* find(const QString& name) const {
-        T* hidden = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            QList<T*> found = top->findChildren<T*>(name);
-            if (top->objectName() == name)
-                if (auto* t = qobject_cast<T*>(top)) found.prepend(t);
-            for (T* w : found) {
-                if (w->isVisible()) return w;
-                if (hidden == nullptr) hidden = w;
-            }
-        }
-        return hidden;
-    }
-    template <class T = QWidget>
-    QList<T*> find_all(const QString& name) const {
-        QList<T*> out;
-        for (QWidget* top : QApplication::topLevelWidgets()) out += top->findChildren<T*>(name);
-        return out;
-    }
-
-    // Clicks the button (a real mouse click in its centre); false when
-    // there is no such enabled, visible button.
-    bool click(const QString& name) {
-        auto* b = find<QAbstractButton>(name);
-        if (b == nullptr || !b->isEnabled() || !b->isVisible()) return false;
-        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
-        QCoreApplication::processEvents();
-        return true;
-    }
-
-    // Replaces a line edit's text by typing it.
-    bool type(const QString& name, const QString& text) {
-        auto* e = find<QLineEdit>(name);
-        if (e == nullptr) return false;
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        QTest::keyClicks(e, text);
-        QCoreApplication::processEvents();
-        return true;
-    }
-
-    // The text of a label, button, line edit or text edit.
-    QString text(const QString& name) const {
-        if (auto* l = find<QLabel>(name)) return l->text();
-        if (auto* b = find<QAbstractButton>(name)) return b->text();
-        if (auto* e = find<QLineEdit>(name)) return e->text();
-        if (auto* t = find<QTextEdit>(name)) return t->toPlainText();
-        return QString();
-    }
-
-    // Processes events until pred holds (true) or timeout_ms passed (false).
-    bool wait_until(const std::function<bool()>& pred, int timeout_ms = k_wait_ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!pred()) {
-            if (t.elapsed() > timeout_ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            // Outside an event loop, deleteLater() waits for this.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QThread::msleep(2);
-        }
-        return true;
-    }
-
-    // Saves a screenshot of w (the window by default) to path; the picture.
-    QPixmap screenshot(const QString& path, QWidget* w = nullptr) {
-        QWidget* target = w != nullptr ? w : window_.data();
-        QCoreApplication::processEvents();
-        QPixmap p = target->grab();
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        p.save(path);
-        return p;
-    }
-
-    // The platform timers run on this clock once the test asks for it.
-    VirtualClock& clock() {
-        if (!clock_) clock_ = std::make_unique<VirtualClock>();
-        return *clock_;
-    }
-
-private:
-    QTemporaryDir home_;
-    QPointer<QMainWindow> window_;
-    QPointer<qv::plat::NavigationController> nav_;
-    std::unique_ptr<VirtualClock> clock_;
 };
 
 }  // namespace qv::test
