@@ -35,6 +35,7 @@
 #include "app/platform/navigation_controller.h"
 #include "app/platform/screen.h"
 #include "app/platform/toast.h"
+#include "tests/app/support/toast_log.h"
 #include "tests/app/support/virtual_clock.h"
 
 namespace qv::test {
@@ -55,12 +56,14 @@ protected:
         // Pictures resolve through user-dirs.dirs below XDG_CONFIG_HOME, or
         // else $HOME/Pictures: the home becomes the temporary folder too.
         qputenv("HOME", home_.path().toUtf8());
+        toasts_ = std::make_unique<ToastLog>();
     }
 
     void TearDown() override {
         delete window_.data();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        toasts_.reset();
     }
 
     QString home() const { return home_.path(); }
@@ -162,6 +165,17 @@ protected:
         return p;
     }
 
+    // The toasts shown since set-up or the last clear_toasts(), oldest first.
+    const QStringList& toasts() const { return toasts_->texts(); }
+    void clear_toasts() { toasts_->clear(); }
+    // Waits until a toast with that text was shown, then forgets every toast
+    // so far: the next wait needs a toast shown after this one.
+    bool wait_for_toast(const QString& text, int timeout_ms = k_wait_ms) {
+        if (!wait_until([&] { return toasts().contains(text); }, timeout_ms)) return false;
+        clear_toasts();
+        return true;
+    }
+
     // The platform timers run on this clock once the test asks for it.
     VirtualClock& clock() {
         if (!clock_) clock_ = std::make_unique<VirtualClock>();
@@ -173,6 +187,7 @@ private:
     QPointer<QMainWindow> window_;
     QPointer<qv::plat::NavigationController> nav_;
     std::unique_ptr<VirtualClock> clock_;
+    std::unique_ptr<ToastLog> toasts_;
 };
 
 }  // namespace qv::test

@@ -125,8 +125,7 @@ TEST_F(WifiScreensTest, NetworkAndPasswordChecks) {
         ASSERT_TRUE(type("wifiName", c.ssid));
         ASSERT_TRUE(type("wifiPassword", QString(c.password, 'p')));
         ASSERT_TRUE(click("nextStepButton"));
-        ASSERT_TRUE(wait_until([&] { return text("toast_label") == QString::fromUtf8(c.toast); }))
-            << c.password;
+        ASSERT_TRUE(wait_for_toast(QString::fromUtf8(c.toast))) << c.password;
         EXPECT_EQ(nav()->stack().size(), 1);
     }
     for (int length : {24, 8}) {

@@ -88,7 +88,7 @@ TEST_F(DevListTest, RowGoesOnlyWhenThePlatformAcceptedTheUnbind) {
 TEST_F(DevListTest, OfflineCameraShowsTheMessage) {
     open_group();
     ASSERT_TRUE(click("row_3"));
-    ASSERT_TRUE(wait_until([&] { return toast() == "设备不在线"; }));
+    ASSERT_TRUE(wait_for_toast("设备不在线"));
     ASSERT_TRUE(wait_until([&] { return find<QWidget>("toast") == nullptr; }));
     ASSERT_TRUE(click("row_2"));
     ASSERT_EQ(qv::live::player_requests().size(), 1);

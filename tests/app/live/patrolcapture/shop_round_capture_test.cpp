@@ -66,8 +66,7 @@ TEST_F(ShopRoundCaptureTest, CapturesChoosesAndSavesInTheOrderChosen) {
 
     // Saving before choosing sends nothing.
     capture->savePatrol(nullptr);
-    EXPECT_TRUE(
-        wait_until([&] { return text("toast_label") == QStringLiteral("请先选择巡查项"); }));
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("请先选择巡查项")));
     EXPECT_TRUE(body_of("AddPatrolHistory").empty());
 
     ASSERT_TRUE(click("btnShopRound"));
@@ -91,7 +90,7 @@ TEST_F(ShopRoundCaptureTest, CapturesChoosesAndSavesInTheOrderChosen) {
     const std::string body = body_of("AddPatrolHistory");
     EXPECT_NE(body.find("<patrolTypeIDs>7,3</patrolTypeIDs>"), std::string::npos) << body;
     EXPECT_EQ(body.find("<imageFile></imageFile>"), std::string::npos);
-    EXPECT_TRUE(wait_until([&] { return text("toast_label") == QStringLiteral("保存成功。"); }));
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("保存成功。")));
     EXPECT_TRUE(capture->chosenItems().isEmpty());
 }
 

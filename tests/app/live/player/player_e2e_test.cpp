@@ -21,7 +21,7 @@
 #include "device_proxy/support/h264_file.h"
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
-#include "tests/app/live/player/real_sdk_fixture.h"
+#include "tests/app/support/screen_fixture_base.h"
 
 using namespace qv::player;
 
@@ -105,10 +105,10 @@ struct played_frames {
     }
 };
 
-class PlayerEndToEnd : public qv::player::test::RealSdkFixture {
+class PlayerEndToEnd : public qv::test::ScreenFixtureBase {
 protected:
     void SetUp() override {
-        RealSdkFixture::SetUp();
+        ScreenFixtureBase::SetUp();
         // Sound goes to files: the camera's sound out, the microphone in.
         out_file_ = home() + "/speaker.raw";
         in_file_ = home() + "/microphone.raw";
@@ -223,11 +223,11 @@ TEST_F(PlayerEndToEnd, PlaysTheCameraAndItsControlsReachIt) {
     // Arming and disarming: the camera's areas start armed.
     EXPECT_TRUE(p->engine().armed());
     ASSERT_TRUE(click("btnDefense"));
-    ASSERT_TRUE(wait_until([&] { return toast_shown(QStringLiteral("撤防成功")); }));
+    ASSERT_TRUE(wait_for_toast(QStringLiteral("撤防成功")));
     ASSERT_TRUE(wait_until([&] { return find<QPushButton>("btnDefense")->isEnabled(); }));
     EXPECT_EQ(find<QPushButton>("btnDefense")->text(), QStringLiteral("布防"));
     ASSERT_TRUE(click("btnDefense"));
-    ASSERT_TRUE(wait_until([&] { return toast_shown(QStringLiteral("布防成功")); }));
+    ASSERT_TRUE(wait_for_toast(QStringLiteral("布防成功")));
     ASSERT_TRUE(wait_until([&] { return find<QPushButton>("btnDefense")->isEnabled(); }));
     EXPECT_EQ(camera->received(0x1201).size() + camera->received(0x1202).size(), 2u);
 

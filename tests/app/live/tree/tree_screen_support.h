@@ -126,10 +126,6 @@ protected:
             out.push_back(row_name(i));
         }
     }
-    QString toast() const {
-        auto* t = find<QLabel>("toast_label");
-        return t ? t->text() : QString();
-    }
 
     sdk_server_handle server_ = nullptr;
     sdk_tree_handle tree_ = nullptr;

@@ -110,7 +110,7 @@ TEST_F(TreeScreenTest, ChannelSheetPlaysTheChosenChannel) {
 TEST_F(TreeScreenTest, OfflineCameraOpensNothing) {
     open();
     ASSERT_TRUE(click("row_4"));  // gate
-    ASSERT_TRUE(wait_until([&] { return toast() == "设备不在线"; }));
+    ASSERT_TRUE(wait_for_toast("设备不在线"));
     EXPECT_TRUE(qv::live::player_requests().empty());
     ASSERT_TRUE(wait_until([&] { return find<QWidget>("toast") == nullptr; }));
     ASSERT_TRUE(click("row_1"));  // unfold Shops
@@ -165,7 +165,7 @@ TEST_F(TreeScreenTest, RefreshTimesOutAfter1500SecondsAndALateAnswerChangesNothi
     c.advance(QVExpandViewController::k_refresh_timeout - 1s);
     EXPECT_TRUE(screen->reloading());
     c.advance(1s);
-    ASSERT_TRUE(wait_until([&] { return toast() == "刷新设备列表超时"; }));
+    ASSERT_TRUE(wait_for_toast("刷新设备列表超时"));
     EXPECT_FALSE(screen->reloading());
     EXPECT_EQ(find<QWidget>("progress_hud"), nullptr);
     // The account changes and the re-login finally answers: the screen is
@@ -190,7 +190,7 @@ TEST_F(TreeScreenTest, RefreshRebuildsTheRowsWithOneReLogin) {
 TEST_F(TreeScreenTest, AutoPlay) {
     session_->setAutoPlay("NOT-IN-ACCOUNT");
     open();
-    ASSERT_TRUE(wait_until([&] { return toast() == "推送报警设备不在此账号下"; }));
+    ASSERT_TRUE(wait_for_toast("推送报警设备不在此账号下"));
     EXPECT_FALSE(session_->takeAutoPlay());  // the request is gone
 }
 

@@ -169,8 +169,7 @@ TEST_F(AlarmScreens, WithoutTheAlarmRightOnlyMessagesLoad) {
         return 0;
     };
     auto* s = open(0x4);
-    ASSERT_TRUE(
-        wait_until([&] { return text("toast_label") == QString::fromUtf8("无权限查看报警"); }));
+    ASSERT_TRUE(wait_for_toast(QString::fromUtf8("无权限查看报警")));
     ASSERT_TRUE(settled(s));
     EXPECT_TRUE(s->allAlarmInfoList().empty());
     EXPECT_EQ(sdk_double().count("sdk_server_get_alarm_history"), 0);

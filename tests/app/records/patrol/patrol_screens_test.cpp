@@ -90,14 +90,6 @@ protected:
                          "http://example.test/service"}};
     ScriptedPlatform platform;
     QVAppDelegate delegate;  // the screens' messages go through it
-
-    bool toast_says(const QString& text) {
-        return wait_until([&] {
-            for (auto* l : find_all<QLabel>("toast_label"))
-                if (l->text() == text) return true;
-            return false;
-        });
-    }
 };
 
 TEST_F(PatrolScreensTest, RecordScreenShowsBarsAndManagesItems) {
@@ -112,7 +104,7 @@ TEST_F(PatrolScreensTest, RecordScreenShowsBarsAndManagesItems) {
 
     // Deleting without a selection, then selecting outside edit mode does nothing.
     ASSERT_TRUE(click("patrol_delete"));
-    EXPECT_TRUE(toast_says(QStringLiteral("请选择需要删除的巡查项！")));
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("请选择需要删除的巡查项！")));
     QTest::mouseClick(items->viewport(), Qt::LeftButton, {},
                       items->visualItemRect(items->item(0)).center());
     EXPECT_TRUE(s->selectedItems().isEmpty());
@@ -134,7 +126,7 @@ TEST_F(PatrolScreensTest, RecordScreenShowsBarsAndManagesItems) {
     EXPECT_EQ(text("sheet_title"), QStringLiteral("确定要删除吗？"));
     EXPECT_EQ(text("sheet_button_0"), QStringLiteral("确定"));
     sheet->press(0);
-    EXPECT_TRUE(toast_says(QStringLiteral("删除成功")));
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("删除成功")));
     const std::string body = platform.last_body("RemovePatrolType");
     const bool order_a = body.find("<patrolID>9,7</patrolID>") != std::string::npos;
     const bool order_b = body.find("<patrolID>7,9</patrolID>") != std::string::npos;
@@ -158,17 +150,17 @@ TEST_F(PatrolScreensTest, AddingChecksTheNameAndTheLimit) {
     ASSERT_TRUE(field->isVisible());
     ASSERT_TRUE(type("patrol_name_field", "a-b"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(toast_says(QStringLiteral("请输入中文、数字或英文的组合")));
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("请输入中文、数字或英文的组合")));
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(platform.count("AddPatrolType"), 0);
 
     platform.answer("AddPatrolType", "<ok/>");
     ASSERT_TRUE(type("patrol_name_field", "<b>&1 "));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(toast_says(QStringLiteral("请输入中文、数字或英文的组合")));
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("请输入中文、数字或英文的组合")));
     field->setText(QStringLiteral("门店 1 "));  // typed through an input method
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_TRUE(toast_says(QStringLiteral("添加成功")));
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("添加成功")));
     EXPECT_NE(platform.last_body("AddPatrolType").find("<patrolName>门店 1</patrolName>"),
               std::string::npos);
 
@@ -178,7 +170,7 @@ TEST_F(PatrolScreensTest, AddingChecksTheNameAndTheLimit) {
     s->show();  // appears again: reloads
     ASSERT_TRUE(wait_until([&] { return find<QListWidget>("patrol_items")->count() == 10; }));
     ASSERT_TRUE(click("patrol_add"));
-    EXPECT_TRUE(toast_says(QStringLiteral("巡查项已达到最大条数，请删除后再添加！")));
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("巡查项已达到最大条数，请删除后再添加！")));
 }
 
 TEST_F(PatrolScreensTest, ElevenItemCountsWrapTheBarPictures) {
@@ -293,7 +285,7 @@ TEST_F(PatrolScreensTest, CountingDrawsTheRangeAndRefusesMoreThanAMonth) {
     find<qv::plat::Dialog>("action_sheet")->press(2);
     panel->tapDay({2026, 11, 1});
     find<qv::plat::Dialog>("action_sheet")->press(1);
-    EXPECT_TRUE(toast_says(QStringLiteral("请设置时间范围在一个月以内")));
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("请设置时间范围在一个月以内")));
     EXPECT_EQ(s->startTime(), "2026-12-01T00:00:00");
 
     // Both lines off: the axes and no line.

@@ -31,9 +31,6 @@ protected:
         ScreenFixture::SetUp();
         qv::plat::UserDefaults::standard().remove(k_record_mode_default);
     }
-    bool wait_toast(const QString& t) {
-        return wait_until([&] { return text("toast_label") == t; });
-    }
 
     // root: group "B组" (with a sub-group and two devices), devices "abc"
     // (online), "Abd" (online), "北京" (online), "zoo" (offline), group
@@ -101,7 +98,7 @@ TEST_F(RecordScreens, RemoteRowsNeedTheRightAndComeGroupsOnlineOfflineByName) {
     screen->deviceActor = 0x3;  // without the value 4
     show(screen);
     ASSERT_TRUE(click("segRemote"));
-    EXPECT_TRUE(wait_toast(QString::fromUtf8("没有权限")));
+    EXPECT_TRUE(wait_for_toast(QString::fromUtf8("没有权限")));
     EXPECT_TRUE(screen->findChild<QWidget*>("localRecordTableView")->isVisible());
     EXPECT_FALSE(screen->findChild<QWidget*>("remoteNodeListTableView")->isVisible());
 
@@ -177,7 +174,7 @@ TEST_F(RecordScreens, FormRefusesEqualTimesAndRemembersTheRecorderChoice) {
         EXPECT_TRUE(find<QPushButton>(b)->isChecked()) << b;
     find<QPushButton>("startTimeButton")->setText(find<QPushButton>("endTimeButton")->text());
     ASSERT_TRUE(click("searchButton"));
-    EXPECT_TRUE(wait_toast(QString::fromUtf8("开始时间必须小于结束时间")));
+    EXPECT_TRUE(wait_for_toast(QString::fromUtf8("开始时间必须小于结束时间")));
     EXPECT_EQ(nav()->stack().size(), 1);
 
     find<QPushButton>("startTimeButton")->setText("2026-01-01 00:00:00");

@@ -40,11 +40,6 @@ protected:
         find<QLineEdit>("textNewPassword")->setText(newP);
         find<QLineEdit>("textConfirmPassword")->setText(confirm);
     }
-    QString lastToast() {
-        QString t;
-        for (QLabel* l : find_all<QLabel>("toast_label")) t = l->text();
-        return t;
-    }
     void answer(const char* result) {
         reply = std::string(
                     "\r\n<?xml version=\"1.0\"?><soap:Envelope "
@@ -86,15 +81,14 @@ TEST_F(PasswordChangeTest, RefusedInputIsNeverSent) {
     for (const auto& c : cases) {
         enter(c.oldP, c.newP, c.confirm);
         ASSERT_TRUE(click("btnModify"));
-        ASSERT_TRUE(wait_until([&] { return lastToast() == c.message; }))
-            << c.message.toStdString();
+        ASSERT_TRUE(wait_for_toast(c.message)) << c.message.toStdString();
     }
     EXPECT_EQ(sdk_double().count("sdk_server_common_command"), 0);
 
     // Sixteen characters typed into a field and confirmed with return.
     find<QLineEdit>("textNewPassword")->setText(QString(16, 'b'));
     screen->textFieldShouldReturn(QVPasswordModidyController::kNewTag);
-    EXPECT_TRUE(wait_until([&] { return lastToast() == "密码必须1-15位，不能输入特殊字符"; }));
+    EXPECT_TRUE(wait_for_toast("密码必须1-15位，不能输入特殊字符"));
     EXPECT_EQ(text("textNewPassword"), "");
 }
 
@@ -103,7 +97,7 @@ TEST_F(PasswordChangeTest, SuccessSignsOutTheProfileAndKeepsTheSecretCurrent) {
     enter("old1", QString(15, 'c'), QString(15, 'c'));
     ASSERT_TRUE(click("btnModify"));
     ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 1; }));
-    EXPECT_TRUE(wait_until([&] { return lastToast() == "修改成功，请重新登录"; }));
+    EXPECT_TRUE(wait_for_toast("修改成功，请重新登录"));
     EXPECT_NE(sent.find("<oldPass>old1</oldPass>"), std::string::npos);
     EXPECT_NE(sent.find("<newPass>ccccccccccccccc</newPass>"), std::string::npos);
     EXPECT_EQ(notificationProfile().value(3), "0");
@@ -128,12 +122,10 @@ TEST_F(PasswordChangeTest, FalseOrNoReplyIsAFailure) {
         }
         enter("old1", "new1", "new1");
         ASSERT_TRUE(click("btnModify"));
-        ASSERT_TRUE(
-            wait_until([&] { return lastToast() == "修改失败，可能因为是子账号而没有权限"; }));
+        ASSERT_TRUE(wait_for_toast("修改失败，可能因为是子账号而没有权限"));
         EXPECT_EQ(nav()->stack().size(), 2);
         EXPECT_EQ(notificationProfile().value(3), "1");
         EXPECT_EQ(vault.secrets.value("alice"), "old1");
-        for (QLabel* l : find_all<QLabel>("toast_label")) l->setText({});
     }
 }
 

@@ -96,11 +96,7 @@ TEST_F(SettingsTest, ReceiveSwitchWritesTheFlagAndGuardsTheSoundRow) {
     ASSERT_NE(toggle, nullptr);
     EXPECT_FALSE(toggle->isChecked());
     detail->selectRow(2);
-    ASSERT_TRUE(wait_until([&] {
-        for (QLabel* l : find_all<QLabel>("toast_label"))
-            if (l->text() == "请先打开推送") return true;
-        return false;
-    }));
+    ASSERT_TRUE(wait_for_toast("请先打开推送"));
     EXPECT_EQ(nav()->stack().size(), 1);
     toggle->setChecked(true);
     EXPECT_EQ(fileProfile(), (QStringList{"alice", "1", "bell", "1"}));
