@@ -54,9 +54,11 @@ std::atomic<Clock*> current{nullptr};
 }  // namespace
 
 Clock& clock() {
-    static QtClock qt_clock;
+    // Never destroyed: static objects that own a timer stop it from their
+    // destructors at exit, possibly after a static clock would have gone.
+    static QtClock* const qt_clock = new QtClock;
     Clock* c = current.load();
-    return c != nullptr ? *c : qt_clock;
+    return c != nullptr ? *c : *qt_clock;
 }
 
 void set_clock(Clock* c) {

@@ -191,4 +191,17 @@ TEST_F(Timing, DeviceProfilePicksLayoutsAndLocalizedTextsDefaultToEmpty) {
     EXPECT_EQ(qv::plat::localized("SnapshotOK"), "截图成功");
 }
 
+// A static object's timer may still run when the process exits; its
+// destructor stops it after statics built later, the clock among them, went.
+TEST(TimerAtExit, AStaticObjectsRunningTimerStopsSafelyAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static qv::plat::Timer timer;  // built before the clock's first use
+            timer.start(std::chrono::hours(1), false, [] {});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

@@ -160,6 +160,20 @@ TEST_F(RecordPlayerTest, SeekClosesAndReopensAtTheSecondWithOneDisplayLoop) {
     EXPECT_EQ(sdk_double().count("sdk_playback_close"), 2);
 }
 
+TEST_F(RecordPlayerTest, AKeyFrameArrivingBeforeTheCheckReturnsIsDrawn) {
+    RemoteSide remote;
+    remote.install();
+    // The camera starts sending as soon as the opening succeeds.
+    sdk_double().hooks.sdk_playback_check = [&](sdk_stream_handle) {
+        remote.frame(1, 5000, 64);
+        return 0;
+    };
+    ViewLog view;
+    RecordPlayer player(view.hooks());
+    player.start_remote(session_, recording(), 0);
+    EXPECT_TRUE(view.wait([&] { return view.draws >= 1; }));
+}
+
 TEST_F(RecordPlayerTest, EveryOpeningGetsThreeRetriesAPauseApartThenTheMessage) {
     RemoteSide remote;
     remote.install();
