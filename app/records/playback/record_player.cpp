@@ -210,6 +210,12 @@ void RecordPlayer::open_remote(int64_t at_second) {
     param.callback = &RecordPlayer::remote_frame;
     param.user = this;
 
+    // Frames may flow as soon as the opening succeeds, before the check: the
+    // ring is there first, or the first key frame is dropped.
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!ring_.created()) ring_.create();
+    }
     sdk_stream_handle handle = nullptr;
     for (int attempt = 0;; ++attempt) {
         if (pause_or_quit(open_pause_)) return;
@@ -228,6 +234,12 @@ void RecordPlayer::open_remote(int64_t at_second) {
     at_end_ = false;
     finishing_ = false;
     if (hooks_.total) hooks_.total(total);
+    const PlaybackSound sound = playback_sound(remote_res_.audio_format);
+    {
+        std::lock_guard<std::mutex> g(sound_lock_);
+        if (!remote_audio_) sdk_audio_codec_open(remote_res_.audio_format, &remote_audio_);
+    }
+    start_sound(static_cast<int>(remote_res_.audio_sample), sound.channels, sound.remote_primer);
     {
         std::lock_guard<std::mutex> s(stream_lock_);
         remote_handle_ = handle;
@@ -236,16 +248,6 @@ void RecordPlayer::open_remote(int64_t at_second) {
         close_streams();
         return;
     }
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        if (!ring_.created()) ring_.create();
-    }
-    const PlaybackSound sound = playback_sound(remote_res_.audio_format);
-    {
-        std::lock_guard<std::mutex> g(sound_lock_);
-        if (!remote_audio_) sdk_audio_codec_open(remote_res_.audio_format, &remote_audio_);
-    }
-    start_sound(static_cast<int>(remote_res_.audio_sample), sound.channels, sound.remote_primer);
     ensure_display_loop();
 }
 
