@@ -1,52 +1,75 @@
 #include "app/records/playback/QVRecordPlayView.h"
 
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <mutex>
 
+#include "app/live/player/PaintingView.h"
+#include "app/live/player/QVAudioPlayer.h"
 #include "app/platform/background.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/toast.h"
 #include "app/records/playback/record_ui_support.h"
+#include "app/shell/common/QVTimeManager.h"
 
 namespace qv::app {
+namespace {
 
-RecordPaintView::RecordPaintView(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(320, 180);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+// The slider's times; a negative or oversized value shows its bound.
+QString time_text(int64_t seconds) {
+    return QVTimeManager::SecondConvertTime(
+        static_cast<uint32_t>(std::clamp<int64_t>(seconds, 0, UINT32_MAX)));
 }
 
-void RecordPaintView::setPicture(QImage picture) {
-    picture_ = std::move(picture);
-    update();
-}
+}  // namespace
 
-void RecordPaintView::clear() {
-    picture_ = QImage();
-    update();
-}
+// The picture of the view, for the display loop's thread.
+struct RecordPictureSink {
+    std::mutex lock;
+    qv::player::PaintingView* view = nullptr;  // null once the view goes
 
-void RecordPaintView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::black);
-    if (picture_.isNull()) return;
-    const QSize fit = picture_.size().scaled(size(), Qt::KeepAspectRatio);
-    p.drawImage(QRect(QPoint((width() - fit.width()) / 2, (height() - fit.height()) / 2), fit),
-                picture_);
-}
+    void draw(const YUV_PICTURE& planes) {
+        std::lock_guard<std::mutex> g(lock);
+        if (view) view->DisplayYUVdata(&planes);
+    }
+    void erase() {
+        std::lock_guard<std::mutex> g(lock);
+        if (view) view->erase();
+    }
+    void detach() {
+        std::lock_guard<std::mutex> g(lock);
+        view = nullptr;
+    }
+};
 
-void RecordPaintView::mouseReleaseEvent(QMouseEvent*) {
-    emit touched();
-}
+// The recording's sound, decoded on the stream's threads, played through
+// the same output as the live sound.
+struct RecordSoundSink {
+    std::mutex lock;
+    std::unique_ptr<qv::player::QVAudioPlayer> output;
 
-void RecordPaintView::resizeEvent(QResizeEvent*) {
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        child->move((width() - child->width()) / 2, (height() - child->height()) / 2);
-}
+    void start(int sample_rate, int channels, int primer_bytes) {
+        std::lock_guard<std::mutex> g(lock);
+        if (output) return;
+        output = std::make_unique<qv::player::QVAudioPlayer>(16, sample_rate,
+                                                             static_cast<unsigned>(channels));
+        output->startWithEmptyDataSize(primer_bytes);
+    }
+    void play(const char* pcm, int length) {
+        std::lock_guard<std::mutex> g(lock);
+        if (output) output->enqueueData(pcm, length);
+    }
+    void stop() {
+        std::lock_guard<std::mutex> g(lock);
+        if (output) output->stop();
+        output.reset();
+    }
+};
 
 QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
     setTitle(QStringLiteral("录像回放"));
@@ -70,15 +93,22 @@ QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
     top->addStretch();
     layout->addWidget(menu_);
 
-    paint_ = new RecordPaintView(this);
+    // The loading cover sits in the middle of the picture.
+    auto* stage = new QWidget(this);
+    auto* stacked = new QGridLayout(stage);
+    stacked->setContentsMargins(0, 0, 0, 0);
+    paint_ = new qv::player::PaintingView(stage);
     paint_->setObjectName("paintView");
-    layout->addWidget(paint_, 1);
-    connect(paint_, &RecordPaintView::touched, this, [this] { touchCentralArea(); });
-    cover_ = new QLabel(QStringLiteral("正在加载录像..."), paint_);
+    paint_->setMinimumSize(320, 180);
+    paint_->setVideoPlayerDelegate(this);
+    stacked->addWidget(paint_, 0, 0);
+    cover_ = new QLabel(QStringLiteral("正在加载录像..."), stage);
     cover_->setObjectName("coverView");
     cover_->setAlignment(Qt::AlignCenter);
     cover_->setStyleSheet(QStringLiteral("background:#222;color:white"));
-    cover_->resize(220, 60);
+    cover_->setFixedSize(220, 60);
+    stacked->addWidget(cover_, 0, 0, Qt::AlignCenter);
+    layout->addWidget(stage, 1);
 
     progress_ = new QWidget(this);
     progress_->setObjectName("progressView");
@@ -88,11 +118,11 @@ QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
     play_->setObjectName("btnRecordStart");
     pause_ = new QPushButton(QStringLiteral("暂停"), progress_);
     pause_->setObjectName("btnRecordStop");
-    current_ = new QLabel(seconds_text(0), progress_);
+    current_ = new QLabel(time_text(0), progress_);
     current_->setObjectName("labCur_timecost");
     auto* slash = new QLabel(QStringLiteral("/"), progress_);
     slash->setObjectName("labInterval");
-    total_label_ = new QLabel(seconds_text(0), progress_);
+    total_label_ = new QLabel(time_text(0), progress_);
     total_label_->setObjectName("labTotal_timecost");
     slider_ = new QSlider(Qt::Horizontal, progress_);
     slider_->setObjectName("myPlaySlider");
@@ -127,7 +157,7 @@ QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
         dragging_ = false;
         if (local_ || !player_) return;
         cover_->show();
-        current_->setText(seconds_text(slider_->value()));
+        current_->setText(time_text(slider_->value()));
         player_->seek(slider_->value());
     });
 
@@ -140,19 +170,23 @@ QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
     hooks.ended = [self] { post_to(self, [](QVRecordPlayView* v) { v->onEnded(); }); };
     hooks.first_picture = [self] { post_to(self, [](QVRecordPlayView* v) { v->cover_->hide(); }); };
     hooks.message = [](const QString& m) { qv::plat::show_toast(m); };
-    hooks.draw = [self](const YUV_PICTURE& planes) {
-        QImage image = yuv_image(planes);
-        post_to(self, [image = std::move(image)](QVRecordPlayView* v) mutable {
-            v->paint_->setPicture(std::move(image));
-        });
+    picture_ = std::make_shared<RecordPictureSink>();
+    picture_->view = paint_;
+    hooks.draw = [picture = picture_](const YUV_PICTURE& planes) { picture->draw(planes); };
+    hooks.clear = [picture = picture_] { picture->erase(); };
+    sound_ = std::make_shared<RecordSoundSink>();
+    hooks.sound_start = [sound = sound_](int rate, int channels, int primer) {
+        sound->start(rate, channels, primer);
     };
-    hooks.clear = [self] { post_to(self, [](QVRecordPlayView* v) { v->paint_->clear(); }); };
+    hooks.sound_data = [sound = sound_](const char* pcm, int length) { sound->play(pcm, length); };
+    hooks.sound_stop = [sound = sound_] { sound->stop(); };
     player_ = std::make_shared<RecordPlayer>(std::move(hooks));
 }
 
 QVRecordPlayView::~QVRecordPlayView() {
     // The player finishes on a thread of its own; its hooks find this view
     // gone and do nothing.
+    picture_->detach();
     if (player_ && !left_) {
         auto player = player_;
         qv::plat::run_in_background([player] { player->leave(); });
@@ -198,20 +232,20 @@ void QVRecordPlayView::showPlaying(bool playing) {
 void QVRecordPlayView::onTotal(int64_t seconds) {
     total_ = seconds;
     slider_->setRange(0, static_cast<int>(seconds));
-    total_label_->setText(seconds_text(seconds));
+    total_label_->setText(time_text(seconds));
 }
 
 void QVRecordPlayView::onPosition(int64_t seconds) {
     if (dragging_) return;  // frames do not move the slider under the finger
     const int64_t shown = std::clamp<int64_t>(seconds, 0, total_);
     slider_->setValue(static_cast<int>(shown));
-    current_->setText(seconds_text(shown));
+    current_->setText(time_text(shown));
 }
 
 void QVRecordPlayView::onEnded() {
     ended_ = true;
     slider_->setValue(static_cast<int>(total_));
-    current_->setText(seconds_text(total_));
+    current_->setText(time_text(total_));
     if (total_ != 0) showPlaying(false);
 }
 

@@ -3,9 +3,9 @@
 // picture, a position slider (which seeks a remote recording), play and
 // pause, and the way back. It only presents what its player engine reports.
 
-#include <QImage>
 #include <memory>
 
+#include "app/live/player/QVVideoPlayerDelegate.h"
 #include "app/platform/screen.h"
 #include "app/records/playback/record_player.h"
 #include "app/shell/core/QVLifecycle.h"
@@ -14,30 +14,18 @@ class QLabel;
 class QPushButton;
 class QSlider;
 
+namespace qv::player {
+class PaintingView;
+}
+
 namespace qv::app {
 
-// The drawing surface: the last picture, scaled to fit, black without one.
-class RecordPaintView : public QWidget {
-    Q_OBJECT
-public:
-    explicit RecordPaintView(QWidget* parent = nullptr);
-    void setPicture(QImage picture);
-    void clear();
-    bool hasPicture() const { return !picture_.isNull(); }
-signals:
-    void touched();
+struct RecordPictureSink;
+struct RecordSoundSink;
 
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mouseReleaseEvent(QMouseEvent*) override;
-    // The loading cover stays in the middle.
-    void resizeEvent(QResizeEvent*) override;
-
-private:
-    QImage picture_;
-};
-
-class QVRecordPlayView : public qv::plat::Screen, public QVLifecycleHandler {
+class QVRecordPlayView : public qv::plat::Screen,
+                         public QVLifecycleHandler,
+                         public qv::player::QVVideoPlayerDelegate {
     Q_OBJECT
 public:
     explicit QVRecordPlayView(QWidget* parent = nullptr);
@@ -58,6 +46,11 @@ public:
     RecordPlayer* player() const { return player_.get(); }
     // The application resigns active with this view on top: leave.
     void applicationWillResignActive() override { logoutController(); }
+    qv::player::PaintingView* paintView() const { return paint_; }
+
+    // Any touch of the picture shows or hides the bars.
+    void touchArea(long) override { touchCentralArea(); }
+    void touchCentralArea() override;
 
 protected:
     void viewWillAppear() override;
@@ -70,8 +63,11 @@ private:
     void onPosition(int64_t seconds);
     void onEnded();
     void showPlaying(bool playing);
-    void touchCentralArea();
 
+    // The player's threads reach the picture and the sound output through
+    // these; the view detaches them before its widgets go.
+    std::shared_ptr<RecordPictureSink> picture_;
+    std::shared_ptr<RecordSoundSink> sound_;
     std::shared_ptr<RecordPlayer> player_;
     sdk_device_handle session_ = nullptr;
     QVRecordVideoObject record_;
@@ -83,7 +79,7 @@ private:
     bool ended_ = false;
     int64_t total_ = 0;
 
-    RecordPaintView* paint_;
+    qv::player::PaintingView* paint_;
     QLabel* cover_;
     QSlider* slider_;
     QLabel* current_;

@@ -1,16 +1,13 @@
 #pragma once
 // Small pieces the record screens share: a posted call that runs only while
-// its screen still lives, the elapsed-time text, and the YUV picture as an
-// image for the playback view.
+// its screen still lives, and the top-screen mark.
 
-#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <functional>
 
 #include "app/platform/screen.h"
 #include "app/platform/ui_thread.h"
-#include "sdk/sdk_media.h"
 
 namespace qv::app {
 
@@ -26,12 +23,5 @@ void post_to(const QPointer<T>& guard, F fn) {
 // Records screen as the application's top screen (the life-cycle handlers
 // ask it); every screen calls it when it appears.
 void mark_top_screen(qv::plat::Screen* screen);
-
-// "HH:mm:ss" of a duration, hours without a limit ("100:00:00").
-QString seconds_text(int64_t seconds);
-
-// An RGB copy of a 4:2:0 picture (the planes need to live only during the
-// call).
-QImage yuv_image(const YUV_PICTURE& picture);
 
 }  // namespace qv::app

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <cstring>
 
+#include "app/live/player/PaintingView.h"
 #include "app/platform/user_defaults.h"
 #include "app/records/playback/QVRecordDeviceListViewController.h"
 #include "app/records/playback/QVRecordListViewController.h"
@@ -30,7 +32,11 @@ protected:
     void SetUp() override {
         ScreenFixture::SetUp();
         qv::plat::UserDefaults::standard().remove(k_record_mode_default);
+        // The sound output writes into a file (read by the playback test).
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", sound_file().toUtf8().constData(), 1);
     }
+    static QString sound_file() { return QDir::tempPath() + "/qv_record_screens_sound.raw"; }
 
     // root: group "B组" (with a sub-group and two devices), devices "abc"
     // (online), "Abd" (online), "北京" (online), "zoo" (offline), group
@@ -214,7 +220,16 @@ TEST_F(RecordScreens, ResultListOutlivedByItsSearchStillLogsEverySessionOut) {
     EXPECT_EQ(sdk_double().count("sdk_device_login_node"), 2);
 }
 
-TEST_F(RecordScreens, PlaybackOfARecorderFileShowsThirtyMinutesAndIgnoresFramesWhileDragged) {
+TEST_F(RecordScreens, PlaybackOfARecorderFileDrawsPlaysSoundAndIgnoresFramesWhileDragged) {
+    QFile::remove(sound_file());
+    // Every sound frame decodes to 320 bytes of a non-silent pattern.
+    sdk_double().hooks.sdk_audio_codec_decode = [](sdk_audio_codec_handle, void* out,
+                                                   int* out_length, const char*, int, int) {
+        const int n = std::min(*out_length, 320);
+        std::memset(out, 0x35, static_cast<std::size_t>(n));
+        *out_length = n;
+        return 0;
+    };
     sdk_playback_frame_callback callback = nullptr;
     void* user = nullptr;
     sdk_double().hooks.sdk_playback_open = [&](sdk_device_handle, const _PLAYBACK_PARAM* p,
@@ -255,6 +270,20 @@ TEST_F(RecordScreens, PlaybackOfARecorderFileShowsThirtyMinutesAndIgnoresFramesW
     frame(0);
     frame(5000);
     ASSERT_TRUE(wait_until([&] { return slider->value() == 5; }));
+    EXPECT_TRUE(wait_until([&] { return view->paintView()->pictures() >= 1; }));
+    EXPECT_TRUE(wait_until([&] { return find<QWidget>("coverView")->isHidden(); }));
+    for (int i = 0; i < 50; ++i) {
+        char pcm[160] = {};
+        _FRAME_DATA f{};
+        f.head.frame_type = 5;  // 320 bytes once decoded
+        f.length = sizeof pcm;
+        f.data = pcm;
+        callback(user, false, &f, 0);
+    }
+    EXPECT_TRUE(wait_until([&] {
+        QFile out(sound_file());
+        return out.open(QIODevice::ReadOnly) && out.readAll().contains(QByteArray(320, 0x35));
+    }));
     emit slider->sliderPressed();
     slider->setValue(600);
     frame(9000);
