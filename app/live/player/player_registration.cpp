@@ -17,17 +17,9 @@
 namespace qv::player {
 namespace {
 
-// The session's rights mask: the first device whose value can be read; no
-// rights when none can.
 int64_t session_rights() {
     QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
-    if (!d) return 0;
-    for (const QVObjNodePtr& n : d->AllDevice()) {
-        int64_t power = -1;
-        if (n && sdk_node_get_power_value(n->getNodeHandel(), &power) == SDK_OK && power >= 0)
-            return power;
-    }
-    return 0;
+    return d ? d->deviceActor() : 0;
 }
 
 QVPlayerViewController* open_first_camera(bool with_channels, int skip = 0) {
@@ -134,6 +126,18 @@ const bool registered = [] {
             0);
         c.note = before + " -> " + p->findChild<QLabel*>("labelTitel")->text();
         return ok;
+    });
+    // A few seconds recorded into the local recordings, which the record
+    // list's steps play back.
+    qv::app::register_demo_step(430, "live-player-recording", [](qv::app::DemoContext& c) {
+        auto* p = qobject_cast<QVPlayerViewController*>(c.nav->top());
+        auto* record = p ? p->findChild<QPushButton*>("btnRecord") : nullptr;
+        if (!record || !record->isEnabled()) return false;
+        record->click();
+        const bool ok = c.wait_until([&] { return p->engine().recorded_seconds() >= 3; }, 0);
+        record->click();
+        c.note = QStringLiteral("%1 s recorded").arg(p->engine().recorded_seconds());
+        return ok && c.wait_until([&] { return !p->engine().recording(); }, 0);
     });
     qv::app::register_demo_step(499, "live-player-closed", [](qv::app::DemoContext& c) {
         close_player(c);

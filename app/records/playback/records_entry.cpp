@@ -2,14 +2,13 @@
 // opens the record list of the signed-in session; and the demo walk's steps
 // through the list, the search, its results and both kinds of playback.
 
-#include <QDir>
 #include <QLabel>
-#include <QMainWindow>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSlider>
-#include <cstring>
 
+#include "app/live/player/PaintingView.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
@@ -17,7 +16,6 @@
 #include "app/records/playback/QVRecordPlayView.h"
 #include "app/records/playback/QVRemoteRecordListViewController.h"
 #include "app/records/playback/QVSelectedRecordDateView.h"
-#include "app/records/playback/session_rights.h"
 #include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::app {
@@ -29,38 +27,10 @@ QVRecordListViewController* make_record_list() {
     screen->setObjectName("QVRecordListViewController");
     if (!app) return screen;
     screen->localVideoPath = app->localVideoPath();
-    screen->deviceActor = session_rights(app->GetTreeHandle());
+    screen->deviceActor = app->deviceActor();
     for (const QVObjNodePtr& n : app->expandViewArray())
         if (n && n->getNodeHandel()) screen->expandViewArray.push_back(n->getNodeHandel());
     return screen;
-}
-
-// The demo's local recording when the folder holds none: three seconds of
-// the SDK's own recording format.
-void demo_recording(const QString& folder) {
-    QDir().mkpath(folder);
-    if (!QDir(folder).entryList({"*.qvv"}, QDir::Files).isEmpty()) return;
-    _LOCAL_RECORD_PARAM rec{};
-    const QByteArray path = (folder + "/20150820101112_Door.qvv").toUtf8();
-    std::snprintf(rec.file_name, sizeof rec.file_name, "%s", path.constData());
-    rec.video_fmt = 1;
-    rec.video_fps = 10;
-    rec.audio_fmt = -1;
-    sdk_local_record_handle recorder = nullptr;
-    if (sdk_local_record_open(&rec, &recorder) != 0) return;
-    for (int i = 0; i <= 30; ++i) {
-        QByteArray bytes(static_cast<int>(sizeof(_FRAME_INFO)) + 200, 'v');
-        _FRAME_DATA f{};
-        f.head.source = 1;
-        f.head.frame_type = i % 10 == 0 ? 1 : 0;
-        f.head.time = 1'000'000 + static_cast<uint64_t>(i) * 100;
-        std::memcpy(bytes.data(), &f.head, sizeof f.head);
-        f.length = static_cast<uint32_t>(bytes.size());
-        f.data = bytes.data();
-        unsigned seconds = 0;
-        sdk_local_record_write(recorder, &f, &seconds);
-    }
-    sdk_local_record_close(recorder);
 }
 
 template <class T>
@@ -75,9 +45,8 @@ const bool registered = [] {
                     .object_name = "action_records",
                     .make = [] { return make_record_list(); }});
 
+    // The local recordings hold what the live player's demo step recorded.
     register_demo_step(510, "record-list", [](DemoContext& c) {
-        if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate())
-            demo_recording(app->localVideoPath());
         auto* list = make_record_list();
         c.nav->push(list, false);
         const bool ok = c.wait_until([list] { return list->isVisible(); }, 0);
@@ -91,7 +60,12 @@ const bool registered = [] {
         auto* view = top_as<QVRecordPlayView>(c);
         if (!view) return false;
         auto* slider = view->findChild<QSlider*>("myPlaySlider");
-        return c.wait_until([slider] { return slider->maximum() > 0 && slider->value() > 0; }, 0);
+        return c.wait_until(
+            [view, slider] {
+                return slider->maximum() > 0 && slider->value() > 0 &&
+                       view->paintView()->pictures() > 0;
+            },
+            0);
     });
     register_demo_step(530, "record-search-form", [](DemoContext& c) {
         if (auto* view = top_as<QVRecordPlayView>(c)) view->logoutController();
@@ -147,7 +121,12 @@ const bool registered = [] {
         auto* view = top_as<QVRecordPlayView>(c);
         if (!view) return false;
         auto* total = view->findChild<QLabel*>("labTotal_timecost");
-        return c.wait_until([total] { return total->text() != QStringLiteral("00:00:00"); }, 0);
+        return c.wait_until(
+            [view, total] {
+                return total->text() != QStringLiteral("00:00:00") &&
+                       view->paintView()->pictures() > 0;
+            },
+            0);
     });
     return true;
 }();

@@ -10,7 +10,8 @@
 //   qv_stage <configuration plist to write>
 //
 // Prints what it started, then "stage: ready", and keeps the peers up (with
-// sound flowing) until its standard input closes or it is told to stop.
+// sound and open playbacks flowing) until its standard input closes or it is
+// told to stop.
 
 #include <poll.h>
 #include <signal.h>
@@ -40,8 +41,9 @@ void on_signal(int) {
     g_stop = true;
 }
 
-// Sound frames go to every camera this often, so an open listener hears a
-// steady stream.
+// Sound frames, and one frame of every open playback, go to every camera
+// this often, so an open listener hears a steady stream and a recording
+// plays at five pictures a second.
 constexpr std::chrono::milliseconds k_sound_period{200};
 
 const char* const k_user = "demo";
@@ -110,7 +112,7 @@ int main(int argc, char** argv) {
 
     road::camera_clip clip;
     if (!clip.make()) return fail("no H.264 encoder to make the cameras' clip with");
-    const std::string recording = std::string(road::k_camera_recording) + ":60:12";
+    const std::string recording = std::string(road::k_camera_recording) + ":60:300";
     std::vector<std::unique_ptr<session_test::device_peer>> cameras;
     const std::vector<std::vector<std::string>> args = {
         {"--proto", "2", "--token", "key1"},
@@ -165,7 +167,10 @@ int main(int argc, char** argv) {
             char buf[256];
             if (::read(0, buf, sizeof buf) <= 0) break;  // standard input closed
         }
-        for (auto& c : cameras) c->send_line("audio 2");
+        for (auto& c : cameras) {
+            c->send_line("audio 2");
+            c->send_line("playback 1");
+        }
     }
     return 0;
 }
