@@ -31,13 +31,7 @@ sdk_tree_handle DelegateTreeSession::tree() const {
 }
 
 int64_t DelegateTreeSession::deviceActor() const {
-    if (!delegate()) return 0;
-    // The mask of the first device whose value can be read, as at sign-in.
-    for (const auto& d : delegate()->AllDevice()) {
-        int64_t v = -1;
-        if (d && sdk_node_get_power_value(d->getNodeHandel(), &v) == 0 && v != -1) return v;
-    }
-    return 0;
+    return delegate() ? delegate()->deviceActor() : 0;
 }
 
 std::vector<QVObjNodePtr> DelegateTreeSession::expandViewArray() const {

@@ -9,7 +9,6 @@
 #include "app/platform/plist.h"
 #include "app/platform/registry.h"
 #include "app/platform/tab_bar_controller.h"
-#include "app/records/playback/session_rights.h"
 #include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::app {
@@ -19,7 +18,7 @@ QVNotificationViewController* make_notification_screen() {
     screen->setObjectName("QVNotificationViewController");
     if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate()) {
         screen->server = app->Getmyserverid();
-        screen->deviceActor = session_rights(app->GetTreeHandle());
+        screen->deviceActor = app->deviceActor();
         // The badge of the tab bar's second item: a bare mark while alarms
         // are unread.
         QPointer<qv::plat::NavigationController> nav(app->navigationControllerLogin());

@@ -244,6 +244,14 @@ QV_LOCKED_GET(QList<QVObjNodePtr>, expandViewArray, collections_.expandViewArray
 #undef QV_LOCKED_GET
 #undef QV_LOCKED_SET
 
+int64_t QVAppDelegate::deviceActor() const {
+    for (const QVObjNodePtr& d : AllDevice()) {
+        int64_t v = -1;
+        if (d && sdk_node_get_power_value(d->getNodeHandel(), &v) == 0 && v != -1) return v;
+    }
+    return 0;
+}
+
 void QVAppDelegate::Resetmyserverid() {
     Setmyserverid(nullptr);
 }

@@ -89,6 +89,9 @@ public:
     QList<QVObjNodePtr> AllGroup() const;
     QList<QVObjNodePtr> AllDevice() const;
     QList<QVObjNodePtr> expandViewArray() const;
+    // The session's rights mask: that of the first device whose value can be
+    // read, 0 when none can (as at sign-in).
+    int64_t deviceActor() const;
     QHash<QString, QVObjNodePtr> groupData() const;
     QHash<QString, QVObjNodePtr> deviceData() const;
     QHash<QString, QVObjNodePtr> AllgroupAnddevData() const;
