@@ -2,10 +2,25 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 namespace qv::plat {
 
+namespace {
+std::atomic<int> running{0};
+}  // namespace
+
 void run_in_background(std::function<void()> fn) {
-    std::thread(std::move(fn)).detach();
+    running.fetch_add(1);
+    std::thread([fn = std::move(fn)]() mutable {
+        fn();
+        fn = nullptr;  // what it holds goes before the count drops
+        running.fetch_sub(1);
+    }).detach();
+}
+
+int background_running() {
+    return running.load();
 }
 
 void StopFlag::stop() {

@@ -16,6 +16,9 @@ namespace qv::plat {
 
 // Starts fn on a new detached thread.
 void run_in_background(std::function<void()> fn);
+// How many of those threads have not finished yet (what they captured
+// included), so a shutdown can wait for them.
+int background_running();
 
 // Sleeps that a stop ends at once.
 class StopFlag {

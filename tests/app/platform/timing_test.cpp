@@ -143,6 +143,22 @@ TEST_F(Timing, BackgroundWorkReportsBackByPost) {
     EXPECT_TRUE(worker_off_ui);
 }
 
+TEST_F(Timing, BackgroundWorkIsCountedUntilWhatItHoldsIsGone) {
+    ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
+    qv::plat::StopFlag release;
+    std::atomic<bool> held_alive{false};
+    auto held = std::shared_ptr<int>(new int(1), [&](int* p) {
+        delete p;
+        held_alive = false;
+    });
+    held_alive = true;
+    qv::plat::run_in_background([&release, held = std::move(held)] { release.sleep_for(1h); });
+    EXPECT_EQ(qv::plat::background_running(), 1);
+    release.stop();
+    ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
+    EXPECT_FALSE(held_alive);
+}
+
 }  // namespace
 
 #include "app/platform/device_profile.h"

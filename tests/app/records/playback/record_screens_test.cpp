@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/live/player/PaintingView.h"
+#include "app/platform/background.h"
 #include "app/platform/user_defaults.h"
 #include "app/records/playback/QVRecordDeviceListViewController.h"
 #include "app/records/playback/QVRecordListViewController.h"
@@ -294,6 +295,10 @@ TEST_F(RecordScreens, PlaybackOfARecorderFileDrawsPlaysSoundAndIgnoresFramesWhil
     EXPECT_EQ(sdk_double().count("sdk_playback_close"), 1);
     ASSERT_TRUE(click("btnGoBack"));
     ASSERT_TRUE(wait_until([] { return sdk_double().count("sdk_video_decoder_close") == 1; }));
+    // The player winds down in the background: its sound output stops and
+    // the player goes before the test ends.
+    ASSERT_TRUE(wait_until([] { return sdk_double().count("sdk_audio_codec_close") == 1; }));
+    ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
 }
 
 }  // namespace
