@@ -109,11 +109,16 @@ Samples ring() {  // 铃声: a bell's clapper rattling on C6 and E6, twice
     return s;
 }
 
-void normalise(Samples& s) {
+// Brings the peak to k_peak and fades the last moments out, so a sound
+// still ringing at its end (the chime) stops without a click.
+void finish(Samples& s) {
     float peak = 0.0f;
     for (float v : s) peak = std::max(peak, std::fabs(v));
     if (peak > 0.0f)
         for (float& v : s) v *= k_peak / peak;
+    const size_t fade = static_cast<size_t>(0.15 * k_rate);
+    for (size_t i = 0; i < fade && i < s.size(); ++i)
+        s[s.size() - 1 - i] *= static_cast<float>(i) / fade;
 }
 
 bool check(int r, const char* what) {
@@ -199,7 +204,7 @@ int main(int argc, char** argv) {
         {"叮咚", chime}, {"滴滴", beeps}, {"警笛", siren}, {"铃声", ring}};
     for (const auto& [name, make] : sounds) {
         Samples s = make();
-        normalise(s);
+        finish(s);
         const std::string path = dir + "/" + name + ".mp3";
         if (!encode(s, path)) return 1;
         std::printf("%s: %.2f s\n", path.c_str(), static_cast<double>(s.size()) / k_rate);

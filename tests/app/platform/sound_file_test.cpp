@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
@@ -143,6 +144,38 @@ TEST_F(SoundFile, DecodingStopsAtTheCapInsteadOfFillingMemory) {
     EXPECT_TRUE(qv::plat::decode_sound(mp3, size).has_value());
     EXPECT_FALSE(qv::plat::decode_sound(mp3, size / 2).has_value());
     EXPECT_FALSE(qv::plat::decode_sound(mp3, 0).has_value());
+}
+
+// Whether this process holds the file open.
+bool open_in_this_process(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    for (const QFileInfo& fd :
+         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (fd.symLinkTarget() == target) return true;
+    return false;
+}
+
+// Played on SDL's disk driver, slowed to half a second a buffer so the
+// siren (two seconds, about twenty buffers) would take ten seconds to play
+// out: a stop seconds before that ends the output with the rest unwritten.
+TEST_F(SoundFile, AStopEndsThePlayAndAPlayAfterAStopIsHeard) {
+    const QString out = home() + "/out.raw";
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", out.toUtf8());
+    qputenv("SDL_DISKAUDIODELAY", "500");
+    auto read_out = [&] { return read(out); };
+    auto siren = qv::plat::ShortSound::prepare(carried(QStringLiteral("警笛")));
+    ASSERT_NE(siren, nullptr);
+    const qsizetype samples = siren->bytes() / 2;
+
+    siren->stop();  // stopping before a play must not silence the play
+    ASSERT_TRUE(siren->play());
+    ASSERT_TRUE(wait_until([&] { return peak(read_out()) > k_audible; }));
+    siren->stop();
+    // The output closes its file when it closes: at once after a stop, only
+    // after the whole sound without one.
+    ASSERT_TRUE(wait_until([&] { return !open_in_this_process(out); }));
+    EXPECT_LT(read_out().size() / 2, samples / 2);
 }
 
 }  // namespace
