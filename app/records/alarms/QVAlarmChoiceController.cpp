@@ -27,6 +27,9 @@ QVAlarmChoiceController::QVAlarmChoiceController(QWidget* parent) : Screen(paren
     layout->addWidget(table_);
     connect(table_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* i) { pickRow(table_->row(i)); });
+    play = [this](const QString&) {
+        if (audioPlayer_) audioPlayer_->play();
+    };
 }
 
 void QVAlarmChoiceController::viewDidLoad() {
@@ -46,10 +49,21 @@ void QVAlarmChoiceController::configAlarmSound() {
 }
 
 void QVAlarmChoiceController::loadBeepSound(const QString& name) {
+    // The previous player goes; its sound stops with it.
     prepared_.clear();
+    if (audioPlayer_) audioPlayer_->stop();
+    audioPlayer_.reset();
     if (!usable_sound_name(name)) return;
     const QString path = soundsDir + QLatin1Char('/') + name + QStringLiteral(".mp3");
-    if (QFileInfo::exists(path)) prepared_ = path;  // a missing file gets no player
+    if (!QFileInfo::exists(path)) return;  // a missing file gets no player
+    prepared_ = path;
+    audioPlayer_ = qv::plat::ShortSound::prepare(path);
+}
+
+void QVAlarmChoiceController::viewDidDisappear() {
+    // Leaving the screen releases the player.
+    if (audioPlayer_) audioPlayer_->stop();
+    audioPlayer_.reset();
 }
 
 void QVAlarmChoiceController::reload() {

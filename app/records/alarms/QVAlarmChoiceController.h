@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/platform/screen.h"
+#include "app/platform/short_sound.h"
 #include "app/records/alarms/alarm_sound_choice.h"
 
 class QListWidget;
@@ -25,7 +26,9 @@ public:
     QString soundsDir;             // the carried sounds
     QString notificationFilePath;  // notificationfile.plist
     QStringList profile;           // [user, receive, sound, logged-in]
-    // Plays a sound file once; a missing file plays nothing.
+    // Plays the prepared sound file once; called only when the file exists.
+    // By default the decoded sound goes to the sound output (a file that
+    // does not decode plays nothing); tests may record the path instead.
     std::function<void(const QString& mp3_path)> play;
     // The profile after a pick, for the session state.
     std::function<void(const QStringList&)> profileChanged;
@@ -34,10 +37,13 @@ public:
     const AlarmSoundChoice* choice() const { return choice_.get(); }
     // The sound file prepared last ("" when none).
     QString preparedSound() const { return prepared_; }
+    // The player of the sound prepared last (none when it did not decode).
+    std::shared_ptr<const qv::plat::ShortSound> audioPlayer() const { return audioPlayer_; }
 
 protected:
     void viewWillAppear() override;
     void viewDidLoad() override;
+    void viewDidDisappear() override;
 
 private:
     void configAlarmSound();
@@ -47,6 +53,7 @@ private:
     QListWidget* table_;
     std::unique_ptr<AlarmSoundChoice> choice_;
     QString prepared_;
+    std::shared_ptr<qv::plat::ShortSound> audioPlayer_;
 };
 
 }  // namespace qv::app
