@@ -8,10 +8,13 @@
 #include <QVBoxLayout>
 
 #include "app/platform/background.h"
+#include "app/platform/picture_viewer.h"
 #include "app/platform/progress_hud.h"
+#include "app/platform/remote_image.h"
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
 #include "app/records/alarms/alarm_page.h"
+#include "app/records/alarms/alarm_picture_view.h"
 #include "app/records/alarms/system_message_request.h"
 #include "app/records/playback/record_ui_support.h"
 #include "sdk/sdk_platform.h"
@@ -45,18 +48,25 @@ void off_ui(QVNotificationViewController* screen, int& busy, Work work, Done don
         });
 }
 
-QWidget* alarm_cell(const QVAlarmInfo& a, int row) {
+QWidget* alarm_cell(QVNotificationViewController* screen, const QVAlarmInfo& a, int row,
+                    const QImage& placeholder) {
     auto* cell = new QWidget;
     cell->setObjectName(QStringLiteral("alarmCell_%1").arg(row));
     cell->setProperty("read", a.is_read != 0);
     cell->setStyleSheet(a.is_read != 0 ? QStringLiteral("background:#e4e4e4")
                                        : QStringLiteral("background:white"));
     auto* layout = new QHBoxLayout(cell);
-    auto* picture = new QLabel(QStringLiteral("报警图片"), cell);
+    auto* picture = new QVAlarmPictureView(cell);
     picture->setObjectName("cellDevImage");
-    picture->setFixedSize(96, 72);
+    picture->setProperty("row", row);
+    picture->setFixedSize(128, 96);
     picture->setAlignment(Qt::AlignCenter);
-    picture->setStyleSheet(QStringLiteral("background:#bcd;border:1px solid #999"));
+    picture->setStyleSheet(QStringLiteral("border:1px solid #999"));
+    qv::plat::show_remote_image(picture, a.alarmImageUrl, placeholder);
+    Self self(screen);
+    picture->onTap = [self, picture, row] {
+        if (self) self->openAlarmPicture(row, picture->pixmap().toImage());
+    };
     layout->addWidget(picture);
     auto* texts = new QVBoxLayout;
     auto* name = new QLabel(a.name, cell);
@@ -76,7 +86,8 @@ QWidget* alarm_cell(const QVAlarmInfo& a, int row) {
 
 }  // namespace
 
-QVNotificationViewController::QVNotificationViewController(QWidget* parent) : Screen(parent) {
+QVNotificationViewController::QVNotificationViewController(QWidget* parent)
+    : Screen(parent), placeholder_(qv::plat::remote_image_placeholder()) {
     setTitle(QStringLiteral("消息"));
     auto* layout = new QVBoxLayout(this);
     auto* tabs = new QHBoxLayout;
@@ -280,6 +291,18 @@ void QVNotificationViewController::HandleAlertInfoRead(int row) {
     markOnServer(a.alert_id);  // sent even for an alarm already read
 }
 
+void QVNotificationViewController::openAlarmPicture(int row, const QImage& current) {
+    if (row < 0 || row >= static_cast<int>(alarms_.size())) return;
+    viewer_ = qv::plat::PictureViewer::open(qv::plat::cover_host(this), current,
+                                            alarms_[static_cast<std::size_t>(row)].alarmImageUrl);
+    // Opening a picture marks its alarm read. Queued: marking rebuilds the
+    // rows, and the tap that asked for it is still running in one of them.
+    Self self(this);
+    qv::plat::post([self, row] {
+        if (self) self->HandleAlertInfoRead(row);
+    });
+}
+
 void QVNotificationViewController::markOnServer(const QString& alert_id) {
     if (!server) return;
     const sdk_server_handle s = server;
@@ -308,7 +331,8 @@ void QVNotificationViewController::reloadAlarms() {
     for (std::size_t i = 0; i < alarms_.size(); ++i) {
         auto* item = new QListWidgetItem(alarm_table_);
         item->setSizeHint(QSize(0, 130));
-        alarm_table_->setItemWidget(item, alarm_cell(alarms_[i], static_cast<int>(i)));
+        alarm_table_->setItemWidget(
+            item, alarm_cell(this, alarms_[i], static_cast<int>(i), placeholder_));
     }
 }
 

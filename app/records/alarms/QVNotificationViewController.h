@@ -3,9 +3,12 @@
 // the UI thread: every fetch runs in the background and hands its page back.
 
 #include <QDate>
+#include <QImage>
+#include <QPointer>
 #include <functional>
 #include <vector>
 
+#include "app/platform/picture_viewer.h"
 #include "app/platform/screen.h"
 #include "app/records/alarms/QVAlarmInfo.h"
 #include "app/records/alarms/alarm_time_text.h"
@@ -36,6 +39,11 @@ public:
     void systemPullUp();
     void HandleAlertInfoRead(int row);
     void alreadyMarkAllNoti();
+    // Opens an alarm's picture full screen, starting from the image its row
+    // shows, and marks the alarm read.
+    void openAlarmPicture(int row, const QImage& current);
+    // The full-screen picture last opened, while it is open.
+    qv::plat::PictureViewer* pictureViewer() const { return viewer_; }
 
     const std::vector<QVAlarmInfo>& allAlarmInfoList() const { return alarms_; }
     const std::vector<QVSystemInfo>& allSystemInfoList() const { return messages_; }
@@ -73,6 +81,8 @@ private:
     int64_t system_page_ = 1;
     AlarmWindow window_;
     int busy_ = 0;
+    QImage placeholder_;  // shown until a row's picture arrives
+    QPointer<qv::plat::PictureViewer> viewer_;
 };
 
 }  // namespace qv::app

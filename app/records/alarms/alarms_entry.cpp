@@ -3,6 +3,7 @@
 
 #include "app/records/alarms/alarms_entry.h"
 
+#include <QLabel>
 #include <QListWidget>
 
 #include "app/platform/navigation_controller.h"
@@ -47,6 +48,16 @@ QVAlarmChoiceController* make_alarm_choice_screen() {
 
 namespace {
 
+// How long the walk gives the rows' pictures.
+constexpr int k_demo_picture_wait_ms = 15000;
+
+std::size_t pictures_loaded(QVNotificationViewController* screen) {
+    std::size_t n = 0;
+    for (QLabel* l : screen->findChildren<QLabel*>(QStringLiteral("cellDevImage")))
+        n += l->property("remoteImageLoaded").toBool();
+    return n;
+}
+
 template <class T>
 T* top_as(DemoContext& c) {
     return c.nav ? qobject_cast<T*>(c.nav->top()) : nullptr;
@@ -70,14 +81,37 @@ const bool registered = [] {
         c.nav->push(screen, false);
         const bool ok = c.wait_until(
             [screen] { return screen->busy() == 0 && !screen->allAlarmInfoList().empty(); }, 0);
-        c.note = QStringLiteral("%1 alarm(s), %2 message(s)")
+        // The rows' pictures, given a while; a row without one keeps its
+        // placeholder, which the screenshot then shows.
+        c.wait_until(
+            [screen] { return pictures_loaded(screen) == screen->allAlarmInfoList().size(); },
+            k_demo_picture_wait_ms);
+        c.note = QStringLiteral("%1 alarm(s), %2 picture(s), %3 message(s)")
                      .arg(screen->allAlarmInfoList().size())
+                     .arg(pictures_loaded(screen))
                      .arg(screen->allSystemInfoList().size());
+        return ok;
+    });
+    register_demo_step(562, "alarm-picture", [](DemoContext& c) {
+        auto* screen = top_as<QVNotificationViewController>(c);
+        if (!screen || screen->allAlarmInfoList().empty()) return false;
+        auto* first = screen->findChild<QLabel*>(QStringLiteral("cellDevImage"));
+        screen->openAlarmPicture(0, first ? first->pixmap().toImage() : QImage());
+        const bool ok = c.wait_until(
+            [screen] {
+                return screen->pictureViewer() && screen->pictureViewer()->fullPictureShown() &&
+                       screen->busy() == 0;
+            },
+            k_demo_picture_wait_ms);
+        c.note = QStringLiteral("alarm %1 read: %2")
+                     .arg(screen->allAlarmInfoList()[0].alert_id)
+                     .arg(screen->allAlarmInfoList()[0].is_read != 0);
         return ok;
     });
     register_demo_step(565, "system-messages", [](DemoContext& c) {
         auto* screen = top_as<QVNotificationViewController>(c);
         if (!screen) return false;
+        if (auto* viewer = screen->pictureViewer()) viewer->deleteLater();
         screen->btnSystemInfoSelected();
         return c.wait_until(
             [screen] { return screen->busy() == 0 && !screen->allSystemInfoList().empty(); }, 0);

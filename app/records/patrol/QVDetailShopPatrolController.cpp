@@ -1,9 +1,11 @@
 #include "app/records/patrol/QVDetailShopPatrolController.h"
 
 #include <QDate>
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -11,6 +13,7 @@
 #include "app/platform/navigation_controller.h"
 #include "app/platform/overlay.h"
 #include "app/platform/progress_hud.h"
+#include "app/platform/remote_image.h"
 #include "app/platform/ui_thread.h"
 
 namespace {
@@ -27,24 +30,36 @@ QStringList names_of(const std::optional<QVPatrolItemMap>& items) {
     return items ? items->keys() : QStringList();
 }
 
-// The enlarged picture of a record: closes at a touch.
+// The enlarged picture of a record, loaded from its address without a
+// placeholder: a framed view on a grey veil that closes at a touch.
 class PatrolPicturePreview : public qv::plat::Overlay {
 public:
-    PatrolPicturePreview(QWidget* host, const QString& address) : Overlay(host, true) {
+    PatrolPicturePreview(QWidget* host, const QString& address) : Overlay(host, false) {
         setObjectName(QStringLiteral("patrol_preview"));
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
         auto* layout = new QVBoxLayout(this);
-        auto* frame = new QLabel(this);
-        frame->setObjectName(QStringLiteral("patrol_preview_picture"));
+        auto* frame = new QFrame(this);
+        frame->setObjectName(QStringLiteral("patrol_preview_frame"));
         frame->setFixedSize(316, 216);
-        frame->setAlignment(Qt::AlignCenter);
-        frame->setWordWrap(true);
         frame->setStyleSheet(QStringLiteral(
-            "background: white; border: 3px solid rgba(230,230,230,180); border-radius: 8px;"));
-        frame->setText(address.isEmpty() ? QStringLiteral("无图片") : address);
+            "#patrol_preview_frame { background: white; border: 3px solid rgba(230,230,230,180);"
+            " border-radius: 8px; }"));
+        auto* picture = new QLabel(frame);
+        picture->setObjectName(QStringLiteral("patrol_preview_picture"));
+        picture->setGeometry(8, 8, 300, 200);
+        picture->setAlignment(Qt::AlignCenter);
+        if (address.isEmpty())
+            picture->setText(QStringLiteral("无图片"));
+        else
+            qv::plat::show_remote_image(picture, address, QImage());
         layout->addWidget(frame, 0, Qt::AlignCenter);
     }
 
 protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(77, 77, 77, 178));  // grey 0.3 at 70 %
+    }
     void mousePressEvent(QMouseEvent*) override { deleteLater(); }
 };
 }  // namespace
@@ -65,7 +80,8 @@ QVDetailShopPatrolController::QVDetailShopPatrolController(QVShopPatrol& patrol,
       startTime_(startTime),
       endTime_(endTime),
       sn_(sn),
-      list_(new QListWidget(this)) {
+      list_(new QListWidget(this)),
+      placeholder_(qv::plat::remote_image_placeholder()) {
     setObjectName(QStringLiteral("QVDetailShopPatrolController"));
     setTitle(QStringLiteral("详细记录"));
     auto* layout = new QVBoxLayout(this);
@@ -144,11 +160,12 @@ void QVDetailShopPatrolController::show_rows() {
         auto* cell = new QWidget;
         cell->setObjectName(QStringLiteral("patrol_history_row_%1").arg(i));
         auto* grid = new QGridLayout(cell);
-        auto* picture = new QLabel(QStringLiteral("图"), cell);
+        auto* picture = new QLabel(cell);
         picture->setObjectName(QStringLiteral("patrol_row_picture"));
         picture->setFixedSize(64, 48);
         picture->setAlignment(Qt::AlignCenter);
-        picture->setStyleSheet(QStringLiteral("background: rgb(210,215,220);"));
+        qv::plat::show_remote_image(picture, QVPatrolHistoryList::field(r, k_picture_position),
+                                    placeholder_);
         auto label = [&](const char* name, const QString& text, int row) {
             auto* l = new QLabel(text, cell);
             l->setObjectName(QString::fromLatin1(name));

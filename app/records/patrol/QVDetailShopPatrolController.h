@@ -5,6 +5,7 @@
 // current patrol item are listed, each once. Fetches run off the UI thread,
 // one at a time.
 
+#include <QImage>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -41,4 +42,5 @@ private:
     QVPatrolHistoryList history_;
     bool refreshing_ = false;
     QListWidget* list_;
+    QImage placeholder_;  // shown until a row's picture arrives
 };

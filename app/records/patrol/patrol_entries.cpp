@@ -1,6 +1,7 @@
 // The patrol and counting screens in the main window's menu and in the demo
 // walk.
 #include <QDate>
+#include <QLabel>
 
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
@@ -14,6 +15,8 @@
 namespace {
 
 constexpr int k_demo_wait_ms = 0;  // the runner's default
+// How long the walk gives the history rows' pictures.
+constexpr int k_demo_picture_wait_ms = 15000;
 
 template <class T>
 T* top_of(qv::app::DemoContext& c) {
@@ -76,7 +79,21 @@ const bool registered = [] {
         s->showDetails();
         auto* h = top_of<QVDetailShopPatrolController>(c);
         const bool ok = h && c.wait_until([h] { return !h->refreshing(); }, k_demo_wait_ms);
-        if (h) c.note = QStringLiteral("%1 records").arg(h->history().rows().size());
+        // The rows' pictures, given a while (a row without one keeps its
+        // placeholder).
+        auto loaded = [h] {
+            int n = 0;
+            for (QLabel* l : h->findChildren<QLabel*>(QStringLiteral("patrol_row_picture")))
+                n += l->property("remoteImageLoaded").toBool();
+            return n;
+        };
+        if (h) {
+            c.wait_until([&] { return loaded() == h->history().rows().size(); },
+                         k_demo_picture_wait_ms);
+            c.note = QStringLiteral("%1 records, %2 pictures")
+                         .arg(h->history().rows().size())
+                         .arg(loaded());
+        }
         return ok;
     });
     qv::app::register_demo_step(640, "patrol-camera-picker", [](DemoContext& c) {

@@ -23,6 +23,9 @@ inline std::optional<answer_t> alarm_op(op_context_t& c) {
         if (auto alarms = c.tree.get_child_optional("alarms"))
             for (const auto& alarm : *alarms)
                 if (i++ >= first && static_cast<int>(page.size()) < size) page.push_back(alarm);
+        for (auto& alarm : page)
+            address_picture(alarm.second, "alarm-" + alarm.second.get<std::string>("ID", ""),
+                            c.host);
         return c.out.list(op, &page, "AlarmHistoryInfo");
     }
     if (op == "GetAlarmHistoryUnReadCount") {

@@ -50,7 +50,7 @@ inline void seed(ptree& tree) {
             r.put("ID", std::to_string(100 + i));
             r.put("SN", "");
             r.put("DeviceName", "门店" + std::to_string(i % 2 + 1) + "号");
-            r.put("ImageUrl", "");
+            r.put("ImageUrl", "/pictures/patrol-" + std::to_string(100 + i) + ".png");
             r.put("Items", items[i]);
             r.put("CreateTime", days_ago(i) + "T1" + std::to_string(i) + ":30:00");
             history.push_back({"", r});
@@ -138,6 +138,8 @@ inline std::optional<answer_t> patrol_op(op_context_t& c) {
             for (const auto& r : matching)
                 if (i++ >= first && first >= 0 && static_cast<int>(page.size()) < size)
                     page.push_back(r);
+            for (auto& r : page)
+                address_picture(r.second, "patrol-" + r.second.get<std::string>("ID", ""), c.host);
             return c.out.list(op, &page, "ShopPatrolInfo");
         }
         // Records per item name: ID, Name, Count.
@@ -164,8 +166,9 @@ inline std::optional<answer_t> patrol_op(op_context_t& c) {
         r.put("ID", std::to_string(id));
         r.put("SN", arg_text(c, "deviceID"));
         r.put("DeviceName", arg_text(c, "deviceName"));
-        r.put("ImageUrl",
-              arg_text(c, "imageFile").empty() ? "" : "patrol/" + std::to_string(id) + ".jpg");
+        r.put("ImageUrl", arg_text(c, "imageFile").empty()
+                              ? ""
+                              : "/pictures/patrol-" + std::to_string(id) + ".png");
         std::string names;
         const std::string ids = arg_text(c, "patrolTypeIDs") + ",";
         for (std::size_t from = 0, comma; (comma = ids.find(',', from)) != std::string::npos;

@@ -220,6 +220,20 @@ private:
             return send_all(fd, "HTTP/1.1 200 OK\r\nContent-Length: " +
                                     std::to_string(answer.size()) + "\r\n\r\n" + answer);
         }
+        if (!token_port && req.method == "GET" && req.path.rfind("/pictures/", 0) == 0) {
+            // Pictures are fetched on connections of their own: neither logged
+            // nor counted, so request and connection counts stay those of the
+            // web service.
+            {
+                std::lock_guard<std::mutex> g(m_);
+                open_.erase(fd);
+            }
+            if (const auto png = picture_for_path(req.path))
+                return send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
+                                    "Content-Length: " +
+                                        std::to_string(png->size()) + "\r\n\r\n" + *png);
+            return send_all(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        }
         if (id == 0) id = ++connections_;
         const std::optional<soap_call_t> call = parse_call(req.body);
         const std::string op = call ? call->op : "";
@@ -258,7 +272,8 @@ private:
         } else if (op == "Echo") {
             a.body = req.body;  // the generic command's test operation: the request comes back
         } else if (!scripted || shapes_answer(script.action)) {
-            a = state.call(*call, session_of(req), endpoint_of(req, token_port));
+            a = state.call(*call, session_of(req), endpoint_of(req, token_port),
+                           req.header("Host").value_or(""));
         }
         if (!scripted) return send_all(fd, http_reply(a.status, a.reason, a.body, a.headers));
         return play(fd, script, a);

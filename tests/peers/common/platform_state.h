@@ -176,11 +176,13 @@ public:
     }
 
     // Answers one call. session is the auth cookie's value, or empty.
-    answer_t call(const soap_call_t& c, const std::string& session, endpoint_t at) {
+    // host is the request's Host header (picture addresses point there).
+    answer_t call(const soap_call_t& c, const std::string& session, endpoint_t at,
+                  const std::string& host = "") {
         std::lock_guard<std::mutex> g(m_);
         pretty_ = tree_.get<bool>("pretty", false);
         const reply_writer_t out(pretty_, at == endpoint_t::token ? provider_ns() : service_ns());
-        op_context_t context{tree_, out, c, ""};
+        op_context_t context{tree_, out, c, "", host};
         if (at == endpoint_t::token) {
             if (c.op == "SaveDeviceToken") return token_op(context);
             return fault("Unknown operation " + c.op);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,12 +13,14 @@
 #include <mutex>
 
 #include "app/platform/dialogs.h"
+#include "app/platform/remote_image.h"
 #include "app/records/patrol/QVDateRangePanel.h"
 #include "app/records/patrol/QVDetailShopPatrolController.h"
 #include "app/records/patrol/QVPatrolSelectController.h"
 #include "app/records/patrol/QVPedestrianCountingController.h"
 #include "app/records/patrol/QVShopRoundController.h"
 #include "app/shell/core/QVAppDelegate.h"
+#include "tests/app/platform/picture_server.h"
 #include "tests/app/support/screen_fixture.h"
 #include "tests/app/support/sdk_double.h"
 
@@ -225,6 +228,44 @@ TEST_F(PatrolScreensTest, HistoryFiltersAndPages) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(0)).center());
     EXPECT_NE(find("patrol_preview"), nullptr);
+}
+
+// A record's picture comes from its address into its row, and a tap on the
+// row shows it enlarged; a record without a usable address keeps the
+// placeholder.
+TEST_F(PatrolScreensTest, HistoryRowsShowTheirPicturesAndATapEnlargesOne) {
+    qv::plat::clear_remote_image_cache();
+    qv::test::PictureServer pictures;
+    pictures.serve("/p1.png", qv::test::PictureServer::png(QColor(30, 90, 200), 300, 200));
+    platform.answer("GetPatrolHistory",
+                    "<r><ShopPatrolInfo><a/><b/><c>门口</c><d>" +
+                        pictures.url("/p1.png").toStdString() +
+                        "</d><e>卫生</e><f>2026-12-01T10:00:00</f></ShopPatrolInfo>"
+                        "<ShopPatrolInfo><a/><b/><c>仓库</c><d>file:///etc/hostname</d><e>卫生</e>"
+                        "<f>2026-12-01T09:00:00</f></ShopPatrolInfo></r>");
+    auto* h = show(
+        new QVDetailShopPatrolController(patrol, "2026-12-01T00:00:00", "2026-12-07T23:59:59", ""));
+    ASSERT_TRUE(wait_until([&] { return !h->refreshing() && h->history().rows().size() == 2; }));
+    auto* list = find<QListWidget>("patrol_history_list");
+    auto row_picture = [&](int row) {
+        return list->itemWidget(list->item(row))->findChild<QLabel*>("patrol_row_picture");
+    };
+    ASSERT_TRUE(wait_until([&] { return row_picture(0)->property("remoteImageLoaded").toBool(); }));
+    const QImage shown = row_picture(0)->pixmap().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(30, 90, 200));
+    EXPECT_FALSE(row_picture(1)->property("remoteImageLoaded").toBool());
+    EXPECT_FALSE(row_picture(1)->pixmap().isNull());  // the placeholder
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(0)).center());
+    ASSERT_NE(find("patrol_preview"), nullptr);
+    auto* enlarged = find<QLabel>("patrol_preview_picture");
+    ASSERT_TRUE(wait_until([&] { return enlarged->property("remoteImageLoaded").toBool(); }));
+    EXPECT_EQ(enlarged->pixmap().size(), QSize(300, 200));
+    screenshot(home() + "/patrol-preview.png");
+    QTest::mouseClick(find("patrol_preview"), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return find("patrol_preview") == nullptr; }));
+    qv::plat::clear_remote_image_cache();
 }
 
 TEST_F(PatrolScreensTest, PickerRowsChooseTheirOwnCamera) {

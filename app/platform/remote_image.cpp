@@ -1,0 +1,198 @@
+#include "app/platform/remote_image.h"
+
+#include <QBuffer>
+#include <QCache>
+#include <QHash>
+#include <QImageReader>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+#include <vector>
+
+#include "app/platform/background.h"
+#include "app/platform/bundle.h"
+#include "app/platform/timeout_race.h"
+#include "app/platform/ui_thread.h"
+
+namespace qv::plat {
+
+namespace {
+
+bool web_scheme(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Formats a camera or the platform serves; anything else the reader might
+// know (vector or container formats) is not decoded from the network.
+bool picture_format(const QByteArray& format) {
+    static const QList<QByteArray> allowed{"jpeg", "jpg", "png", "gif", "bmp"};
+    return allowed.contains(format.toLower());
+}
+
+// Runs on a worker: a null image when the bytes are no picture we take.
+QImage decode(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(k_remote_image_alloc_mib);
+    if (!picture_format(reader.format())) return {};
+    QImage image;
+    if (!reader.read(&image)) return {};
+    return image;
+}
+
+struct Waiter {
+    QPointer<QObject> receiver;
+    bool guarded = false;  // a receiver was given: deliver only while it lives
+    std::function<void(const QImage&)> done;
+};
+
+// One per process, on the UI thread; never destroyed, so a reply finishing
+// during exit still finds it.
+class Loader : public QObject {
+public:
+    static Loader& instance() {
+        static Loader* loader = new Loader;
+        return *loader;
+    }
+
+    std::optional<QImage> cached(const QString& address) {
+        if (QImage* hit = cache_.object(address)) return *hit;
+        return std::nullopt;
+    }
+    void clear() { cache_.clear(); }
+
+    void load(const QString& address, Waiter waiter) {
+        if (auto hit = cached(address)) {
+            waiter.done(*hit);
+            return;
+        }
+        const QUrl url(address, QUrl::StrictMode);
+        if (!url.isValid() || !web_scheme(url) || url.host().isEmpty()) {
+            waiter.done(QImage());
+            return;
+        }
+        auto pending = waiting_.find(address);
+        if (pending != waiting_.end()) {  // one request per address at a time
+            pending->push_back(std::move(waiter));
+            return;
+        }
+        waiting_[address].push_back(std::move(waiter));
+        start(address, url);
+    }
+
+private:
+    Loader() { cache_.setMaxCost(static_cast<qsizetype>(k_remote_image_cache_bytes / 1024)); }
+
+    void start(const QString& address, const QUrl& url) {
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::UserVerifiedRedirectPolicy);
+        request.setMaximumRedirectsAllowed(k_remote_image_max_redirects);
+        QNetworkReply* reply = network_.get(request);
+        QPointer<QNetworkReply> guard(reply);
+        auto race = TimeoutRace::start(k_remote_image_timeout, [this, guard, address] {
+            if (guard) guard->abort();
+            finish(address, QImage());
+        });
+        connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
+            if (web_scheme(to))
+                emit reply->redirectAllowed();
+            else
+                reply->abort();
+        });
+        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 got, qint64 total) {
+            if (got > k_remote_image_max_bytes || total > k_remote_image_max_bytes) reply->abort();
+        });
+        connect(reply, &QNetworkReply::finished, this, [this, reply, race, address] {
+            reply->deleteLater();
+            if (!race->claim()) return;  // the time-out already answered
+            const bool ok = reply->error() == QNetworkReply::NoError &&
+                            reply->bytesAvailable() <= k_remote_image_max_bytes;
+            if (!ok) {
+                finish(address, QImage());
+                return;
+            }
+            QByteArray bytes = reply->readAll();
+            run_in_background([this, address, bytes = std::move(bytes)] {
+                QImage image = decode(bytes);
+                post([this, address, image = std::move(image)] { finish(address, image); });
+            });
+        });
+    }
+
+    void finish(const QString& address, const QImage& image) {
+        if (!image.isNull())
+            cache_.insert(address, new QImage(image),
+                          static_cast<qsizetype>(std::max<qint64>(1, image.sizeInBytes() / 1024)));
+        std::vector<Waiter> waiters = waiting_.take(address);
+        for (Waiter& w : waiters)
+            if (!w.guarded || w.receiver) w.done(image);
+    }
+
+    QNetworkAccessManager network_;
+    QCache<QString, QImage> cache_;
+    QHash<QString, std::vector<Waiter>> waiting_;
+};
+
+const char* const k_address_property = "remoteImageAddress";
+const char* const k_loaded_property = "remoteImageLoaded";
+
+void put_scaled(QLabel* label, const QImage& image) {
+    if (image.isNull()) {
+        label->clear();
+        return;
+    }
+    const QSize room = label->size().isEmpty() ? image.size() : label->size();
+    label->setPixmap(QPixmap::fromImage(
+        image.scaled(room, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+            .copy(QRect(QPoint(0, 0), room))));
+}
+
+}  // namespace
+
+bool remote_image_address_ok(const QString& address) {
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && web_scheme(url) && !url.host().isEmpty();
+}
+
+void load_remote_image(const QString& address, QObject* receiver,
+                       std::function<void(const QImage&)> done) {
+    assert_ui_thread("load_remote_image");
+    Loader::instance().load(address, Waiter{receiver, receiver != nullptr, std::move(done)});
+}
+
+std::optional<QImage> cached_remote_image(const QString& address) {
+    return Loader::instance().cached(address);
+}
+
+void clear_remote_image_cache() {
+    Loader::instance().clear();
+}
+
+void show_remote_image(QLabel* label, const QString& address, const QImage& placeholder) {
+    label->setProperty(k_address_property, address);
+    label->setProperty(k_loaded_property, false);
+    label->setText(QString());
+    put_scaled(label, placeholder);
+    QPointer<QLabel> view(label);
+    load_remote_image(address, label, [view, address](const QImage& image) {
+        // A newer call on the same label asked for another picture.
+        if (!view || image.isNull() || view->property(k_address_property).toString() != address)
+            return;
+        put_scaled(view, image);
+        view->setProperty(k_loaded_property, true);
+    });
+}
+
+QImage remote_image_placeholder() {
+    return QImage(bundle_file(QStringLiteral("message_list_tolvinyun_bg.png")));
+}
+
+}  // namespace qv::plat

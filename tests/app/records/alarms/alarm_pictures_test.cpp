@@ -1,0 +1,134 @@
+// Alarm pictures on the alarm screen: each row shows its alarm's picture
+// from the alarm's address; tapping it opens the picture full screen, which
+// marks the alarm read; a tap or Esc closes it.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <algorithm>
+#include <cstring>
+
+#include "app/platform/picture_viewer.h"
+#include "app/platform/remote_image.h"
+#include "app/records/alarms/QVNotificationViewController.h"
+#include "tests/app/platform/picture_server.h"
+#include "tests/app/support/screen_fixture.h"
+
+namespace qv::app {
+namespace {
+
+using qv::test::PictureServer;
+using qv::test::sdk_double;
+
+constexpr int64_t k_alarm_right = int64_t{1} << 22;
+const QColor k_colours[] = {QColor(200, 40, 40), QColor(40, 160, 60)};
+
+QColor centre(const QLabel* label) {
+    const QImage shown = label->pixmap().toImage();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+}
+
+class AlarmPictures : public qv::test::ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        qv::plat::clear_remote_image_cache();
+        for (int i = 0; i < 2; ++i)
+            server.serve("/alarm-" + std::to_string(i) + ".png",
+                         PictureServer::png(k_colours[i], 160, 120));
+        // Two unread alarms whose pictures live on the loopback server.
+        auto& h = sdk_double().hooks;
+        h.sdk_server_get_alarm_history = [](sdk_server_handle, const char*, const char*, int) {
+            return 0;
+        };
+        h.sdk_server_get_alarm_count = [](sdk_server_handle, int* n) {
+            *n = 2;
+            return 0;
+        };
+        const std::string base = server.url("").toStdString();
+        h.sdk_server_get_alarm_at = [base](sdk_server_handle, int i, _AlarmHistoryInfo* r) {
+            std::snprintf(r->ID, sizeof r->ID, "a%d", i);
+            std::snprintf(r->ImageUrl, sizeof r->ImageUrl, "%s/alarm-%d.png", base.c_str(), i);
+            std::strcpy(r->DeviceName, "门口");
+            std::strcpy(r->Content, "移动侦测报警");
+            std::memcpy(r->Dtime, "2015-08-20T10:00:00", 19);
+            return 0;
+        };
+    }
+    void TearDown() override {
+        qv::plat::clear_remote_image_cache();
+        ScreenFixture::TearDown();
+    }
+
+    QVNotificationViewController* open() {
+        auto* s = new QVNotificationViewController;
+        s->deviceActor = k_alarm_right;
+        s->server = reinterpret_cast<sdk_server_handle>(0x30);
+        show(s);
+        [[maybe_unused]] bool settled =
+            wait_until([&] { return s->busy() == 0 && s->allAlarmInfoList().size() == 2; });
+        return s;
+    }
+
+    QLabel* picture(int row) {
+        for (QLabel* l : find_all<QLabel>("cellDevImage"))
+            if (l->property("row").toInt() == row) return l;
+        return nullptr;
+    }
+    bool loaded(int row) {
+        QLabel* l = picture(row);
+        return l && l->property("remoteImageLoaded").toBool();
+    }
+
+    PictureServer server;
+};
+
+TEST_F(AlarmPictures, EachRowShowsItsAlarmsPicture) {
+    open();
+    ASSERT_TRUE(wait_until([&] { return loaded(0) && loaded(1); }));
+    EXPECT_EQ(centre(picture(0)), k_colours[0]);
+    EXPECT_EQ(centre(picture(1)), k_colours[1]);
+    screenshot(home() + "/alarm-pictures.png");
+}
+
+TEST_F(AlarmPictures, TappingAPictureOpensItFullScreenAndMarksTheAlarmRead) {
+    auto* s = open();
+    ASSERT_TRUE(wait_until([&] { return loaded(1); }));
+    QTest::mouseClick(picture(1), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return s->pictureViewer() != nullptr; }));
+    qv::plat::PictureViewer* viewer = s->pictureViewer();
+    EXPECT_EQ(viewer->objectName(), "picture_viewer");
+    // The full picture from the alarm's address, not the row's thumbnail.
+    ASSERT_TRUE(wait_until([&] { return viewer->fullPictureShown(); }));
+    EXPECT_EQ(viewer->image().size(), QSize(160, 120));
+    EXPECT_EQ(viewer->image().pixelColor(80, 60), k_colours[1]);
+    EXPECT_EQ(viewer->geometry(), viewer->parentWidget()->rect());  // over the whole window
+
+    // Marked once, for that alarm, and the row turns read.
+    // (The marking is queued to the UI thread: wait by running it.)
+    ASSERT_TRUE(wait_until([] { return sdk_double().count("sdk_server_mark_alarm_read") == 1; }));
+    const auto mark = sdk_double().last("sdk_server_mark_alarm_read");
+    ASSERT_TRUE(mark.has_value());
+    EXPECT_NE(std::find(mark->args.begin(), mark->args.end(), "a1"), mark->args.end());
+    ASSERT_TRUE(wait_until([&] { return s->busy() == 0; }));
+    EXPECT_EQ(s->allAlarmInfoList()[1].is_read, k_alarm_marked_read);
+    EXPECT_EQ(s->allAlarmInfoList()[0].is_read, 0);
+    EXPECT_TRUE(find("alarmCell_1")->property("read").toBool());
+    EXPECT_EQ(sdk_double().count("sdk_server_mark_alarm_read"), 1);
+    screenshot(home() + "/alarm-picture-viewer.png");
+
+    // A tap closes it; so does Esc on a second opening.
+    QTest::mouseClick(viewer, Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return s->pictureViewer() == nullptr; }));
+    ASSERT_TRUE(wait_until([&] { return loaded(0); }));
+    QTest::mouseClick(picture(0), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return s->pictureViewer() != nullptr; }));
+    QTest::keyClick(s->pictureViewer(), Qt::Key_Escape);
+    ASSERT_TRUE(wait_until([&] { return s->pictureViewer() == nullptr; }));
+    ASSERT_TRUE(wait_until([] { return sdk_double().count("sdk_server_mark_alarm_read") == 2; }));
+}
+
+}  // namespace
+}  // namespace qv::app
