@@ -50,10 +50,14 @@ void PictureViewer::resizeEvent(QResizeEvent* event) {
     showImage(image_);
 }
 
-void PictureViewer::mousePressEvent(QMouseEvent* event) {
-    event->accept();
+void PictureViewer::dismiss() {
     hide();
     deleteLater();
+}
+
+void PictureViewer::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    dismiss();
 }
 
 void PictureViewer::keyPressEvent(QKeyEvent* event) {
@@ -61,8 +65,7 @@ void PictureViewer::keyPressEvent(QKeyEvent* event) {
         Overlay::keyPressEvent(event);
         return;
     }
-    hide();
-    deleteLater();
+    dismiss();
 }
 
 }  // namespace qv::plat

@@ -18,6 +18,9 @@ public:
     // Opens over host (usually cover_host(screen)); closes itself.
     static PictureViewer* open(QWidget* host, const QImage& current, const QString& address);
 
+    // Hides at once and goes (the tap and Esc do this).
+    void dismiss();
+
     QImage image() const { return image_; }
     // True once the full picture from the address is shown.
     bool fullPictureShown() const { return full_; }

@@ -19,7 +19,8 @@
 // Pictures: "GET /pictures/<name>.png" on the main port answers a PNG drawn
 // from the name (not logged, not counted). Alarm and patrol records without
 // an ImageUrl get "/pictures/alarm-<ID>.png" or "/pictures/patrol-<ID>.png",
-// and a path is answered as an address on the Host the client asked.
+// and a path is answered as an address on the address and port the client
+// reached.
 //
 // Log, per request: "== <seq> conn=<id> port=<main|token> op=<op>
 // check=<ok|reason> bytes=<n>", a line feed, the n bytes, a line feed.

@@ -25,6 +25,12 @@ void QVNotificationViewController::viewWillAppear() {
     mark_top_screen(this);
 }
 
+// The full-screen picture lies over the whole window: it goes with the
+// screen it was opened from.
+void QVNotificationViewController::viewDidDisappear() {
+    if (viewer_) viewer_->dismiss();
+}
+
 namespace {
 
 using Self = QPointer<QVNotificationViewController>;

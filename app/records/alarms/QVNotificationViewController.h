@@ -55,6 +55,7 @@ public:
 protected:
     void viewWillAppear() override;
     void viewDidLoad() override;
+    void viewDidDisappear() override;
 
 private:
     void showAlarmSide(bool alarms);

@@ -100,7 +100,7 @@ const bool registered = [] {
         const bool ok = c.wait_until(
             [screen] {
                 return screen->pictureViewer() && screen->pictureViewer()->fullPictureShown() &&
-                       screen->busy() == 0;
+                       screen->allAlarmInfoList()[0].is_read != 0 && screen->busy() == 0;
             },
             k_demo_picture_wait_ms);
         c.note = QStringLiteral("alarm %1 read: %2")
@@ -111,7 +111,7 @@ const bool registered = [] {
     register_demo_step(565, "system-messages", [](DemoContext& c) {
         auto* screen = top_as<QVNotificationViewController>(c);
         if (!screen) return false;
-        if (auto* viewer = screen->pictureViewer()) viewer->deleteLater();
+        if (auto* viewer = screen->pictureViewer()) viewer->dismiss();
         screen->btnSystemInfoSelected();
         return c.wait_until(
             [screen] { return screen->busy() == 0 && !screen->allSystemInfoList().empty(); }, 0);

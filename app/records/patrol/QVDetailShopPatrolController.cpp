@@ -188,4 +188,13 @@ void QVDetailShopPatrolController::preview(int row) {
         QVPatrolHistoryList::field(history_.rows().at(row), k_picture_position));
     p->show();
     p->raise();
+    preview_ = p;
+}
+
+// The enlarged picture lies over the whole window: it goes with the screen.
+void QVDetailShopPatrolController::viewDidDisappear() {
+    if (preview_) {
+        preview_->hide();
+        preview_->deleteLater();
+    }
 }

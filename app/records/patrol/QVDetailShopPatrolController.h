@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 
 #include "app/platform/screen.h"
@@ -31,6 +32,9 @@ public:
 signals:
     void loaded();
 
+protected:
+    void viewDidDisappear() override;
+
 private:
     enum class Load { First, Newer, Next };
     void load(Load kind);
@@ -42,5 +46,6 @@ private:
     QVPatrolHistoryList history_;
     bool refreshing_ = false;
     QListWidget* list_;
-    QImage placeholder_;  // shown until a row's picture arrives
+    QImage placeholder_;         // shown until a row's picture arrives
+    QPointer<QWidget> preview_;  // the enlarged picture, while it shows
 };

@@ -18,7 +18,7 @@ struct op_context_t {
     const reply_writer_t& out;
     const soap_call_t& call;
     std::string user;  // the signed-in user's name, or empty
-    std::string host;  // the request's Host header: where the client reached us
+    std::string host;  // "address:port" where the client reached us
 };
 
 inline std::string arg_text(const op_context_t& c, const std::string& name) {

@@ -5,7 +5,7 @@
 // name in large type), so every record shows a picture of its own, and
 // written as a PNG by hand (stored deflate blocks, no compression library).
 // Records name their picture by a path ("/pictures/alarm-a1.png"); replies
-// turn it into an address on the host the client asked.
+// turn it into an address on the address and port the client reached.
 
 #include <algorithm>
 #include <array>
@@ -158,8 +158,8 @@ inline std::optional<std::string> picture_for_path(const std::string& path) {
 }
 
 // Gives a record a picture address: the path of its own picture when it
-// names none, and a path made an address on the host the client asked
-// (the request's Host header). Addresses given in full stay as they are.
+// names none, and a path made an address on host ("address:port" where the
+// client reached the platform). Addresses given in full stay as they are.
 inline void address_picture(ptree& record, const std::string& name, const std::string& host) {
     auto url = record.get_optional<std::string>("ImageUrl");
     if (!url) {

@@ -166,6 +166,18 @@ private:
         return false;
     }
 
+    // "address:port" of this end of the connection: where the client reached
+    // us, so where it can fetch pictures (its Host header has no port).
+    static std::string local_host(int fd) {
+        sockaddr_in a{};
+        socklen_t n = sizeof a;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0 || a.sin_family != AF_INET)
+            return "";
+        char ip[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+        return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+    }
+
     static std::string session_of(const request_t& req) {
         const auto cookie = req.header("Cookie");
         if (!cookie) return "";
@@ -229,9 +241,10 @@ private:
                 open_.erase(fd);
             }
             if (const auto png = picture_for_path(req.path))
-                return send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
-                                    "Content-Length: " +
-                                        std::to_string(png->size()) + "\r\n\r\n" + *png);
+                return send_all(fd,
+                                "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
+                                "Content-Length: " +
+                                    std::to_string(png->size()) + "\r\n\r\n" + *png);
             return send_all(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
         }
         if (id == 0) id = ++connections_;
@@ -272,8 +285,7 @@ private:
         } else if (op == "Echo") {
             a.body = req.body;  // the generic command's test operation: the request comes back
         } else if (!scripted || shapes_answer(script.action)) {
-            a = state.call(*call, session_of(req), endpoint_of(req, token_port),
-                           req.header("Host").value_or(""));
+            a = state.call(*call, session_of(req), endpoint_of(req, token_port), local_host(fd));
         }
         if (!scripted) return send_all(fd, http_reply(a.status, a.reason, a.body, a.headers));
         return play(fd, script, a);

@@ -176,7 +176,8 @@ public:
     }
 
     // Answers one call. session is the auth cookie's value, or empty.
-    // host is the request's Host header (picture addresses point there).
+    // host: "address:port" where the client reached us (picture addresses
+    // point there).
     answer_t call(const soap_call_t& c, const std::string& session, endpoint_t at,
                   const std::string& host = "") {
         std::lock_guard<std::mutex> g(m_);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/platform/navigation_controller.h"
 #include "app/platform/picture_viewer.h"
 #include "app/platform/remote_image.h"
 #include "app/records/alarms/QVNotificationViewController.h"
@@ -128,6 +129,16 @@ TEST_F(AlarmPictures, TappingAPictureOpensItFullScreenAndMarksTheAlarmRead) {
     QTest::keyClick(s->pictureViewer(), Qt::Key_Escape);
     ASSERT_TRUE(wait_until([&] { return s->pictureViewer() == nullptr; }));
     ASSERT_TRUE(wait_until([] { return sdk_double().count("sdk_server_mark_alarm_read") == 2; }));
+}
+
+TEST_F(AlarmPictures, ThePictureGoesWithItsScreen) {
+    auto* s = open();
+    ASSERT_TRUE(wait_until([&] { return loaded(0); }));
+    QTest::mouseClick(picture(0), Qt::LeftButton);
+    ASSERT_TRUE(wait_until([&] { return s->pictureViewer() != nullptr; }));
+    nav()->push(new qv::plat::Screen, false);  // another screen over the alarms
+    ASSERT_TRUE(wait_until([&] { return s->pictureViewer() == nullptr; }));
+    EXPECT_EQ(find("picture_viewer"), nullptr);
 }
 
 }  // namespace
