@@ -166,9 +166,10 @@ inline std::optional<answer_t> patrol_op(op_context_t& c) {
         r.put("ID", std::to_string(id));
         r.put("SN", arg_text(c, "deviceID"));
         r.put("DeviceName", arg_text(c, "deviceName"));
-        r.put("ImageUrl", arg_text(c, "imageFile").empty()
-                              ? ""
-                              : "/pictures/patrol-" + std::to_string(id) + ".png");
+        // The uploaded picture is kept and served back under its record.
+        const std::string upload = arg_text(c, "imageFile");
+        r.put("ImageUrl", upload.empty() ? "" : "/pictures/patrol-" + std::to_string(id) + ".jpg");
+        if (!upload.empty()) array_of(c.tree, "patrol_pictures").put(std::to_string(id), upload);
         std::string names;
         const std::string ids = arg_text(c, "patrolTypeIDs") + ",";
         for (std::size_t from = 0, comma; (comma = ids.find(',', from)) != std::string::npos;

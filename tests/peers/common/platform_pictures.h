@@ -145,16 +145,51 @@ inline std::string picture_png(const std::string& name) {
     return png_rgb(width, height, pixels);
 }
 
-// The picture of a "GET /pictures/<name>.png" path; nullopt for any other.
-inline std::optional<std::string> picture_for_path(const std::string& path) {
-    const std::string prefix = "/pictures/", suffix = ".png";
-    if (path.size() <= prefix.size() + suffix.size() || path.rfind(prefix, 0) != 0 ||
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return std::nullopt;
-    const std::string name =
-        path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
+// The picture name of a "/pictures/<name>.png" or ".jpg" path; nullopt for
+// any other path.
+inline std::optional<std::string> picture_name_of(const std::string& path) {
+    const std::string prefix = "/pictures/";
+    if (path.rfind(prefix, 0) != 0 || path.size() < prefix.size() + 5) return std::nullopt;
+    const std::string suffix = path.substr(path.size() - 4);
+    if (suffix != ".png" && suffix != ".jpg") return std::nullopt;
+    const std::string name = path.substr(prefix.size(), path.size() - prefix.size() - 4);
     if (!picture_name_ok(name)) return std::nullopt;
-    return picture_png(name);
+    return name;
+}
+
+// The type of picture bytes by their first bytes.
+inline std::string picture_type(const std::string& bytes) {
+    return bytes.rfind("\xff\xd8", 0) == 0 ? "image/jpeg" : "image/png";
+}
+
+// Standard base64 (padding and line breaks allowed); nullopt when broken.
+inline std::optional<std::string> base64_decode(const std::string& text) {
+    std::string out;
+    uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else if (c == '=' || c == '\r' || c == '\n')
+            continue;
+        else
+            return std::nullopt;
+        bits = (bits << 6) | static_cast<uint32_t>(v);
+        if ((count += 6) >= 8) {
+            count -= 8;
+            out += static_cast<char>((bits >> count) & 0xff);
+        }
+    }
+    return out;
 }
 
 // Gives a record a picture address: the path of its own picture when it

@@ -240,11 +240,12 @@ private:
                 std::lock_guard<std::mutex> g(m_);
                 open_.erase(fd);
             }
-            if (const auto png = picture_for_path(req.path))
-                return send_all(fd,
-                                "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\n"
-                                "Content-Length: " +
-                                    std::to_string(png->size()) + "\r\n\r\n" + *png);
+            if (const auto name = picture_name_of(req.path)) {
+                const std::string bytes = state.picture(*name);
+                return send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: " + picture_type(bytes) +
+                                        "\r\nContent-Length: " + std::to_string(bytes.size()) +
+                                        "\r\n\r\n" + bytes);
+            }
             return send_all(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
         }
         if (id == 0) id = ++connections_;

@@ -232,6 +232,17 @@ public:
         return fault("Unknown operation " + c.op);
     }
 
+    // The bytes of a picture name: a patrol picture uploaded for its record,
+    // else one drawn from the name.
+    std::string picture(const std::string& name) {
+        std::lock_guard<std::mutex> g(m_);
+        if (name.rfind("patrol-", 0) == 0)
+            if (auto upload = tree_.get_optional<std::string>(
+                    ptree::path_type("patrol_pictures/" + name.substr(7), '/')))
+                if (auto bytes = base64_decode(*upload); bytes && !bytes->empty()) return *bytes;
+        return picture_png(name);
+    }
+
     answer_t fault(const std::string& message) { return fault_text(exception_text(message)); }
     static answer_t fault_text(const std::string& reason) { return fault_answer(reason); }
 

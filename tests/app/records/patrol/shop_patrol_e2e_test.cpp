@@ -2,6 +2,14 @@
 // platform: every operation of the screens, with the data they show.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <cstdlib>
+#include <optional>
+
+#include "app/platform/remote_image.h"
 #include "app/records/patrol/QVShopPatrol.h"
 #include "sdk/sdk.h"
 #include "sdk/support/server_login.h"
@@ -73,6 +81,43 @@ TEST_F(ShopPatrolPlatformTest, ACapturedRecordIsInTheHistoryAndTheCounts) {
         patrol.patrolAnalyticItems("2001-01-20T00:00:00", "2001-01-20T23:59:59", "");
     ASSERT_TRUE(counts);
     EXPECT_EQ(QVShopPatrol::maxPatrolItemCountByPatrolAnalyticItems(counts), 1);
+}
+
+// A captured record's picture is served back from its record's address.
+TEST_F(ShopPatrolPlatformTest, ACapturedRecordsPictureLoadsFromItsAddress) {
+    auto patrol = make();
+    const auto items = patrol.patroItems();
+    ASSERT_TRUE(items && items->contains(QStringLiteral("卫生")));
+    QImage captured(64, 48, QImage::Format_RGB32);
+    captured.fill(QColor(20, 200, 40));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(captured.save(&buffer, "JPEG", 90));
+    ASSERT_TRUE(patrol.savedPatrolRecord("G1", QStringLiteral("收银台"),
+                                         items->value(QStringLiteral("卫生")),
+                                         "2001-01-21T08:00:00", jpeg));
+    const auto page =
+        patrol.getDetailPatrolInfo("2001-01-21T00:00:00", "2001-01-21T23:59:59", "", 1);
+    ASSERT_TRUE(page && page->size() == 1);
+    const QString address = page->at(0).at(3);
+    EXPECT_TRUE(address.startsWith(
+        QStringLiteral("http://127.0.0.1:%1/pictures/patrol-").arg(platform.port())))
+        << address.toStdString();
+
+    qv::plat::clear_remote_image_cache();
+    std::optional<QImage> got;
+    QObject receiver;
+    qv::plat::load_remote_image(address, &receiver, [&](const QImage& i) { got = i; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!got && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_EQ(got->size(), QSize(64, 48));
+    const QColor c = got->pixelColor(32, 24);
+    EXPECT_LT(std::abs(c.green() - 200) + std::abs(c.red() - 20) + std::abs(c.blue() - 40), 30);
+    qv::plat::clear_remote_image_cache();
 }
 
 TEST_F(ShopPatrolPlatformTest, CountingGivesOneDayCountPerDayAcrossMonths) {
