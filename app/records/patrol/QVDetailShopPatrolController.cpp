@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "app/platform/background.h"
 #include "app/platform/navigation_controller.h"
@@ -30,6 +31,11 @@ QStringList names_of(const std::optional<QVPatrolItemMap>& items) {
     return items ? items->keys() : QStringList();
 }
 
+// The preview's frame around its 300 x 200 picture, and how long it takes
+// to grow into sight.
+constexpr QSize k_frame_size(316, 216);
+constexpr int k_preview_grow_ms = 500;
+
 // The enlarged picture of a record, loaded from its address without a
 // placeholder: a framed view on a grey veil that closes at a touch.
 class PatrolPicturePreview : public qv::plat::Overlay {
@@ -40,7 +46,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         auto* frame = new QFrame(this);
         frame->setObjectName(QStringLiteral("patrol_preview_frame"));
-        frame->setFixedSize(316, 216);
+        frame->setFixedSize(k_frame_size);
         frame->setStyleSheet(QStringLiteral(
             "#patrol_preview_frame { background: white; border: 3px solid rgba(230,230,230,180);"
             " border-radius: 8px; }"));
@@ -53,6 +59,17 @@ public:
         else
             qv::plat::show_remote_image(picture, address, QImage());
         layout->addWidget(frame, 0, Qt::AlignCenter);
+        // The framed view grows into sight from a tenth of its size.
+        auto* grow = new QVariantAnimation(frame);
+        grow->setDuration(k_preview_grow_ms);
+        grow->setStartValue(0.1);
+        grow->setEndValue(1.0);
+        connect(grow, &QVariantAnimation::valueChanged, frame, [frame](const QVariant& v) {
+            const double scale = v.toDouble();
+            frame->setFixedSize(qRound(k_frame_size.width() * scale),
+                                qRound(k_frame_size.height() * scale));
+        });
+        grow->start(QAbstractAnimation::DeleteWhenStopped);
     }
 
 protected:
