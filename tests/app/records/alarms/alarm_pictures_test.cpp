@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "app/platform/navigation_controller.h"
@@ -58,6 +59,21 @@ protected:
             return 0;
         };
     }
+    // The platform's unread count: lowered by each mark it confirms.
+    void count_unread_from(int n) {
+        unread = n;
+        auto& h = sdk_double().hooks;
+        h.sdk_server_get_unread_alarm_count = [this](sdk_server_handle, int* out) {
+            *out = unread.load();
+            return 0;
+        };
+        h.sdk_server_mark_alarm_read = [this](sdk_server_handle, const char*) {
+            --unread;
+            return 0;
+        };
+    }
+    std::atomic<int> unread{0};
+
     void TearDown() override {
         qv::plat::clear_remote_image_cache();
         ScreenFixture::TearDown();
@@ -95,7 +111,9 @@ TEST_F(AlarmPictures, EachRowShowsItsAlarmsPicture) {
 }
 
 TEST_F(AlarmPictures, TappingAPictureOpensItFullScreenAndMarksTheAlarmRead) {
+    count_unread_from(2);
     auto* s = open();
+    ASSERT_TRUE(wait_until([&] { return text("btnAlertCount") == "2"; }));
     ASSERT_TRUE(wait_until([&] { return loaded(1); }));
     QTest::mouseClick(picture(1), Qt::LeftButton);
     ASSERT_TRUE(wait_until([&] { return s->pictureViewer() != nullptr; }));
@@ -118,6 +136,7 @@ TEST_F(AlarmPictures, TappingAPictureOpensItFullScreenAndMarksTheAlarmRead) {
     EXPECT_EQ(s->allAlarmInfoList()[0].is_read, 0);
     EXPECT_TRUE(find("alarmCell_1")->property("read").toBool());
     EXPECT_EQ(sdk_double().count("sdk_server_mark_alarm_read"), 1);
+    EXPECT_TRUE(wait_until([&] { return text("btnAlertCount") == "1"; }));  // once confirmed
     screenshot(home() + "/alarm-picture-viewer.png");
 
     // A tap closes it; so does Esc on a second opening.
