@@ -101,8 +101,12 @@ private:
             if (guard) guard->abort();
             finish(address, QImage());
         });
-        connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& to) {
-            if (web_scheme(to))
+        // Onward to http or https only, and never from https down to http.
+        const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        connect(reply, &QNetworkReply::redirected, reply, [reply, secure](const QUrl& to) {
+            const bool down =
+                secure && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+            if (web_scheme(to) && !down)
                 emit reply->redirectAllowed();
             else
                 reply->abort();

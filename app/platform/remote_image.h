@@ -13,8 +13,9 @@
 //               done(QImage()) on a failure, nothing when it is gone
 //
 // Only http and https addresses are fetched, and a redirect is followed only
-// to another http or https address: an address from a server reply must
-// never make the client read a local file or speak another protocol.
+// to another http or https address (from https only to https): an address
+// from a server reply must never make the client read a local file, speak
+// another protocol or drop its encryption.
 
 #include <QImage>
 #include <QObject>
