@@ -1,5 +1,6 @@
 // The patrol and counting screens in the main window's menu and in the demo
 // walk.
+#include <QApplication>
 #include <QDate>
 #include <QLabel>
 
@@ -73,9 +74,11 @@ const bool registered = [] {
     qv::app::register_demo_step(630, "patrol-history", [](DemoContext& c) {
         auto* s = top_of<QVShopRoundController>(c);
         if (!s) return false;
-        // Close the panel's question (cancel) before leaving.
-        if (auto* sheet = s->window()->findChild<qv::plat::Dialog*>(QStringLiteral("action_sheet")))
-            sheet->press(0);
+        // Close the panel's question (cancel) before leaving; it sits on the
+        // main window, wherever the screen is.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (auto* sheet : top->findChildren<qv::plat::Dialog*>(QStringLiteral("action_sheet")))
+                if (sheet->isVisible()) sheet->press(0);
         s->showDetails();
         auto* h = top_of<QVDetailShopPatrolController>(c);
         const bool ok = h && c.wait_until([h] { return !h->refreshing(); }, k_demo_wait_ms);
