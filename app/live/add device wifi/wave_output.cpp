@@ -31,6 +31,10 @@ std::unique_ptr<WaveOutput> make_wave_output() {
     if (g_factory)
         if (auto out = g_factory()) return out;
     if (auto out = open_sdl_wave_output()) return out;
+    return silent_wave_output();
+}
+
+std::unique_ptr<WaveOutput> silent_wave_output() {
     return std::make_unique<SilentOutput>();
 }
 

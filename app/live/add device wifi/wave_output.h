@@ -32,5 +32,7 @@ void set_wave_output_factory(std::function<std::unique_ptr<WaveOutput>()> factor
 // The installed output, else the SDL2 audio output, else (no audio device)
 // one that plays nothing.
 std::unique_ptr<WaveOutput> make_wave_output();
+// An output that plays nothing.
+std::unique_ptr<WaveOutput> silent_wave_output();
 
 }  // namespace qv::wifi

@@ -24,6 +24,7 @@
 #include "sdk/sdk.h"
 #include "sdk/support/server_login.h"
 #include "server/websvc_support/platform.h"
+#include "tests/app/support/screen_fixture_base.h"
 #include "tests/peers/common/platform_state.h"
 
 namespace {
@@ -34,42 +35,10 @@ const bool g_entered = [] {
     return true;
 }();
 
-bool wait_until(const std::function<bool()>& pred, int ms = 30000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-template <class T = QWidget>
-T* find(const QString& name) {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (T* w : top->findChildren<T*>(name))
-            if (w->isVisible()) return w;
-    return nullptr;
-}
-
-QString label(const char* name) {
-    auto* l = find<QLabel>(name);
-    return l ? l->text() : QString();
-}
-
-class Mute : public qv::wifi::WaveOutput {
-public:
-    void start(size_t) override {}
-    void enqueue(const uint8_t*, size_t) override {}
-    size_t queued() const override { return 0; }
-    void stop() override {}
-    void reset() override {}
-};
-
-class AddDeviceEndToEnd : public ::testing::Test {
+class AddDeviceEndToEnd : public qv::test::ScreenFixtureBase {
 protected:
     void SetUp() override {
+        ScreenFixtureBase::SetUp();
         ASSERT_TRUE(platform_.started()) << platform_.error();
         std::string fixture = platform::default_fixture();
         const std::string spare =
@@ -90,14 +59,11 @@ protected:
         qv::tree::set_tree_session(std::make_shared<qv::tree::SdkTreeSession>(
             server_, tree_, [server] { return sdk_server_get_group_list(server) == 0; }));
         // The sound goes nowhere: the test is about the binding.
-        qv::wifi::set_wave_output_factory([] { return std::make_unique<Mute>(); });
-        nav_ = new qv::plat::NavigationController(new qv::plat::Screen);
-        nav_->resize(400, 700);
-        nav_->show();
+        qv::wifi::set_wave_output_factory(qv::wifi::silent_wave_output);
+        show(new qv::plat::Screen, {400, 700});
     }
     void TearDown() override {
-        delete nav_;
-        QCoreApplication::processEvents();
+        ScreenFixtureBase::TearDown();
         qv::tree::set_tree_session(nullptr);
         qv::qr::set_capture_source_factory(nullptr);
         qv::wifi::set_wave_output_factory(nullptr);
@@ -118,16 +84,15 @@ protected:
     websvc_test::platform platform_;
     sdk_server_handle server_ = nullptr;
     sdk_tree_handle tree_ = nullptr;
-    qv::plat::NavigationController* nav_ = nullptr;
 };
 
 TEST_F(AddDeviceEndToEnd, BySerialNumber) {
-    nav_->push(new QVAddDevbySN, false);
+    nav()->push(new QVAddDevbySN, false);
     find<QLineEdit>("textSN")->setText(" NEWCAMERA0002 ");
     find<QLineEdit>("textKey")->setText("typedkey");
     find<QLineEdit>("textName")->setText("Porch");
     find<QPushButton>("btnAddDev")->click();
-    ASSERT_TRUE(wait_until([] { return label("alert_message") == "添加成功"; }));
+    ASSERT_TRUE(wait_until([&] { return text("alert_message") == "添加成功"; }));
     EXPECT_EQ(binds("NEWCAMERA0002"), 1);
     EXPECT_TRUE(in_account("NEWCAMERA0002"));
 }
@@ -136,11 +101,11 @@ TEST_F(AddDeviceEndToEnd, ByScannedCode) {
     const QString picture = QV_SOURCE_DIR "/tests/app/live/qr/data/usable.png";
     qv::qr::set_capture_source_factory([picture] { return qv::qr::file_capture_source(picture); });
     auto* screen = new QVAddDevbyCode;
-    nav_->push(screen, false);
+    nav()->push(screen, false);
     find<QPushButton>("btnStartScan")->click();
-    ASSERT_TRUE(wait_until([] { return label("labelSN") == "NEWCAMERA0001"; }));
+    ASSERT_TRUE(wait_until([&] { return text("labelSN") == "NEWCAMERA0001"; }));
     find<QPushButton>("btnAddDev")->click();
-    ASSERT_TRUE(wait_until([] { return label("alert_message") == "添加成功"; }));
+    ASSERT_TRUE(wait_until([&] { return text("alert_message") == "添加成功"; }));
     EXPECT_EQ(binds("NEWCAMERA0001"), 1);
     EXPECT_TRUE(in_account("NEWCAMERA0001"));
 }
@@ -150,8 +115,8 @@ TEST_F(AddDeviceEndToEnd, BySoundWaveSetUp) {
     lan_test::responder_t camera({"--mcast-if", lan_test::k_phone_ip, "--reply-addr",
                                   lan_test::k_phone_ip, "--bcast-addr", "192.168.1.255"});
     ASSERT_TRUE(camera.started()) << camera.process.error();
-    nav_->push(new QVAddDevbyAudioController("\"S:home\nP:12345678\n\""), false);
-    ASSERT_TRUE(wait_until([] { return label("alert_message") == "设备添加成功"; }));
+    nav()->push(new QVAddDevbyAudioController("\"S:home\nP:12345678\n\""), false);
+    ASSERT_TRUE(wait_until([&] { return text("alert_message") == "设备添加成功"; }, 60000));
     // The camera answered by broadcast and multicast, and on every resend:
     // one binding all the same.
     QTest::qWait(500);

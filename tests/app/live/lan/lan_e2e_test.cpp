@@ -14,6 +14,7 @@
 #include "lansearch/support/lan_netns.h"
 #include "lansearch/support/responder.h"
 #include "sdk/sdk.h"
+#include "tests/app/support/screen_fixture_base.h"
 
 namespace {
 
@@ -25,18 +26,9 @@ const bool g_entered = [] {
     return true;
 }();
 
-bool wait_until(const std::function<bool()>& pred, int ms = 20000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using LanListEndToEnd = qv::test::ScreenFixtureBase;
 
-TEST(LanListEndToEnd, FindsTheSimulatedCameraOnce) {
+TEST_F(LanListEndToEnd, FindsTheSimulatedCameraOnce) {
     ASSERT_TRUE(g_entered);
     REQUIRE_LAN_NETNS();
     ASSERT_EQ(sdk_init(), 0);
@@ -44,10 +36,7 @@ TEST(LanListEndToEnd, FindsTheSimulatedCameraOnce) {
                                   lan_test::k_phone_ip, "--bcast-addr", "192.168.1.255"});
     ASSERT_TRUE(camera.started()) << camera.process.error();
 
-    auto* screen = new QVLANDeviceController;
-    qv::plat::NavigationController nav(screen);
-    nav.resize(400, 600);
-    nav.show();
+    auto* screen = show(new QVLANDeviceController, {400, 600});
     ASSERT_TRUE(wait_until([&] { return !screen->deviceByLAN().empty(); }));
     // Both transports answered; the list holds the camera once.
     ASSERT_TRUE(wait_until([&] { return camera.answers() >= 2; }));
@@ -59,7 +48,6 @@ TEST(LanListEndToEnd, FindsTheSimulatedCameraOnce) {
     EXPECT_EQ(e.ip, lan_test::k_phone_ip);
     EXPECT_EQ(e.channelCount, 4);
     EXPECT_EQ(e.channelNames, "ch1,ch2,ch3,ch4");
-    nav.hide();
     qv::lan::stop_lan_search();
 }
 
