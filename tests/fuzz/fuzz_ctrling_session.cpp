@@ -35,6 +35,7 @@
 #include "nat2/pj2/upnp.h"
 #include "nat2/pj2/xstun_client.h"
 #include "own_netns.h"
+#include "reply_chain.h"
 
 namespace {
 
@@ -164,19 +165,6 @@ world_t& world() {
     return *w;
 }
 
-std::vector<std::string> replies_of(const uint8_t* data, std::size_t size) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at + 2 <= size && out.size() < k_max_replies) {
-        std::size_t n = (static_cast<std::size_t>(data[at]) << 8) | data[at + 1];
-        at += 2;
-        if (n > size - at) n = size - at;
-        out.emplace_back(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-    }
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -186,7 +174,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size > k_max_input) size = k_max_input;
-    g_script.set(replies_of(data, size));
+    g_script.set(fuzz_support::replies_of(data, size, k_max_replies));
     int before;
     {
         std::lock_guard<std::mutex> g(g_outcomes.m);

@@ -22,6 +22,7 @@
 #include "connect/record_text.h"
 #include "connect/relay_connect.h"
 #include "own_netns.h"
+#include "reply_chain.h"
 #include "reply_server.h"
 #include "settle.h"
 
@@ -51,19 +52,6 @@ fuzz_support::reply_server* server() {
     return s;
 }
 
-std::vector<std::string> replies_of(const uint8_t* data, std::size_t size) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (at + 2 <= size && out.size() < k_max_replies) {
-        std::size_t n = (static_cast<std::size_t>(data[at]) << 8) | data[at + 1];
-        at += 2;
-        if (n > size - at) n = size - at;
-        out.emplace_back(reinterpret_cast<const char*>(data + at), n);
-        at += n;
-    }
-    return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -75,7 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size > k_max_input) size = k_max_input;
     const int64_t mark = fuzz_support::strand_mark();
-    server()->script(replies_of(data, size));
+    server()->script(fuzz_support::replies_of(data, size, k_max_replies));
 
     reports_t reports;
     {
