@@ -22,6 +22,7 @@
 
 #include "bas/callback.h"
 #include "bas/mem.h"
+#include "record_scratch.h"
 #include "utility/local_playback_impl.h"
 
 namespace {
@@ -31,18 +32,8 @@ constexpr int k_max_steps = 48;
 constexpr std::size_t k_max_file = 64 * 1024;
 
 const std::string& scratch_path() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/qv_fuzz_local_playback_" +
-               std::to_string(::getpid()) + ".qvv";
-    }();
+    static const std::string path = fuzz_support::record_scratch_path("local_playback");
     return path;
-}
-
-void check_frame(const playback_frame_info_& f) {
-    if (!f.data || f.length <= 0) return;
-    volatile unsigned char last = static_cast<const unsigned char*>(f.data)[f.length - 1];
-    (void)last;
 }
 
 }  // namespace
@@ -78,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::atomic<int> delivered{0};
     bas::callback<void(playback_frame_info_*)> receiver([&delivered](playback_frame_info_* f) {
-        if (f) check_frame(*f);
+        if (f) fuzz_support::check_frame(*f);
         delivered.fetch_add(1);
     });
     if (push) {
@@ -90,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 0: {
                 playback_frame_info_ f;
                 if (player->get_one_frame(&f)) {
-                    check_frame(f);
+                    fuzz_support::check_frame(f);
                     mem_free(f.data);
                 }
                 break;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bas/mem.h"
+#include "record_scratch.h"
 #include "utility/record_format.h"
 #include "utility/record_reader.h"
 
@@ -25,20 +26,8 @@ namespace {
 constexpr int k_max_steps = 64;
 
 const std::string& scratch_path() {
-    static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/qv_fuzz_record_" +
-               std::to_string(::getpid()) + ".qvv";
-    }();
+    static const std::string path = fuzz_support::record_scratch_path("record");
     return path;
-}
-
-// The payload must be as long as the record says: touching its last byte
-// finds a short allocation.
-void check_frame(const playback_frame_info_& f) {
-    if (!f.data || f.length <= 0) return;
-    volatile unsigned char last = static_cast<const unsigned char*>(f.data)[f.length - 1];
-    (void)last;
 }
 
 }  // namespace
@@ -72,10 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool with_data = arg & 1;
         switch (op % 6) {
             case 0:
-                if (reader->read_next(&f, with_data)) check_frame(f);
+                if (reader->read_next(&f, with_data)) fuzz_support::check_frame(f);
                 break;
             case 1:
-                if (reader->read_prev(&f, with_data)) check_frame(f);
+                if (reader->read_prev(&f, with_data)) fuzz_support::check_frame(f);
                 break;
             case 2:
                 // Values just outside 0..100 as well.
