@@ -5,21 +5,13 @@
 
 #include <memory>
 
+#include "app/shell/common/password_text.h"
 #include "server/websvc_settings.h"
 
 namespace qv::app {
 namespace {
 
 constexpr int kMaxPasswordLength = 15;
-
-bool onlyLettersAndDigits(const QString& text) {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (!ok) return false;
-    }
-    return true;
-}
 
 struct DocFree {
     void operator()(xmlDoc* d) const { xmlFreeDoc(d); }

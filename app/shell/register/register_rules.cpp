@@ -5,19 +5,9 @@
 #include <cmath>
 #include <memory>
 
+#include "app/shell/common/password_text.h"
+
 namespace qv::app {
-namespace {
-
-bool onlyLettersAndDigits(const QString& text) {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (!ok) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool registerNameMatchesPattern(const QString& name) {
     UErrorCode status = U_ZERO_ERROR;
