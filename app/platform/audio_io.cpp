@@ -23,14 +23,14 @@ bool audio_ready(QString* error) {
 
 }  // namespace
 
-bool AudioOutput::open(int rate, int channels, Pull pull) {
+bool AudioOutput::open(int rate, int channels, Pull pull, int frames) {
     close();
     if (!audio_ready(&error_)) return false;
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = static_cast<Uint8>(channels == 2 ? 2 : 1);
-    want.samples = static_cast<Uint16>(k_buffer_bytes / (2 * want.channels));
+    want.samples = static_cast<Uint16>(frames > 0 ? frames : k_buffer_bytes / (2 * want.channels));
     want.callback = &AudioOutput::callback;
     want.userdata = this;
     pull_ = std::move(pull);
@@ -65,14 +65,14 @@ void AudioOutput::close() {
     device_ = 0;
 }
 
-bool AudioInput::open(Push push) {
+bool AudioInput::open(Push push, int buffer_bytes) {
     close();
     if (!audio_ready(&error_)) return false;
     SDL_AudioSpec want{};
     want.freq = k_rate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
-    want.samples = k_buffer_bytes / 2;
+    want.samples = static_cast<Uint16>(buffer_bytes / 2);
     want.callback = &AudioInput::callback;
     want.userdata = this;
     push_ = std::move(push);

@@ -24,8 +24,10 @@ public:
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // False (with SDL's reason in error()) when no device opens.
-    bool open(int rate, int channels, Pull pull);
+    // False (with SDL's reason in error()) when no device opens. frames:
+    // how many frames each pull fills (0: k_buffer_bytes' worth); fewer
+    // frames mean less delay and more calls.
+    bool open(int rate, int channels, Pull pull, int frames = 0);
     void start();
     void stop();
     void close();
@@ -54,7 +56,8 @@ public:
     AudioInput(const AudioInput&) = delete;
     AudioInput& operator=(const AudioInput&) = delete;
 
-    bool open(Push push);
+    // buffer_bytes: the size of each buffer handed to push.
+    bool open(Push push, int buffer_bytes = k_buffer_bytes);
     void start();
     void stop();
     void close();

@@ -1,45 +1,38 @@
 #include "sdl_wave_output.h"
 
-#include <SDL.h>
-
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <vector>
 
+#include "app/platform/audio_io.h"
+
 namespace qv::wifi {
 namespace {
 
 // Samples per device buffer: 64 ms at 8000 per second.
-constexpr Uint16 k_device_samples = 512;
+constexpr int k_device_samples = 512;
 
 class SdlWaveOutput : public WaveOutput {
 public:
     bool open() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        inited_ = true;
-        SDL_AudioSpec want{};
-        want.freq = k_wave_rate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = k_device_samples;
-        want.callback = &SdlWaveOutput::pull;
-        want.userdata = this;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        return device_ != 0;
+        return device_.open(
+            k_wave_rate, 1,
+            [this](uint8_t* out, int len) {
+                fill(out, static_cast<size_t>(len));
+                return len;
+            },
+            k_device_samples);
     }
-    ~SdlWaveOutput() override {
-        stop();
-        if (inited_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    ~SdlWaveOutput() override { stop(); }
 
     void start(size_t empty_bytes) override {
-        if (device_ == 0) return;
+        if (!device_.isOpen()) return;
         {
             std::lock_guard lock(mutex_);
             chunks_.emplace_back(empty_bytes, 0);
         }
-        SDL_PauseAudioDevice(device_, 0);
+        device_.start();
     }
     void enqueue(const uint8_t* bytes, size_t n) override {
         std::lock_guard lock(mutex_);
@@ -49,12 +42,8 @@ public:
         std::lock_guard lock(mutex_);
         return chunks_.size();
     }
-    void stop() override {
-        if (device_ == 0) return;
-        // Closing waits for a running callback: none runs after this.
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
-    }
+    // Closing waits for a running pull: none runs after this.
+    void stop() override { device_.close(); }
     void reset() override {
         std::lock_guard lock(mutex_);
         chunks_.clear();
@@ -62,10 +51,7 @@ public:
     }
 
 private:
-    static void pull(void* user, Uint8* stream, int len) {
-        static_cast<SdlWaveOutput*>(user)->fill(stream, static_cast<size_t>(len));
-    }
-    void fill(Uint8* out, size_t len) {
+    void fill(uint8_t* out, size_t len) {
         std::lock_guard lock(mutex_);
         size_t done = 0;
         while (done < len && !chunks_.empty()) {
@@ -82,11 +68,11 @@ private:
         std::memset(out + done, 0, len - done);  // silence when nothing is queued
     }
 
-    SDL_AudioDeviceID device_ = 0;
-    bool inited_ = false;
     mutable std::mutex mutex_;
     std::deque<std::vector<uint8_t>> chunks_;
     size_t offset_ = 0;
+    // Last, so it closes (waiting for a running pull) before the chunks go.
+    qv::plat::AudioOutput device_;
 };
 
 }  // namespace

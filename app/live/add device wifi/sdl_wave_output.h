@@ -1,7 +1,7 @@
 #pragma once
-// The speaker output of the set-up sound on SDL2: 16-bit mono at 8000
-// samples per second, one queued chunk after the other, silence when none is
-// queued. Nothing when no audio device can be opened.
+// The speaker output of the set-up sound on the platform's sound output
+// (SDL2): 16-bit mono at 8000 samples per second, one queued chunk after the
+// other, silence when none is queued. Nothing when no audio device opens.
 
 #include <memory>
 

@@ -1,10 +1,6 @@
 #include "app/live/player/QVAudioRecorder.h"
 
-#include <SDL2/SDL.h>
-
 #include <cmath>
-
-#include "app/live/player/audio_output.h"
 
 namespace qv::player {
 
@@ -33,35 +29,22 @@ int64_t QVAudioRecorder::ComputeRecordBufferSize(const audio_stream_description&
 QVAudioRecorder::QVAudioRecorder(delegate_fn delegate)
     : delegate_(std::move(delegate)),
       buffer_bytes_(static_cast<int>(ComputeRecordBufferSize(record_format(), k_buffer_seconds))) {
-    if (!sdl_audio_ready()) return;
-    SDL_AudioSpec want{};
-    want.freq = k_sample_rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = static_cast<uint16_t>(buffer_bytes_ / 2);
-    want.callback = &QVAudioRecorder::pull;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+    device_.open([this](const uint8_t* pcm, int length) { recorded(pcm, length); }, buffer_bytes_);
 }
 
 QVAudioRecorder::~QVAudioRecorder() {
     running_ = false;
-    if (device_) SDL_CloseAudioDevice(device_);  // waits for a running callback
+    device_.close();  // waits for a running callback
 }
 
 void QVAudioRecorder::start() {
     running_ = true;
-    if (device_) SDL_PauseAudioDevice(device_, 0);
+    device_.start();
 }
 
 void QVAudioRecorder::stop() {
     running_ = false;
-    if (device_) SDL_PauseAudioDevice(device_, 1);
-}
-
-void QVAudioRecorder::pull(void* self, uint8_t* stream, int len) {
-    static_cast<QVAudioRecorder*>(self)->recorded(stream, len);
+    device_.stop();
 }
 
 void QVAudioRecorder::recorded(const uint8_t* data, int length) {

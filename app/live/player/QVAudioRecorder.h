@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/platform/audio_io.h"
+
 namespace qv::player {
 
 // The parts of a PCM format the buffer size depends on.
@@ -51,13 +53,12 @@ public:
     void recorded(const uint8_t* data, int length);
 
 private:
-    static void pull(void* self, uint8_t* stream, int len);
-
     delegate_fn delegate_;
     std::atomic<bool> running_{false};
     int buffer_bytes_;
     std::vector<uint8_t> pending_;  // the input thread's partial buffer
-    uint32_t device_ = 0;
+    // Last, so it closes (waiting for a running callback) first.
+    qv::plat::AudioInput device_;
 };
 
 }  // namespace qv::player

@@ -1,43 +1,31 @@
 #include "app/live/player/audio_output.h"
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cstring>
 
 namespace qv::player {
 
 namespace {
-// Frames SDL asks for per callback: 20 ms at 8 kHz.
-constexpr uint16_t k_device_frames = 160;
-
+// Frames the output asks for per pull: 20 ms at 8 kHz.
+constexpr int k_device_frames = 160;
 }  // namespace
-
-bool sdl_audio_ready() {
-    // SDL keeps its driver state for the life of the process.
-    static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    return ready;
-}
 
 audio_output::audio_output(int sample_rate, int channels, int buffer_count, int buffer_bytes,
                            refill_fn refill)
     : refill_(std::move(refill)),
       buffers_(buffer_count, std::vector<uint8_t>(buffer_bytes, 0)),
       sizes_(buffer_count, 0) {
-    if (!sdl_audio_ready()) return;
-    SDL_AudioSpec want{};
-    want.freq = sample_rate > 0 ? sample_rate : 8000;
-    want.format = AUDIO_S16SYS;
-    want.channels = static_cast<uint8_t>(channels > 0 ? channels : 1);
-    want.samples = k_device_frames;
-    want.callback = &audio_output::pull;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    device_.open(
+        sample_rate > 0 ? sample_rate : 8000, channels > 0 ? channels : 1,
+        [this](uint8_t* stream, int len) {
+            pull(stream, len);
+            return len;
+        },
+        k_device_frames);
 }
 
 audio_output::~audio_output() {
-    if (device_) SDL_CloseAudioDevice(device_);
+    device_.close();  // waits for a running pull
 }
 
 void audio_output::prime(int n) {
@@ -53,15 +41,11 @@ void audio_output::prime(int n) {
 }
 
 void audio_output::start() {
-    if (device_) SDL_PauseAudioDevice(device_, 0);
+    device_.start();
 }
 
 void audio_output::stop() {
-    if (device_) SDL_PauseAudioDevice(device_, 1);
-}
-
-void audio_output::pull(void* self, uint8_t* stream, int len) {
-    static_cast<audio_output*>(self)->pull(stream, len);
+    device_.stop();
 }
 
 void audio_output::pull(uint8_t* stream, int len) {

@@ -3,7 +3,7 @@
 // given rate and channel count, played from buffers that circulate. Every
 // buffer that has been played is handed to the refill function (on the
 // output's own thread), which puts the next sound into it and answers its
-// size; the buffer then plays again. Over SDL2's audio device (tests use
+// size; the buffer then plays again. On the platform's sound output (tests use
 // SDL's "disk" driver).
 
 #include <cstdint>
@@ -12,11 +12,9 @@
 #include <mutex>
 #include <vector>
 
-namespace qv::player {
+#include "app/platform/audio_io.h"
 
-// SDL's audio, started once for the process; false when no audio driver
-// can be had (output and input then stay silent).
-bool sdl_audio_ready();
+namespace qv::player {
 
 class audio_output {
 public:
@@ -29,7 +27,7 @@ public:
     audio_output(const audio_output&) = delete;
     audio_output& operator=(const audio_output&) = delete;
 
-    bool opened() const { return device_ != 0; }
+    bool opened() const { return device_.isOpen(); }
     // Fills every buffer with n zero bytes; they play before any refill.
     void prime(int n);
     void start();
@@ -37,10 +35,8 @@ public:
     void stop();
 
 private:
-    static void pull(void* self, uint8_t* stream, int len);
     void pull(uint8_t* stream, int len);
 
-    uint32_t device_ = 0;
     refill_fn refill_;
     std::mutex mutex_;  // the buffers, between prime() and the device thread
     std::vector<std::vector<uint8_t>> buffers_;
@@ -48,6 +44,8 @@ private:
     std::size_t current_ = 0;  // buffer being played
     int offset_ = 0;           // bytes of it already played
     bool primed_ = false;
+    // Last, so it closes (waiting for a running pull) before the buffers go.
+    qv::plat::AudioOutput device_;
 };
 
 }  // namespace qv::player
