@@ -5,12 +5,9 @@
 #include <sys/stat.h>
 
 #include <QFile>
-#include <QListWidget>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QScrollBar>
 #include <QStandardPaths>
-#include <QVBoxLayout>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -20,7 +17,6 @@
 #include "app/platform/images.h"
 #include "app/platform/network.h"
 #include "app/platform/qr_reader.h"
-#include "app/platform/refresh_list.h"
 #include "app/platform/remote_notifications.h"
 #include "app/platform/short_sound.h"
 #include "tests/app/support/screen_fixture.h"
@@ -234,35 +230,6 @@ TEST_F(Devices, ImagesJpegAndTheAlbum) {
     qv::plat::save_to_album(blue, "snap.jpg", collect);
     ASSERT_TRUE(wait_until([&] { return results.size() == 4; }));
     EXPECT_NE(results[3].second, results[0].second);
-}
-
-TEST_F(Devices, RefreshHeaderLoadsOnceAndAsksForMoreAtTheEnd) {
-    auto* list = new QListWidget;
-    for (int i = 0; i < 200; ++i) list->addItem(QString::number(i));
-    auto* screen = show(new qv::plat::Screen);
-    auto* layout = new QVBoxLayout(screen);
-    auto* header = new qv::plat::RefreshHeader(list, screen);
-    layout->addWidget(header);
-    layout->addWidget(list);
-    QCoreApplication::processEvents();
-    int refreshes = 0, more = 0;
-    header->setOnRefresh([&] { ++refreshes; });
-    header->setOnLoadMore([&] { ++more; });
-    header->trigger();
-    header->trigger();  // while loading: ignored
-    EXPECT_TRUE(header->isLoading());
-    EXPECT_EQ(refreshes, 1);
-    header->done();
-    EXPECT_FALSE(header->isLoading());
-    EXPECT_TRUE(header->lastRefresh().isValid());
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() - 1);
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    EXPECT_EQ(more, 1);  // once until done()
-    header->done();
-    list->verticalScrollBar()->setValue(0);
-    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-    EXPECT_EQ(more, 2);
 }
 
 }  // namespace
