@@ -12,7 +12,7 @@ const SecretSchema* schema() {
     static const SecretSchema s = {
         "org.qvclient.Account",
         SECRET_SCHEMA_NONE,
-        {{"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
         0,
         nullptr,
         nullptr,
@@ -37,10 +37,10 @@ bool SecretStore::store(const QString& user, const QString& password) {
     GError* error = nullptr;
     const QByteArray u = user.toUtf8();
     const QByteArray p = password.toUtf8();
-    const QByteArray label = ("QV account " + user).toUtf8();
-    const gboolean ok =
-        secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                   p.constData(), nullptr, &error, "user", u.constData(), nullptr);
+    const QByteArray label = ("qvclient: " + user).toUtf8();
+    const gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT,
+                                                   label.constData(), p.constData(), nullptr,
+                                                   &error, "account", u.constData(), nullptr);
     if (error != nullptr) g_error_free(error);
     return ok != FALSE;
 }
@@ -50,7 +50,7 @@ std::optional<QString> SecretStore::lookup(const QString& user) {
     GError* error = nullptr;
     const QByteArray u = user.toUtf8();
     gchar* p =
-        secret_password_lookup_sync(schema(), nullptr, &error, "user", u.constData(), nullptr);
+        secret_password_lookup_sync(schema(), nullptr, &error, "account", u.constData(), nullptr);
     if (error != nullptr) g_error_free(error);
     if (p == nullptr) return std::nullopt;
     QString out = QString::fromUtf8(p);
@@ -63,7 +63,7 @@ bool SecretStore::remove(const QString& user) {
     GError* error = nullptr;
     const QByteArray u = user.toUtf8();
     const gboolean ok =
-        secret_password_clear_sync(schema(), nullptr, &error, "user", u.constData(), nullptr);
+        secret_password_clear_sync(schema(), nullptr, &error, "account", u.constData(), nullptr);
     if (error != nullptr) g_error_free(error);
     return ok != FALSE;
 }
