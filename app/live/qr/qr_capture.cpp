@@ -1,13 +1,10 @@
 #include "qr_capture.h"
 
-#include <zbar.h>
-
-#include <QImage>
 #include <QStringList>
-#include <cstring>
 #include <mutex>
-#include <string>
 #include <thread>
+
+#include "app/platform/qr_reader.h"
 
 namespace qv::qr {
 namespace {
@@ -50,26 +47,8 @@ std::unique_ptr<QrCaptureSource> make_capture_source() {
 }
 
 QStringList decode_qr_file(const QString& path) {
-    QImage image(path);
-    if (image.isNull()) return {};
-    image = image.convertToFormat(QImage::Format_Grayscale8);
-    const int w = image.width();
-    const int h = image.height();
-    // zbar wants tightly packed rows.
-    std::string pixels(static_cast<size_t>(w) * h, '\0');
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&pixels[static_cast<size_t>(y) * w], image.constScanLine(y),
-                    static_cast<size_t>(w));
-    zbar::ImageScanner scanner;
-    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-    scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    zbar::Image zimage(static_cast<unsigned>(w), static_cast<unsigned>(h), "Y800", pixels.data(),
-                       pixels.size());
-    scanner.scan(zimage);
     QStringList codes;
-    for (auto s = zimage.symbol_begin(); s != zimage.symbol_end(); ++s)
-        if (s->get_type() == zbar::ZBAR_QRCODE) codes << QString::fromStdString(s->get_data());
-    zimage.set_data(nullptr, 0);
+    for (const qv::plat::QrResult& r : qv::plat::read_qr_file(path)) codes << r.text;
     return codes;
 }
 
