@@ -1,8 +1,10 @@
 #include "app/live/player/QVPlayerViewController.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -17,6 +19,7 @@
 #include "app/live/player/snapshot_album.h"
 #include "app/live/player/swipe_position.h"
 #include "app/live/player/touch_grid.h"
+#include "app/platform/images.h"
 #include "app/platform/toast.h"
 #include "app/shell/common/QVTimeManager.h"
 #include "app/shell/core/QVAppDelegate.h"
@@ -393,8 +396,15 @@ void QVPlayerViewController::QVAlertView_clickedButtonAtIndex(QVAlertView* alert
 }
 
 void QVPlayerViewController::save_snapshot(const QImage& image) {
-    const int error = save_to_album(image);
-    qv::plat::show_toast(snapshot_text(player_engine::snapshot_saved_key(error)), this);
+    // Named by the time; the album answers on the UI thread.
+    const QString name =
+        QStringLiteral("IMG_%1.png")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")));
+    const QPointer<QVPlayerViewController> self(this);
+    qv::plat::save_to_album(image, name, [self](int code, const QString&) {
+        if (self)
+            qv::plat::show_toast(snapshot_text(player_engine::snapshot_saved_key(code)), self);
+    });
 }
 
 void QVPlayerViewController::start_ptz_prompt() {

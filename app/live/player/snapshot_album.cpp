@@ -1,20 +1,6 @@
 #include "app/live/player/snapshot_album.h"
 
-#include <QDateTime>
-#include <QDir>
-
-#include "app/platform/app_paths.h"
-
 namespace qv::player {
-
-int save_to_album(const QImage& image) {
-    const QString dir = qv::plat::album_dir();
-    if (!qv::plat::make_path(dir)) return k_album_unavailable;
-    const QString name =
-        QStringLiteral("%1/IMG_%2.png")
-            .arg(dir, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss_zzz")));
-    return image.save(name, "PNG") ? k_album_saved : k_album_write_failed;
-}
 
 QString snapshot_text(const QString& key) {
     static const std::pair<const char*, const char*> texts[] = {
