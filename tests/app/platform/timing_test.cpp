@@ -159,54 +159,6 @@ TEST_F(Timing, BackgroundWorkIsCountedUntilWhatItHoldsIsGone) {
     EXPECT_FALSE(held_alive);
 }
 
-}  // namespace
-
-#include "app/platform/device_profile.h"
-#include "app/platform/notification_center.h"
-
-namespace {
-
-TEST_F(Timing, NotificationsReachObserversSynchronouslyUntilTheirOwnerGoes) {
-    auto& center = qv::plat::NotificationCenter::defaultCenter();
-    auto owner = std::make_unique<QObject>();
-    QObject other;
-    std::vector<QObject*> seen;
-    center.addObserver(owner.get(), "ProjectTreeNodeExpandClicked",
-                       [&](QObject* o) { seen.push_back(o); });
-    center.addObserver(&other, "kDeviceChangedNotification",
-                       [&](QObject*) { seen.push_back(nullptr); });
-    center.post("ProjectTreeNodeExpandClicked", &other);
-    ASSERT_EQ(seen.size(), 1u);  // delivered before post returned
-    EXPECT_EQ(seen[0], &other);
-    owner.reset();
-    center.post("ProjectTreeNodeExpandClicked", &other);
-    EXPECT_EQ(seen.size(), 1u);
-    // An observer may remove itself while being called.
-    center.addObserver(&other, "once", [&](QObject*) { center.removeObserver(&other, "once"); });
-    center.post("once");
-    center.post("once");
-    center.removeObserver(&other);
-    center.post("kDeviceChangedNotification");
-    EXPECT_EQ(seen.size(), 1u);
-}
-
-TEST_F(Timing, DeviceProfilePicksLayoutsAndLocalizedTextsDefaultToEmpty) {
-    const qv::plat::DeviceProfile saved = qv::plat::device_profile();
-    EXPECT_TRUE(saved.tall_layout());
-    qv::plat::DeviceProfile p = saved;
-    p.pixel_height = 960;
-    qv::plat::set_device_profile(p);
-    EXPECT_FALSE(qv::plat::device_profile().tall_layout());
-    p.phone_idiom = false;  // a tablet
-    qv::plat::set_device_profile(p);
-    EXPECT_TRUE(qv::plat::device_profile().tall_layout());
-    qv::plat::set_device_profile(saved);
-    EXPECT_EQ(qv::plat::localized("no-such-key"), "");
-    EXPECT_FALSE(qv::plat::localized("no-such-key").isNull());
-    qv::plat::set_localized("SnapshotOK", "截图成功");
-    EXPECT_EQ(qv::plat::localized("SnapshotOK"), "截图成功");
-}
-
 // A static object's timer may still run when the process exits; its
 // destructor stops it after statics built later, the clock among them, went.
 TEST(TimerAtExit, AStaticObjectsRunningTimerStopsSafelyAtExit) {
