@@ -1,13 +1,11 @@
 #include "app/records/alarms/system_message_request.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <memory>
-
 #include "app/records/alarms/alarm_time_text.h"
-#include "server/websvc_settings.h"
+#include "app/shell/common/platform_request.h"
 #include "sdk/sdk_platform.h"
+#include "server/websvc_settings.h"
 
 namespace qv::app {
 
@@ -15,14 +13,6 @@ namespace {
 
 // The reply buffer starts with the CR LF that ends the reply's header.
 constexpr int k_reply_lead = 2;
-
-// Replies from the platform are data, never instructions: no network, no
-// external DTD, no entity expansion, no error chatter on the console.
-constexpr int k_parse_options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
-struct doc_free {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
 
 bool named(const xmlNode* n, const char* name) {
     return n->type == XML_ELEMENT_NODE &&
@@ -81,9 +71,7 @@ QString system_message_envelope(qint64 page, const QString& service_namespace) {
 std::optional<std::vector<QVSystemInfo>> parse_system_messages(const char* document,
                                                                std::size_t length,
                                                                const QDate& today) {
-    if (!document || length == 0 || length > static_cast<std::size_t>(INT32_MAX)) return {};
-    std::unique_ptr<xmlDoc, doc_free> doc(
-        xmlReadMemory(document, static_cast<int>(length), nullptr, nullptr, k_parse_options));
+    const XmlDoc doc = parse_reply_xml(document, length);
     if (!doc) return {};
     std::vector<QVSystemInfo> page;
     walk(xmlDocGetRootElement(doc.get()), today, page);
@@ -99,15 +87,11 @@ std::optional<std::vector<QVSystemInfo>> system_messages_of_reply(const char* re
 
 std::optional<std::vector<QVSystemInfo>> fetch_system_messages(sdk_server_handle server,
                                                                qint64 page, const QDate& today) {
-    const QByteArray body = system_message_envelope(page, QString::fromStdString(websvc_service_namespace())).toUtf8();
-    char* reply = nullptr;
-    int length = 0;
-    sdk_server_common_command(server, k_system_message_operation, body.constData(), &reply,
-                              &length);
-    if (!reply) return {};
-    auto messages = system_messages_of_reply(reply, length, today);
-    sdk_free(reply);
-    return messages;
+    const QByteArray body =
+        system_message_envelope(page, QString::fromStdString(websvc_service_namespace())).toUtf8();
+    const auto xml = platform_request(server, k_system_message_operation, body.toStdString());
+    if (!xml) return {};
+    return parse_system_messages(xml->data(), xml->size(), today);
 }
 
 }  // namespace qv::app

@@ -28,9 +28,6 @@ QVPatrolRecords records(const reply_document_t& doc, const char* name) {
     return out;
 }
 
-// The reply text begins with the CR LF that ended its header lines.
-constexpr std::size_t k_reply_lead = 2;
-
 }  // namespace
 
 QVShopPatrol::QVShopPatrol(Environment env) : env_(std::move(env)) {}
@@ -39,16 +36,7 @@ std::optional<std::string> QVShopPatrol::request(const char* operation,
                                                  const qv::patrol::envelope_args_t& args) {
     const std::string envelope =
         qv::patrol::build_envelope(operation, env_.service_namespace, args);
-    char* reply = nullptr;
-    int length = 0;
-    sdk_server_common_command(env_.server ? env_.server() : nullptr, operation, envelope.c_str(),
-                              &reply, &length);
-    if (!reply) return std::nullopt;
-    std::string xml;
-    if (length > static_cast<int>(k_reply_lead))
-        xml.assign(reply + k_reply_lead, static_cast<std::size_t>(length) - k_reply_lead);
-    sdk_free(reply);
-    return xml;
+    return platform_request(env_.server ? env_.server() : nullptr, operation, envelope);
 }
 
 bool QVShopPatrol::isPowerOfPedestrianCounting() {

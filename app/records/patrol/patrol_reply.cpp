@@ -1,19 +1,11 @@
 #include "app/records/patrol/patrol_reply.h"
 
-#include <libxml/parser.h>
-
 #include <cctype>
 #include <limits>
 
 namespace qv::patrol {
 
 namespace {
-// CDATA as text and no whitespace-only nodes, so record positions count
-// elements; never fetch anything from the network nor expand entities
-// (a reply must not pull in outside files or grow without bound).
-constexpr int k_parse_options = XML_PARSE_NOCDATA | XML_PARSE_NOBLANKS | XML_PARSE_NONET |
-                                XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
 void walk(xmlNode* node, const std::string& name, const std::function<void(xmlNode*)>& fn) {
     for (; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) continue;
@@ -26,9 +18,8 @@ void walk(xmlNode* node, const std::string& name, const std::function<void(xmlNo
 }
 }  // namespace
 
-reply_document_t::reply_document_t(const std::string& xml)
-    : doc_(xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr,
-                         k_parse_options)) {}
+// Whitespace-only nodes are dropped, so record positions count elements.
+reply_document_t::reply_document_t(const std::string& xml) : doc_(parse_reply_xml(xml)) {}
 
 void reply_document_t::for_each(const std::string& name,
                                 const std::function<void(xmlNode*)>& fn) const {

@@ -1,7 +1,7 @@
 #pragma once
 // Reading a patrol or counting reply: the XML document after the reply's
-// leading CR LF, parsed without network access or entity expansion, walked
-// depth first for every element of one qualified name.
+// leading CR LF (parsed as every platform reply is), walked depth first for
+// every element of one qualified name.
 
 #include <libxml/tree.h>
 
@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "app/shell/common/platform_request.h"
 
 namespace qv::patrol {
 
@@ -27,10 +29,7 @@ public:
     void for_each(const std::string& name, const std::function<void(xmlNode*)>& fn) const;
 
 private:
-    struct free_doc_t {
-        void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-    };
-    std::unique_ptr<xmlDoc, free_doc_t> doc_;
+    XmlDoc doc_;
 };
 
 // The qualified name of an element: "prefix:name" or "name".

@@ -1,21 +1,17 @@
 #include "app/shell/password/password_rules.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <memory>
 
 #include "app/shell/common/password_text.h"
+#include "app/shell/common/platform_request.h"
 #include "server/websvc_settings.h"
 
 namespace qv::app {
 namespace {
 
 constexpr int kMaxPasswordLength = 15;
-
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
 
 // Walks elements in document order: a result element is read and not
 // walked into; every other element is.
@@ -93,10 +89,7 @@ bool readModifyPasswordReply(const char* reply, int length) {
     // The buffer starts with the CR LF that ends the reply header.
     constexpr int kHeaderEnd = 2;
     if (!reply || length <= kHeaderEnd) return false;
-    // No network access and no entity substitution while parsing a reply.
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        xmlReadMemory(reply + kHeaderEnd, length - kHeaderEnd, nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    const XmlDoc doc = parse_reply_xml(reply + kHeaderEnd, length - kHeaderEnd);
     if (!doc) return false;
     bool value = false;
     findResult(xmlDocGetRootElement(doc.get()), &value);
