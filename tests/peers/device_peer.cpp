@@ -22,6 +22,10 @@
 //               [--frames N] [--frame-bytes B]     frames sent by itself after each
 //                                                  0x0101 (N -1: until stopped);
 //                                                  B: filler frames without a file
+//               [--fps F]                          the stream paced at F frames a
+//                                                  second, every frame stamped with
+//                                                  the real time (else as fast as it
+//                                                  can, 40 ms apart on a counter)
 //               [--recording NAME:SECONDS:FRAMES]...  the recordings it keeps
 //               [--record-skip K]...               leave FileInfoK out of the search reply
 //               [--devinfo-status N] [--devinfo-body TEXT]
@@ -46,6 +50,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
@@ -83,6 +88,7 @@ struct options_t {
     std::map<uint32_t, std::string> on;
     std::set<uint32_t> empty_reply;
     long frames = 0;
+    long fps = 0;
     uint32_t frame_bytes = 1024;
     std::string video_file;
     std::vector<recording_t> recordings;
@@ -246,7 +252,13 @@ bool do_action(const std::shared_ptr<conn_t>& c, const std::string& action, uint
 bool send_frame(const std::shared_ptr<conn_t>& c, uint32_t code, uint32_t serial, uint16_t source,
                 uint16_t stream_type, uint16_t frame_type, const std::string& media) {
     static std::atomic<uint64_t> clock_ms{1000};
-    const uint64_t time = clock_ms.fetch_add(40);
+    static const auto started = std::chrono::steady_clock::now();
+    const uint64_t time =
+        g_opt.fps > 0
+            ? 1000 + static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count())
+            : clock_ms.fetch_add(40);
     if (c->version == 2) {
         const std::string body =
             device_wire::media_head(0, source, stream_type, frame_type, time) + media;
@@ -287,9 +299,14 @@ void stream(std::shared_ptr<conn_t> c, uint32_t serial) {
                                      c->version) +
                  body;
     }
+    auto next = std::chrono::steady_clock::now();
     while (c->streaming && (g_opt.frames < 0 || sent < g_opt.frames)) {
         if (!(filler.empty() ? send_video_frame(c, serial) : c->send_raw(filler))) break;
         ++sent;
+        if (g_opt.fps > 0) {
+            next += std::chrono::microseconds(1'000'000 / g_opt.fps);
+            std::this_thread::sleep_until(next);
+        }
     }
     g_log.line("stream-end conn=%d frames=%ld", c->id, sent);
 }
@@ -681,6 +698,8 @@ void parse(int argc, char** argv) {
             g_opt.record_skip.insert(std::strtol(value().c_str(), nullptr, 0));
         } else if (a == "--frames") {
             g_opt.frames = std::strtol(value().c_str(), nullptr, 0);
+        } else if (a == "--fps") {
+            g_opt.fps = std::strtol(value().c_str(), nullptr, 0);
         } else if (a == "--frame-bytes") {
             g_opt.frame_bytes = parse_number(value());
         } else if (a == "--devinfo-status") {

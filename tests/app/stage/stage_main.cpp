@@ -121,7 +121,9 @@ int main(int argc, char** argv) {
     };
     for (const auto& a : args) {
         std::vector<std::string> all = a;
-        for (const char* extra : {"--video-file", "", "--frames", "-1", "--recording", ""})
+        // Live video at 25 pictures a second with real times, as a camera.
+        for (const char* extra :
+             {"--video-file", "", "--frames", "-1", "--recording", "", "--fps", "25"})
             all.push_back(extra);
         all[a.size() + 1] = clip.path();
         all[a.size() + 5] = recording;
