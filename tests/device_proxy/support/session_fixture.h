@@ -59,25 +59,35 @@ public:
         s.release();
         return true;
     }
-    // Drops the result callbacks, which hold the session.
+    // Drops the result callbacks, which hold the session. A login the
+    // session starts afterwards (work queued before its close, such as a
+    // re-login after the camera hung up as the test ended) is refused at
+    // once, as a stopped arbiter would: a start nobody reports would hold
+    // the session forever.
     void clear() {
         std::lock_guard<std::mutex> g(m_);
         starts_.clear();
+        cleared_ = true;
     }
 
 private:
     static void start(void* context, const auth_info_t& auth, const connect_info_t& connection,
                       const session_login_result_t& result) {
         auto* self = static_cast<scripted_login*>(context);
+        int answer = self->at_once_;
         {
             std::lock_guard<std::mutex> g(self->m_);
-            self->starts_.push_back(start_t{auth, connection, result});
+            if (self->cleared_)
+                answer = static_cast<int>(k_err_port_failed);
+            else
+                self->starts_.push_back(start_t{auth, connection, result});
         }
-        if (self->at_once_) result.emit(self->at_once_, retained<socket_r>(), 0, 0, 0);
+        if (answer) result.emit(answer, retained<socket_r>(), 0, 0, 0);
     }
 
     mutable std::mutex m_;
     std::vector<start_t> starts_;
+    bool cleared_ = false;
     int at_once_ = 0;
 };
 
