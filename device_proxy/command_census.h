@@ -10,9 +10,11 @@ public:
     command_census_t() { count().fetch_add(1, std::memory_order_relaxed); }
     command_census_t(const command_census_t&) : command_census_t() {}
     command_census_t& operator=(const command_census_t&) = default;
-    ~command_census_t() { count().fetch_sub(1, std::memory_order_relaxed); }
+    // Released, and read with acquire: whoever sees the count fall also sees
+    // everything the command did before it went (its last answers included).
+    ~command_census_t() { count().fetch_sub(1, std::memory_order_release); }
 
-    static int64_t alive() { return count().load(); }
+    static int64_t alive() { return count().load(std::memory_order_acquire); }
 
 private:
     static std::atomic<int64_t>& count();

@@ -32,8 +32,7 @@ protected:
         void stop() { command->request_close(stops.unsigned_callback()); }
         ~listener_t() {
             if (!command) return;
-            command->close();
-            command->release();
+            EXPECT_TRUE(end_command(command)) << "the listener stayed held after its close";
         }
     };
 

@@ -42,8 +42,7 @@ protected:
         // What the call interface does at the end: stop, close, release.
         void end() {
             if (!command) return;
-            command->close();
-            command->release();
+            EXPECT_TRUE(end_command(command)) << "the viewer stayed held after its close";
             command = nullptr;
         }
         ~viewer_t() { end(); }

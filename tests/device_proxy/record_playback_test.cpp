@@ -52,8 +52,7 @@ protected:
         }
         ~playback_t() {
             if (!command) return;
-            command->close();
-            command->release();
+            EXPECT_TRUE(end_command(command)) << "the playback stayed held after its close";
         }
     };
 

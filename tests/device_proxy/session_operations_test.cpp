@@ -36,9 +36,7 @@ struct streams_t {
         }
         net::net_port_command_tt<net::net_port_header_t>* all[] = {video, audio, talk, playback};
         for (auto* c : all) {
-            if (!c) continue;
-            c->close();
-            c->release();
+            if (c) EXPECT_TRUE(end_command(c)) << "a stream stayed held after its close";
         }
         *this = streams_t();
     }

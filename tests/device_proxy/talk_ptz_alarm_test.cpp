@@ -27,8 +27,7 @@ protected:
 
     // Closes and releases a talk as the call interface does at the end.
     static void end(talk_command_t* talk) {
-        talk->close();
-        talk->release();
+        EXPECT_TRUE(end_command(talk)) << "the talk stayed held after its close";
     }
 
     timing_scope timing_{fast_timing()};

@@ -158,6 +158,21 @@ private:
     int version_;
 };
 
+// Ends a command as the call interface does (close, release) and waits
+// until nobody else holds it. Until then a delivery already under way on a
+// worker thread may still reach its receivers, which their owner destroys
+// right after this; the call interface's own slots give that guarantee
+// above this layer.
+template <class C>
+bool end_command(C* command) {
+    command->retain();
+    command->close();
+    command->release();
+    const bool let_go = wait_until([&] { return command->ref_count() == 1; });
+    command->release();
+    return let_go;
+}
+
 // Every command made during a test is gone once its users let go and the
 // session has ended.
 inline bool commands_back_to(int64_t before) {
