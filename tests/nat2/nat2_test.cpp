@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "bas/support/wait.h"
 #include "bas/waiter.h"
 #include "nat2/host_ip_cache.h"
 #include "nat2/pj2/trav_log.h"
@@ -138,6 +139,8 @@ TEST_F(nat2_test, concurrent_objects_share_one_client) {
     EXPECT_EQ(8, made.load());
     ASSERT_NE(nullptr, nat2_t::client());
     // First in this file: no other thread can have inherited the name yet.
+    // The thread names itself once it runs, which a busy machine may delay.
+    EXPECT_TRUE(test_support::wait_until([] { return threads_named("event_thread") >= 1; }));
     EXPECT_EQ(1, threads_named("event_thread"));
     EXPECT_EQ(0, threads_named("upnp_proc"));  // switched off for the tests
 }

@@ -69,8 +69,13 @@ TEST_F(Devices, SoundOutWritesTheFileAndSoundInReadsItBack) {
     QFile played(out_file);
     ASSERT_TRUE(played.open(QIODevice::ReadOnly));
     const QByteArray bytes = played.readAll();
-    ASSERT_GE(bytes.size(), static_cast<qsizetype>(pcm.size() * 2));
-    EXPECT_EQ(std::memcmp(bytes.constData(), pcm.data(), pcm.size() * 2), 0);
+    // A paused device plays silence: on a busy machine some may reach the
+    // file between the open and the start. Then comes the tone, whole.
+    const QByteArray played_pcm(reinterpret_cast<const char*>(pcm.data()),
+                                static_cast<qsizetype>(pcm.size() * 2));
+    const qsizetype at = bytes.indexOf(played_pcm);
+    ASSERT_GE(at, 0) << "the tone is not in what was played";
+    EXPECT_EQ(bytes.left(at).count('\0'), at) << "something other than silence came first";
 
     std::vector<uint8_t> recorded;
     std::vector<int> sizes;
