@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -114,14 +115,25 @@ TEST_F(TimesTest, SummerTextIsReadAsStandardTime) {
 }
 
 TEST_F(TimesTest, CurrentTimeInSecondsAndMillisecondsAgree) {
-    const uint64_t before = static_cast<uint64_t>(std::time(nullptr));
+    using namespace std::chrono;
+    const auto wall_ms = [] {
+        return static_cast<uint64_t>(
+            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    };
+    const uint64_t before_s = static_cast<uint64_t>(std::time(nullptr));
+    const uint64_t before_ms = wall_ms();
     const uint64_t seconds = times_r::get_local_time();
     const uint64_t millis = times_r::get_sys_millseconds();
-    const uint64_t after = static_cast<uint64_t>(std::time(nullptr));
-    EXPECT_GE(seconds, before);
-    EXPECT_LE(seconds, after);
-    EXPECT_GE(millis / 1000, before);
-    EXPECT_LE(millis / 1000, after);
+    const uint64_t after_ms = wall_ms();
+    const uint64_t after_s = static_cast<uint64_t>(std::time(nullptr));
+    EXPECT_GE(seconds, before_s);
+    EXPECT_LE(seconds, after_s);
+    EXPECT_GE(millis, before_ms);
+    EXPECT_LE(millis, after_ms);
+    // The whole-second clock may read a tick behind the fine one, so right
+    // after a second turns the two may name neighbouring seconds.
+    EXPECT_LE(seconds, millis / 1000);
+    EXPECT_LE(millis / 1000, seconds + 1);
 }
 
 }  // namespace
