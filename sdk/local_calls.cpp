@@ -26,8 +26,10 @@ constexpr std::size_t k_record_path_max = sizeof(_LOCAL_RECORD_PARAM_INL::path) 
 constexpr std::size_t k_player_text_size = 68;
 
 // The search's result function in its slot, and the callback block the
-// search runs it through, whose hold on the search's strand the close
-// drops.
+// search runs it through. The block's strand (the search's) stays with the
+// block until its last holder lets go: the search may be reading it on its
+// own strand while the close empties the slot, so only the slot is touched
+// from the caller's thread.
 class lan_receiver_t final : public sdk::app_slot_base_t {
 public:
     lan_receiver_t(sdk_lan_search_callback fn, void* user)
@@ -38,13 +40,9 @@ public:
               std::memcpy(static_cast<void*>(&copy), &r, sizeof copy);
               slot->deliver(copy, static_cast<unsigned>(e));
           }) {}
-    ~lan_receiver_t() override { callback_m_clear_strand(callback_); }
 
     callback_m* block() const { return callback_; }
-    void clear() override {
-        slot_->clear();
-        callback_m_clear_strand(callback_);
-    }
+    void clear() override { slot_->clear(); }
 
 private:
     using slot_t = sdk::app_slot_t<_LAN_DEVICE_SEARCH_RES, unsigned>;
