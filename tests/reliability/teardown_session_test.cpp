@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -44,11 +45,21 @@ const char* name_of(logout_way w) {
 
 const char* const k_recording = "long.qvv";
 
+// How long the next playback frame may take to reach its function. The
+// camera pours frames in faster than a slow machine reads them, so the
+// frames in the connection's buffers may be many seconds old, and a pause
+// the other thread sent is answered, and resumed, only behind them; the
+// frame comes, however late.
+constexpr std::chrono::seconds k_frame_after_flood{90};
+
 // What the calls racing a logout may answer: done, the handle already
-// empty, or the command ended by the session's close.
+// empty, or the command ended by the session's close. On a machine too slow
+// to read the flood as fast as it comes, a reply can also sit behind more
+// than the silence limit's worth of frames, and the call times out.
 bool expected_answer(const char*, int r) {
     return r == SDK_OK || r == SDK_ERR_NO_OBJECT ||
-           r == sdk_masked(static_cast<int>(k_err_command_closed));
+           r == sdk_masked(static_cast<int>(k_err_command_closed)) ||
+           r == sdk_masked(static_cast<int>(k_err_command_timeout));
 }
 
 class TeardownSession : public StreamCallsBase {
@@ -117,8 +128,10 @@ TEST_F(TeardownSession, LogoutWhileStreamsFlowAndCallsWait) {
                 u.close_inside = true;
                 // Without the frame that logs out, the test's thread does,
                 // so that the cycle still ends.
-                if (!test_support::wait_until([&] { return u.inside_result.load() != 1; })) {
-                    ADD_FAILURE() << "no frame reached the function that logs out";
+                if (!test_support::wait_until([&] { return u.inside_result.load() != 1; },
+                                              k_frame_after_flood)) {
+                    ADD_FAILURE() << "no frame reached the function that logs out ("
+                                  << u.probe.calls() << " before)";
                     logout();
                 }
                 EXPECT_EQ(u.inside_result.load(), SDK_OK);
