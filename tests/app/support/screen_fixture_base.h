@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/platform/background.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/screen.h"
 #include "app/platform/toast.h"
@@ -63,6 +64,11 @@ protected:
         delete window_.data();
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Work the screens handed to background threads may still be
+        // finishing (a login reports success before its last step): it ends
+        // before the test's own members, which it may use, go.
+        EXPECT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }))
+            << qv::plat::background_running() << " background threads outlived the test";
         toasts_.reset();
     }
 
