@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "bas/strand.h"
+#include "bas/support/wait.h"
 #include "bas/waiter.h"
 #include "device/device_manager_ref.h"
 #include "platform.h"
@@ -51,7 +52,17 @@ protected:
         ws_.set_keep_time(60);
     }
     void TearDown() override {
-        if (ws_) ws_.release();
+        if (!ws_) return;
+        // A completion that has just answered the test may still be returning
+        // on a worker thread, holding the service. The last release, and with
+        // it the freeing of a large tree, happens here rather than on that
+        // thread while the process is already exiting.
+        ServiceImpl* service = impl();
+        service->retain();
+        ws_.release();
+        EXPECT_TRUE(test_support::wait_until([&] { return service->ref_count() == 1; }))
+            << "the service is still held after the test";
+        service->release();
     }
 
     ServiceImpl* impl() const { return static_cast<websvc_t*>(ws_.x_self())->impl(); }
