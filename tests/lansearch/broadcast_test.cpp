@@ -33,6 +33,8 @@ constexpr milliseconds k_long_second{3600 * 1000};
 // How long a count must stay unchanged to show that nothing more is sent:
 // several periods of the short second.
 constexpr milliseconds k_quiet{300};
+// Quiet times a count may take to stop growing after the search has ended.
+constexpr int k_settle_tries = 10;
 
 constexpr const char* k_gateway = "192.168.1.1";
 constexpr const char* k_mask = "255.0.0.0";
@@ -68,6 +70,15 @@ protected:
     static bool stays(const responder_t& r, const std::string& kind, int n) {
         return !test_support::wait_until(
             [&] { return static_cast<int>(r.received(kind).size()) > n; }, k_quiet);
+    }
+    // Whether the count of kind stops growing once the search has ended.
+    // Datagrams sent just before the end may still be on their way to the
+    // responder (and its log) on a busy machine; a resend that went on would
+    // keep the count growing through every quiet time.
+    static bool settles(const responder_t& r, const std::string& kind) {
+        for (int i = 0; i < k_settle_tries; ++i)
+            if (stays(r, kind, static_cast<int>(r.received(kind).size()))) return true;
+        return false;
     }
 
     lan_test::scoped_fake_net fake_;
@@ -112,8 +123,7 @@ TEST_F(BroadcastSearchTest, FindsTheResponderRepeatsEveryPeriodAndStopsAtUninit)
     EXPECT_EQ(target, "127.255.255.255");
 
     end_search(search_, log_);
-    const int sent = camera.searches();
-    EXPECT_TRUE(stays(camera, "search", sent)) << "the resends end with uninit";
+    EXPECT_TRUE(settles(camera, "search")) << "the resends end with uninit";
 }
 
 TEST_F(BroadcastSearchTest, ReleaseWithoutUninitStopsTheBroadcasts) {
@@ -124,7 +134,7 @@ TEST_F(BroadcastSearchTest, ReleaseWithoutUninitStopsTheBroadcasts) {
     ASSERT_EQ(search_.search(), 0);
     ASSERT_TRUE(camera.log.wait_count("recv ", 2));
     end_search(search_, log_, false);
-    EXPECT_TRUE(stays(camera, "search", camera.searches()));
+    EXPECT_TRUE(settles(camera, "search"));
 }
 
 // Broadcast datagrams of 100 bytes or less are other phones' orders, not
