@@ -73,8 +73,7 @@ public:
             waiter.done(*hit);
             return;
         }
-        const QUrl url(address, QUrl::StrictMode);
-        if (!url.isValid() || !web_scheme(url) || url.host().isEmpty()) {
+        if (!remote_image_address_ok(address)) {
             waiter.done(QImage());
             return;
         }
@@ -84,7 +83,7 @@ public:
             return;
         }
         waiting_[address].push_back(std::move(waiter));
-        start(address, url);
+        start(address, QUrl(address, QUrl::StrictMode));
     }
 
 private:
