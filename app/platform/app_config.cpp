@@ -53,6 +53,8 @@ AppConfig AppConfig::from_map(const QVariantMap& m) {
 }
 
 AppConfig AppConfig::load() {
+    // Also closes a configuration folder an earlier version left open.
+    make_path(config_dir());
     if (!QFileInfo::exists(path())) write_plist(path(), defaults(), true);
     auto v = read_plist(path());
     if (!v || v->typeId() != QMetaType::QVariantMap) return from_map(defaults());
@@ -60,7 +62,17 @@ AppConfig AppConfig::load() {
 }
 
 bool AppConfig::update(const QVariantMap& values) {
-    QVariantMap m = load().raw;
+    if (!QFileInfo::exists(path())) write_plist(path(), defaults(), true);
+    // A damaged file is kept aside; what still reads of it stays, and only
+    // the keys that did not read take their defaults.
+    auto read = read_plist_for_rewrite(path(), QMetaType::QVariantMap);
+    if (!read.may_write()) return false;
+    QVariantMap m = read.value ? read.value->toMap() : QVariantMap();
+    if (read.damaged) {
+        const QVariantMap d = defaults();
+        for (auto it = d.begin(); it != d.end(); ++it)
+            if (!m.contains(it.key())) m.insert(it.key(), it.value());
+    }
     for (auto it = values.begin(); it != values.end(); ++it) m.insert(it.key(), it.value());
     return write_plist(path(), m, true);
 }

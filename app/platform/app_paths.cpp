@@ -1,16 +1,40 @@
 #include "app/platform/app_paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <cerrno>
 
 namespace qv::plat {
 namespace {
 const QString k_app_folder = QStringLiteral("qvclient");
+
+// The folders the application makes are its user's alone: accounts,
+// settings, the statistics and the recordings live in them.
+constexpr mode_t k_private_folder = 0700;
+
+// A folder of the application's own, or one below it.
+bool is_app_folder(const QString& path) {
+    for (const QString& root : {app_home(), config_dir(), album_dir()}) {
+        if (path == root || path.startsWith(root + "/")) return true;
+    }
+    return false;
 }
+
+// An application folder that an earlier version made open to others is
+// closed again; folders of the system and the user's own are left alone.
+void close_app_folder(const QString& path) {
+    if (!is_app_folder(path)) return;
+    const QByteArray p = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return;
+    if ((st.st_mode & 077) != 0) ::chmod(p.constData(), st.st_mode & k_private_folder);
+}
+}  // namespace
 
 QString app_home() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/" +
@@ -50,7 +74,17 @@ QString runtime_dir() {
 }
 
 bool make_path(const QString& path) {
-    return QDir().mkpath(path);
+    if (path.isEmpty()) return false;
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    QString cur;
+    for (const QString& part : clean.split('/', Qt::SkipEmptyParts)) {
+        cur += "/" + part;
+        const QByteArray p = QFile::encodeName(cur);
+        if (::mkdir(p.constData(), k_private_folder) == 0) continue;
+        if (errno != EEXIST && !QFileInfo(cur).isDir()) return false;
+        close_app_folder(cur);
+    }
+    return QFileInfo(clean).isDir();
 }
 
 bool copy_if_missing(const QString& from, const QString& to) {

@@ -17,7 +17,9 @@ QString album_dir();                               // $XDG_PICTURES_DIR/qvclient
 QString config_dir();                              // $XDG_CONFIG_HOME/qvclient
 QString runtime_dir();                             // $XDG_RUNTIME_DIR (or a private folder in /tmp)
 
-// mkdir -p; true when the folder exists afterwards.
+// mkdir -p; true when the folder exists afterwards. Folders it makes are
+// 0700, and the application's own folders on the way (below app_home(),
+// config_dir(), album_dir()) are closed to others when found open.
 bool make_path(const QString& path);
 // Copies from to to when to is missing; true when to exists afterwards.
 bool copy_if_missing(const QString& from, const QString& to);

@@ -1,12 +1,13 @@
 #include "app/platform/plist.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include "app/platform/app_paths.h"
 
 namespace qv::plat {
 namespace {
@@ -14,6 +15,13 @@ namespace {
 // Nesting deeper than this is refused rather than followed: a hostile file
 // must not exhaust the stack.
 constexpr int k_max_depth = 64;
+
+// Damaged copies kept beside one file within the same second before keeping
+// another is given up: a file damaged again and again must not fill the
+// folder.
+constexpr int k_max_kept_per_second = 100;
+
+constexpr QFileDevice::Permissions k_owner_only = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 std::optional<QVariant> read_value(QXmlStreamReader& r, int depth);
 
@@ -78,6 +86,41 @@ std::optional<QVariant> read_value(QXmlStreamReader& r, int depth) {
         return QVariant(*decoded);
     }
     return std::nullopt;
+}
+
+bool is_container(QStringView name) {
+    return name == u"array" || name == u"dict";
+}
+
+// An array's meaning hangs on the positions of its items, so only the items
+// before the damage are kept; a dictionary also keeps the entries after a
+// value that does not read, as long as the document still makes sense.
+QVariant salvage_array(QXmlStreamReader& r) {
+    QVariantList list;
+    while (r.readNextStartElement()) {
+        auto v = read_value(r, 1);
+        if (!v) break;
+        list.push_back(*v);
+    }
+    return list;
+}
+
+QVariant salvage_dict(QXmlStreamReader& r) {
+    QVariantMap map;
+    while (r.readNextStartElement()) {
+        if (r.name() != u"key") break;
+        const QString key = r.readElementText();
+        if (r.hasError() || !r.readNextStartElement()) break;
+        const bool leaf = !is_container(r.name());
+        auto v = read_value(r, 1);
+        if (v) {
+            map.insert(key, *v);
+            continue;
+        }
+        // A leaf that did not read was still read to its end: go on.
+        if (r.hasError() || !leaf) break;
+    }
+    return map;
 }
 
 void write_value(QXmlStreamWriter& w, const QVariant& v) {
@@ -145,6 +188,60 @@ std::optional<QVariant> read_plist(const QString& path) {
     return parse_plist(f.readAll());
 }
 
+std::optional<QVariant> salvage_plist(const QByteArray& xml) {
+    if (auto whole = parse_plist(xml)) return whole;
+    QXmlStreamReader r(xml);
+    if (!r.readNextStartElement() || r.name() != u"plist") return std::nullopt;
+    if (!r.readNextStartElement()) return std::nullopt;
+    if (r.name() == u"array") return salvage_array(r);
+    if (r.name() == u"dict") return salvage_dict(r);
+    return std::nullopt;
+}
+
+QString keep_aside(const QString& path) {
+    const QString base =
+        path + ".damaged-" + QDateTime::currentDateTimeUtc().toString("yyyyMMdd'T'HHmmss'Z'");
+    for (int n = 1; n <= k_max_kept_per_second; ++n) {
+        const QString name = n == 1 ? base : QString("%1-%2").arg(base).arg(n);
+        // QFile::rename never replaces an existing file, so two copies kept
+        // in the same second do not overwrite each other.
+        if (QFileInfo::exists(name)) continue;
+        if (QFile::rename(path, name)) return name;
+        if (!QFileInfo::exists(path)) return QString();
+    }
+    return QString();
+}
+
+PlistForRewrite read_plist_for_rewrite(const QString& path, int root_type) {
+    PlistForRewrite out;
+    QFile f(path);
+    if (!f.exists()) return out;
+    QByteArray bytes;
+    const bool opened = f.open(QIODevice::ReadOnly);
+    if (opened) {
+        bytes = f.readAll();
+        f.close();
+        if (bytes.isEmpty()) return out;
+    }
+    const auto fits = [root_type](const std::optional<QVariant>& v) {
+        return v && (root_type == QMetaType::UnknownType || v->typeId() == root_type);
+    };
+    if (opened) {
+        auto whole = parse_plist(bytes);
+        if (fits(whole)) {
+            out.value = std::move(whole);
+            return out;
+        }
+        if (!whole) {
+            auto part = salvage_plist(bytes);
+            if (fits(part)) out.value = std::move(part);
+        }
+    }
+    out.damaged = true;
+    out.kept_aside = keep_aside(path);
+    return out;
+}
+
 QByteArray plist_bytes(const QVariant& value) {
     QByteArray out;
     QXmlStreamWriter w(&out);
@@ -163,16 +260,20 @@ QByteArray plist_bytes(const QVariant& value) {
 }
 
 bool write_plist(const QString& path, const QVariant& value, bool atomic) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!make_path(QFileInfo(path).absolutePath())) return false;
     const QByteArray bytes = plist_bytes(value);
     if (atomic) {
         QSaveFile f(path);
         if (!f.open(QIODevice::WriteOnly)) return false;
+        // The temporary file takes the old file's mode, or the umask's for a
+        // new one: the stored accounts and settings are the user's alone.
+        if (!f.setPermissions(k_owner_only)) return false;
         if (f.write(bytes) != bytes.size()) return false;
         return f.commit();
     }
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate, k_owner_only)) return false;
+    if (!f.setPermissions(k_owner_only)) return false;
     return f.write(bytes) == bytes.size();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The phone's user defaults: small named values ("remoteRecordModeStatus",
 // "PTZSpeed") kept in one property list under the application's home. Every
-// write goes to disk at once, atomically; safe from any thread.
+// write goes to disk at once, atomically; safe from any thread. A damaged
+// file answers with what still reads of it; the next write keeps the damaged
+// file aside and writes back the readable keys with the change.
 
 #include <QString>
 #include <QVariant>

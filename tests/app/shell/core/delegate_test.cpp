@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <thread>
 
@@ -67,6 +69,29 @@ TEST_F(Delegate, SecondStartKeepsTheStoredAddressesButUsesTheConfiguredOne) {
     EXPECT_EQ(d.localSettingArray(), (QStringList{"203.0.113.5", "198.51.100.7"}));
     EXPECT_EQ(d.serverStr(), "203.0.113.5");
     EXPECT_EQ(qv::plat::UserDefaults::standard().string("remoteRecordModeStatus"), "1");
+}
+
+TEST_F(Delegate, ADamagedDefaultsFileKeepsItsReadableKeysAndACopyAtLaunch) {
+    auto& defaults = qv::plat::UserDefaults::standard();
+    defaults.set("PTZSpeed", 7);
+    defaults.set("remoteRecordModeStatus", "1");
+    // A crash cut the file inside its last value.
+    QFile f(defaults.path());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray whole = f.readAll();
+    const QByteArray cut = whole.left(whole.indexOf("<string>1</string>") + 9);
+    ASSERT_TRUE(f.resize(cut.size()));
+    f.close();
+    launch();
+    EXPECT_EQ(defaults.value("PTZSpeed").toInt(), 7);
+    EXPECT_EQ(defaults.string("remoteRecordModeStatus"), "3");
+    const QFileInfo fi(defaults.path());
+    const QStringList kept =
+        QDir(fi.absolutePath()).entryList({fi.fileName() + ".damaged-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile copy(fi.absolutePath() + "/" + kept[0]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), cut);
 }
 
 TEST_F(Delegate, NodeCollectionsAreBreadthFirstAndKeyedAsTheScreensExpect) {
