@@ -7,22 +7,14 @@ namespace qv::app {
 QVNetStatistics::QVNetStatistics(QVDBManager& db, Reading cellular, Reading wifi, Today today)
     : db_(db), cellular_(std::move(cellular)), wifi_(std::move(wifi)), today_(std::move(today)) {}
 
-uint32_t QVNetStatistics::deltaSince(uint32_t base, uint32_t reading) {
-    return reading >= base ? reading - base : reading;
-}
-
 void QVNetStatistics::rebase() {
-    myBaseNetFlow3G_ = cellular_();
-    myBaseNetFlowWifi_ = wifi_();
+    myBaseNetFlow3G_.reset(cellular_());
+    myBaseNetFlowWifi_.reset(wifi_());
 }
 
 void QVNetStatistics::initNetStatistics() {
-    const uint32_t cell = cellular_();
-    const uint32_t wifi = wifi_();
-    const uint32_t cellDelta = deltaSince(myBaseNetFlow3G_, cell);
-    const uint32_t wifiDelta = deltaSince(myBaseNetFlowWifi_, wifi);
-    myBaseNetFlow3G_ = cell;
-    myBaseNetFlowWifi_ = wifi;
+    const uint64_t cellDelta = myBaseNetFlow3G_.advance(cellular_());
+    const uint64_t wifiDelta = myBaseNetFlowWifi_.advance(wifi_());
 
     day_ = trafficDayOf(today_());
     const QVNetStatisticsInfo last = db_.lastNetStatistics();
@@ -40,12 +32,8 @@ void QVNetStatistics::initNetStatistics() {
 }
 
 void QVNetStatistics::QVnetStatisticsTimeInterval5s() {
-    const uint32_t cell = cellular_();
-    const uint32_t wifi = wifi_();
-    myCurDayFlow3G_ += deltaSince(myBaseNetFlow3G_, cell);
-    myCurDayFlowWifi_ += deltaSince(myBaseNetFlowWifi_, wifi);
-    myBaseNetFlow3G_ = cell;
-    myBaseNetFlowWifi_ = wifi;
+    myCurDayFlow3G_ += myBaseNetFlow3G_.advance(cellular_());
+    myCurDayFlowWifi_ += myBaseNetFlowWifi_.advance(wifi_());
 
     const QVTrafficDay now = trafficDayOf(today_());
     if (now == day_) {

@@ -7,15 +7,16 @@
 #include <functional>
 
 #include "app/shell/traffic/QVDBManager.h"
+#include "app/shell/traffic/interface_counters.h"
 #include "app/shell/traffic/traffic_day.h"
 
 namespace qv::app {
 
 class QVNetStatistics {
 public:
-    // An interface reading: (received + sent) of one interface, modulo 2^32;
-    // 0 when the interfaces cannot be read.
-    using Reading = std::function<uint32_t()>;
+    // The counters of one kind of interface (cellular or Wi-Fi), one per
+    // interface that is up; empty when none can be read.
+    using Reading = std::function<InterfaceReadings()>;
     using Today = std::function<QDate()>;
 
     QVNetStatistics(QVDBManager& db, Reading cellular, Reading wifi, Today today);
@@ -38,11 +39,6 @@ public:
     uint64_t GetmymonthNetFlowWifi() const { return mymonthNetFlowWifi_; }
     const QVTrafficDay& currentDay() const { return day_; }
 
-    // What a reading adds since its base. A reading below its base means the
-    // interface counter restarted (a reset, or a wrap at 2^32 that cannot be
-    // told from one): what it counts since then is the reading itself.
-    static uint32_t deltaSince(uint32_t base, uint32_t reading);
-
 private:
     void recomputeSums();
 
@@ -51,8 +47,8 @@ private:
     Reading wifi_;
     Today today_;
 
-    uint32_t myBaseNetFlow3G_ = 0;
-    uint32_t myBaseNetFlowWifi_ = 0;
+    InterfaceBases myBaseNetFlow3G_;
+    InterfaceBases myBaseNetFlowWifi_;
     uint64_t myCurDayFlow3G_ = 0;
     uint64_t myCurDayFlowWifi_ = 0;
     uint64_t mymonthNetFlow3G_ = 0;

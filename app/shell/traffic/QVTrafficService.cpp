@@ -1,39 +1,18 @@
 #include "app/shell/traffic/QVTrafficService.h"
 
-#include <QDir>
-#include <QFile>
-
 #include "app/platform/app_paths.h"
 #include "app/platform/ui_thread.h"
 
 namespace qv::app {
 namespace {
-
-// Sums the byte counters of the interfaces whose names start with prefix
-// and whose link is up, each counter taken as the platform's 32-bit value.
-uint32_t readInterfaces(const QString& prefix) {
-    const QString base = "/sys/class/net";
-    uint32_t sum = 0;
-    for (const QString& name : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!name.startsWith(prefix)) continue;
-        QFile state(base + "/" + name + "/operstate");
-        if (!state.open(QIODevice::ReadOnly) || state.readAll().trimmed() != "up") continue;
-        for (const char* counter : {"rx_bytes", "tx_bytes"}) {
-            QFile f(base + "/" + name + "/statistics/" + counter);
-            if (!f.open(QIODevice::ReadOnly)) continue;
-            sum += static_cast<uint32_t>(f.readAll().trimmed().toULongLong());
-        }
-    }
-    return sum;
+const QString k_net_class_dir = QStringLiteral("/sys/class/net");
 }
 
-}  // namespace
-
-uint32_t cellularReading() {
-    return readInterfaces("ww");
+InterfaceReadings cellularReading() {
+    return readInterfaces(k_net_class_dir, "ww");
 }
-uint32_t wifiReading() {
-    return readInterfaces("wl");
+InterfaceReadings wifiReading() {
+    return readInterfaces(k_net_class_dir, "wl");
 }
 
 QVDBManager& QVDBManager::shareDBManager() {

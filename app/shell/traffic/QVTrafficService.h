@@ -39,10 +39,9 @@ private:
     plat::Timer timer_;
 };
 
-// The interface counters of this machine: (received + sent) mod 2^32 of the
-// cellular (ww*) or the Wi-Fi (wl*) interfaces that are up, 0 when none can
-// be read.
-uint32_t cellularReading();
-uint32_t wifiReading();
+// The interface counters of this machine: received plus sent bytes of each
+// cellular (ww*) or Wi-Fi (wl*) interface that is up.
+InterfaceReadings cellularReading();
+InterfaceReadings wifiReading();
 
 }  // namespace qv::app

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/shell/traffic/QVDBManager.h"
 #include "app/shell/traffic/QVNetStatistics.h"
+#include "app/shell/traffic/interface_counters.h"
 
 namespace qv::app {
 namespace {
@@ -13,10 +16,16 @@ namespace {
 struct TrafficBench {
     QTemporaryDir dir;
     QVDBManager db{dir.filePath(QVDBManager::kFileName)};
-    uint32_t cell = 0;
-    uint32_t wifi = 0;
+    uint64_t cell = 0;
+    uint64_t wifi = 0;
     QDate today{2026, 3, 10};
-    QVNetStatistics stats{db, [this] { return cell; }, [this] { return wifi; },
+    QVNetStatistics stats{db,
+                          [this] {
+                              return InterfaceReadings{{"wwan0", cell}};
+                          },
+                          [this] {
+                              return InterfaceReadings{{"wlan0", wifi}};
+                          },
                           [this] { return today; }};
 };
 
@@ -42,10 +51,17 @@ TEST(TrafficCounter, LaunchOnTheSameDayContinuesAndANewDayStartsAtZero) {
         db.insertNetStatisticsInfo(700, 900, trafficDayOf(QDate(2026, 3, 10)));
     }
     QVDBManager db(path);
-    uint32_t cell = 100, wifi = 10;
+    uint64_t cell = 100, wifi = 10;
     QDate today(2026, 3, 10);
     QVNetStatistics stats(
-        db, [&] { return cell; }, [&] { return wifi; }, [&] { return today; });
+        db,
+        [&] {
+            return InterfaceReadings{{"wwan0", cell}};
+        },
+        [&] {
+            return InterfaceReadings{{"wlan0", wifi}};
+        },
+        [&] { return today; });
     stats.rebase();
     cell = 150;
     wifi = 40;
@@ -73,24 +89,115 @@ TEST(TrafficCounter, LaunchOnTheSameDayContinuesAndANewDayStartsAtZero) {
 }
 
 TEST(TrafficCounter, AReadingBelowItsBaseCountsAsARestart) {
+    // Each interface is counted from its own base; one that is new, back, or
+    // below its base only takes a base. Never a lifetime counter as traffic.
     const struct {
-        uint32_t base, reading, delta;
+        const char* what;
+        InterfaceReadings before, after;
+        uint64_t added;
     } cases[] = {
-        {100, 150, 50},
-        {0xFFFFFF00u, 0x10, 0x10},  // wrapped or reset: never ~4 GB
-        {5000, 0, 0},
-        {0, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {"growth", {{"wlan0", 100}}, {{"wlan0", 150}}, 50},
+        {"reset or wrap", {{"wlan0", 0xFFFFFF00u}}, {{"wlan0", 0x10}}, 0},
+        {"reset to zero", {{"wlan0", 5000}}, {{"wlan0", 0}}, 0},
+        {"back up with its lifetime counter", {}, {{"wlan0", 0xFFFFFFFFu}}, 0},
+        {"one of two goes away", {{"wlan0", 100}, {"wlan1", 3'000'000'000u}}, {{"wlan0", 160}}, 60},
+        {"one of two comes back",
+         {{"wlan0", 160}},
+         {{"wlan0", 170}, {"wlan1", 3'000'000'500u}},
+         10},
+        {"beyond 32 bits", {{"wlan0", 0xFFFFFFF0u}}, {{"wlan0", 0x100000010ull}}, 0x20},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(QVNetStatistics::deltaSince(c.base, c.reading), c.delta) << c.base;
+    for (const auto& c : cases) {
+        InterfaceBases bases;
+        bases.reset(c.before);
+        EXPECT_EQ(bases.advance(c.after), c.added) << c.what;
+        // The reading is the base now: the same reading adds nothing more.
+        EXPECT_EQ(bases.advance(c.after), 0u) << c.what;
+    }
 
     TrafficBench b;
     b.stats.initNetStatistics();
     b.cell = 4000;
     b.stats.QVnetStatisticsTimeInterval5s();
-    b.cell = 300;  // the interface came back up and counts from 0
+    b.cell = 300;  // the interface came back and counts from 0
     b.stats.QVnetStatisticsTimeInterval5s();
-    EXPECT_EQ(b.stats.GetmyCurDayFlow3G(), 4300u);
+    EXPECT_EQ(b.stats.GetmyCurDayFlow3G(), 4000u);
+    b.cell = 1300;
+    b.stats.QVnetStatisticsTimeInterval5s();
+    EXPECT_EQ(b.stats.GetmyCurDayFlow3G(), 5000u);
+}
+
+// A folder laid out as the kernel's /sys/class/net, whose interfaces a test
+// adds, takes down and removes.
+class FakeNetClass {
+public:
+    QString path() const { return dir_.path(); }
+    void set(const QString& name, const char* state, uint64_t rx, uint64_t tx) {
+        const QString d = dir_.path() + "/" + name;
+        QDir().mkpath(d + "/statistics");
+        write(d + "/operstate", QByteArray(state) + "\n");
+        write(d + "/statistics/rx_bytes", QByteArray::number(rx) + "\n");
+        write(d + "/statistics/tx_bytes", QByteArray::number(tx) + "\n");
+    }
+    void remove(const QString& name) { QDir(dir_.path() + "/" + name).removeRecursively(); }
+
+private:
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QTemporaryDir dir_;
+};
+
+TEST(TrafficCounter, ALinkThatGoesDownAndComesBackAddsOnlyItsRealTraffic) {
+    // A Wi-Fi link whose counter stands at 3 GB carries 2,000 bytes while
+    // counting, and goes down and up once in between; a second link goes
+    // away and comes back. Only the 2,000 bytes reach the stored day.
+    FakeNetClass net;
+    net.set("wlan0", "up", 2'999'999'000u, 1'000);
+    net.set("wlan1", "up", 700'000'000, 0);
+    net.set("eth0", "up", 5'000'000, 0);  // neither cellular nor Wi-Fi
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QVDBManager::kFileName);
+    {
+        QVDBManager db(file);
+        QVNetStatistics stats(
+            db, [&] { return readInterfaces(net.path(), "ww"); },
+            [&] { return readInterfaces(net.path(), "wl"); }, [] { return QDate(2026, 3, 10); });
+        stats.rebase();
+        stats.initNetStatistics();
+        net.set("wlan0", "up", 2'999'999'600u, 1'400);  // +1,000
+        stats.QVnetStatisticsTimeInterval5s();
+        net.set("wlan0", "down", 2'999'999'600u, 1'400);
+        net.remove("wlan1");
+        stats.QVnetStatisticsTimeInterval5s();
+        net.set("wlan0", "up", 2'999'999'600u, 1'400);
+        net.set("wlan1", "up", 700'000'000, 0);
+        stats.QVnetStatisticsTimeInterval5s();
+        net.set("wlan0", "up", 3'000'000'500u, 1'500);  // +1,000
+        net.set("eth0", "up", 9'000'000, 0);
+        stats.QVnetStatisticsTimeInterval5s();
+        EXPECT_EQ(stats.GetmyCurDayFlowWifi(), 2'000u);
+        EXPECT_EQ(stats.GetmyCurDayFlow3G(), 0u);
+    }
+    // What the statistics screen will read after the next start.
+    QVDBManager reopened(file);
+    const QVNetStatisticsInfo row = reopened.lastNetStatistics();
+    EXPECT_EQ(row.wifi_flow, 2'000);
+    EXPECT_EQ(row.mobile_flow, 0);
+}
+
+TEST(TrafficCounter, InterfacesAreReadPerNameOnlyWhenUpAndReadable) {
+    FakeNetClass net;
+    net.set("wlan0", "up", 10, 5);
+    net.set("wlan1", "down", 100, 100);
+    net.set("wwan0", "up", 7, 0);
+    net.set("wlan2", "up", 1, 1);
+    QFile::remove(net.path() + "/wlan2/statistics/tx_bytes");
+    EXPECT_EQ(readInterfaces(net.path(), "wl"), (InterfaceReadings{{"wlan0", 15}}));
+    EXPECT_EQ(readInterfaces(net.path(), "ww"), (InterfaceReadings{{"wwan0", 7}}));
+    EXPECT_TRUE(readInterfaces(net.path() + "/missing", "wl").empty());
 }
 
 TEST(TrafficCounter, LargeReadingsArePositiveAndSumsAreSixtyFourBit) {
@@ -101,9 +208,9 @@ TEST(TrafficCounter, LargeReadingsArePositiveAndSumsAreSixtyFourBit) {
     EXPECT_EQ(b.stats.GetmyCurDayFlow3G(), 0x80000000u);
     b.cell = 0xFFFFFFFFu;
     b.stats.QVnetStatisticsTimeInterval5s();
-    b.cell = 0x7FFFFFFFu;
+    b.cell = 0x17FFFFFFEull;  // the kernel's counters are 64-bit
     b.stats.QVnetStatisticsTimeInterval5s();
-    const uint64_t expected = 0xFFFFFFFFull + 0x7FFFFFFFull;
+    const uint64_t expected = 0x17FFFFFFEull;
     EXPECT_EQ(b.stats.GetmyCurDayFlow3G(), expected);
     EXPECT_EQ(b.db.lastNetStatistics().mobile_flow, static_cast<int64_t>(expected));
     EXPECT_EQ(b.stats.GetmymonthNetFlow3G(), expected);

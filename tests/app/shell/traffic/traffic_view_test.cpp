@@ -18,7 +18,13 @@ protected:
         ScreenFixture::SetUp();
         db = std::make_unique<QVDBManager>(home() + "/QVdatabase.rdb");
         service = std::make_unique<QVTrafficService>(
-            *db, [this] { return cell; }, [this] { return wifi; },
+            *db,
+            [this] {
+                return InterfaceReadings{{"wwan0", cell}};
+            },
+            [this] {
+                return InterfaceReadings{{"wlan0", wifi}};
+            },
             [] { return QDate(2026, 3, 10); });
         db->insertNetStatisticsInfo(1000, 2000, trafficDayOf(QDate(2026, 2, 20)));
         service->initNetStatistics();
@@ -28,8 +34,8 @@ protected:
         service.reset();
         db.reset();
     }
-    uint32_t cell = 0;
-    uint32_t wifi = 0;
+    uint64_t cell = 0;
+    uint64_t wifi = 0;
     std::unique_ptr<QVDBManager> db;
     std::unique_ptr<QVTrafficService> service;
 };
