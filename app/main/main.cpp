@@ -16,32 +16,6 @@
 #include "app/platform/yuv_gl_view.h"
 #include "app/shell/core/QVAppDelegate.h"
 
-namespace {
-
-// A desktop application is "in the background" while its window is hidden or
-// minimised, not merely while another window has the focus: the live player
-// must not close because the user clicked elsewhere.
-void follow_life_cycle(QVAppDelegate& delegate) {
-    auto previous = std::make_shared<Qt::ApplicationState>(Qt::ApplicationActive);
-    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &delegate,
-                     [&delegate, previous](Qt::ApplicationState state) {
-                         const bool was_hidden = *previous == Qt::ApplicationHidden ||
-                                                 *previous == Qt::ApplicationSuspended;
-                         const bool hidden =
-                             state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended;
-                         if (hidden && !was_hidden) {
-                             delegate.applicationWillResignActive();
-                             delegate.applicationDidEnterBackground();
-                         } else if (state == Qt::ApplicationActive && was_hidden) {
-                             delegate.applicationWillEnterForeground();
-                             delegate.applicationDidBecomeActive();
-                         }
-                         *previous = state;
-                     });
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     qv::plat::YuvGlView::prepare_process();
     QApplication app(argc, argv);
@@ -62,13 +36,13 @@ int main(int argc, char** argv) {
 
     QVAppDelegate delegate;
     qv::app::MainWindow window(delegate.didFinishLaunching());
-    follow_life_cycle(delegate);
     // Alarm payloads of this user's session reach the delegate.
     qv::plat::RemoteNotifications notifications;
-    QObject::connect(&notifications, &qv::plat::RemoteNotifications::received, &delegate,
-                     &QVAppDelegate::didReceiveRemoteNotification);
+    delegate.receiveRemoteNotificationsFrom(notifications);
     notifications.listen();
     window.show();
+    // Minimising or hiding the shown window is "background" on the desktop.
+    delegate.followWindow(&window);
     if (!options.demo) {
         const int rc = QApplication::exec();
         delegate.applicationWillTerminate();

@@ -20,13 +20,11 @@ QVNotificationViewController* make_notification_screen() {
     if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate()) {
         screen->server = app->Getmyserverid();
         screen->deviceActor = app->deviceActor();
-        // The badge of the tab bar's second item: a bare mark while alarms
-        // are unread.
-        QPointer<qv::plat::NavigationController> nav(app->navigationControllerLogin());
-        screen->badge = [nav](bool set) {
-            if (!nav) return;
-            if (auto* tabs = nav->find<qv::plat::TabBarController>())
-                tabs->setBadge(1, set ? QStringLiteral("") : QString());
+        // Unread alarms set the application's one badge, which the tab bar
+        // shows; none left clears it.
+        QPointer<QVAppDelegate> owner(app);
+        screen->badge = [owner](bool set) {
+            if (owner) owner->setApplicationIconBadgeNumber(set ? 1 : 0);
         };
     }
     return screen;

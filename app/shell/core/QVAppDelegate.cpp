@@ -2,7 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QEvent>
 #include <QFileInfo>
+#include <QWidget>
 #include <cstring>
 #include <deque>
 
@@ -13,6 +15,8 @@
 #include "app/platform/navigation_controller.h"
 #include "app/platform/plist.h"
 #include "app/platform/registry.h"
+#include "app/platform/remote_notifications.h"
+#include "app/platform/tab_bar_controller.h"
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
 #include "app/platform/user_defaults.h"
@@ -31,6 +35,36 @@ QVTrafficHooks& traffic_hooks() {
     static QVTrafficHooks h;
     return h;
 }
+QVAppDelegate::RemoteNotificationHandler& notification_handler() {
+    static QVAppDelegate::RemoteNotificationHandler h;
+    return h;
+}
+
+// The tab bar item that carries the alarm mark (the device list and the
+// alarm list mark the same item).
+constexpr int k_badge_tab_index = 1;
+
+// Turns the main window's minimised and hidden states into the delegate's
+// background and foreground.
+class WindowStateWatch : public QObject {
+public:
+    WindowStateWatch(QWidget* window, std::function<void(bool hidden)> changed)
+        : QObject(window), window_(window), changed_(std::move(changed)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && (event->type() == QEvent::WindowStateChange ||
+                                   event->type() == QEvent::Hide || event->type() == QEvent::Show))
+            changed_(window_->isMinimized() || !window_->isVisible());
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void(bool)> changed_;
+};
 
 // The root of the navigation until the login screen registers itself.
 class LoginPlaceholder : public qv::plat::Screen {
@@ -64,6 +98,11 @@ QVAppDelegate* QVAppDelegate::sharedAppDelegate() {
 void QVAppDelegate::setTrafficHooks(QVTrafficHooks hooks) {
     std::lock_guard lock(hooks_mutex());
     traffic_hooks() = std::move(hooks);
+}
+
+void QVAppDelegate::setRemoteNotificationHandler(RemoteNotificationHandler handler) {
+    std::lock_guard lock(hooks_mutex());
+    notification_handler() = std::move(handler);
 }
 
 void QVAppDelegate::traffic(const std::function<void()> QVTrafficHooks::*hook) const {
@@ -140,10 +179,28 @@ qv::plat::Screen* QVAppDelegate::showMainTabBar() {
     auto* tabs = qv::app::make_main_tab_bar();
     tabs->setObjectName("main_tab_bar");
     nav_->push(tabs);
+    showBadge();
     return tabs;
 }
 
 // ---- life cycle ----
+
+void QVAppDelegate::followWindow(QWidget* window) {
+    windowHidden_ = window->isMinimized() || !window->isVisible();
+    new WindowStateWatch(window, [this](bool hidden) { windowStateChanged(hidden); });
+}
+
+void QVAppDelegate::windowStateChanged(bool hidden) {
+    if (hidden == windowHidden_) return;
+    windowHidden_ = hidden;
+    if (hidden) {
+        applicationWillResignActive();
+        applicationDidEnterBackground();
+    } else {
+        applicationWillEnterForeground();
+        applicationDidBecomeActive();
+    }
+}
 
 void QVAppDelegate::applicationWillResignActive() {
     traffic(&QVTrafficHooks::stopTimer);
@@ -155,7 +212,7 @@ void QVAppDelegate::applicationWillResignActive() {
 void QVAppDelegate::applicationDidEnterBackground() {
     traffic(&QVTrafficHooks::stopTimer);
     traffic(&QVTrafficHooks::rebase);
-    badge_ = 0;
+    setApplicationIconBadgeNumber(0);
     if (auto* h = dynamic_cast<QVLifecycleHandler*>(myTopViewController()))
         h->applicationDidEnterBackground();
 }
@@ -172,11 +229,50 @@ void QVAppDelegate::applicationWillEnterForeground() {
 void QVAppDelegate::applicationDidBecomeActive() {
     traffic(&QVTrafficHooks::rebase);
     if (signed_in()) traffic(&QVTrafficHooks::startTimer);
-    badge_ = 0;
+    setApplicationIconBadgeNumber(0);
+}
+
+int QVAppDelegate::applicationIconBadgeNumber() const {
+    std::lock_guard lock(mutex_);
+    return badge_;
+}
+
+void QVAppDelegate::setApplicationIconBadgeNumber(int count) {
+    {
+        std::lock_guard lock(mutex_);
+        badge_ = count;
+    }
+    if (qv::plat::is_ui_thread())
+        showBadge();
+    else
+        qv::plat::post([self = QPointer<QVAppDelegate>(this)] {
+            if (self) self->showBadge();
+        });
+}
+
+void QVAppDelegate::showBadge() {
+    // The tab bar exists only while signed in; the next one reads the badge
+    // when it is built.
+    auto* tabs = nav_ ? nav_->find<qv::plat::TabBarController>() : nullptr;
+    if (tabs == nullptr || tabs->count() <= k_badge_tab_index) return;
+    tabs->setBadge(k_badge_tab_index,
+                   applicationIconBadgeNumber() > 0 ? QStringLiteral("") : QString());
 }
 
 void QVAppDelegate::didReceiveRemoteNotification(const QVariantMap& payload) {
+    qv::plat::assert_ui_thread("didReceiveRemoteNotification");
+    RemoteNotificationHandler handler;
+    {
+        std::lock_guard lock(hooks_mutex());
+        handler = notification_handler();
+    }
+    if (handler) handler(payload);
     emit remoteNotificationReceived(payload);
+}
+
+void QVAppDelegate::receiveRemoteNotificationsFrom(qv::plat::RemoteNotifications& source) {
+    connect(&source, &qv::plat::RemoteNotifications::received, this,
+            &QVAppDelegate::didReceiveRemoteNotification);
 }
 
 void QVAppDelegate::applicationWillTerminate() {

@@ -27,6 +27,9 @@
 #include "sdk/sdk.h"
 
 class AppInfomationManager;
+namespace qv::plat {
+class RemoteNotifications;
+}
 
 class QVAppDelegate : public QObject {
     Q_OBJECT
@@ -39,6 +42,11 @@ public:
     ~QVAppDelegate() override;
     static QVAppDelegate* sharedAppDelegate();
     static void setTrafficHooks(QVTrafficHooks hooks);
+    // The alarm handling plugs in here (the notify area registers it before
+    // main() runs): every payload the delegate receives goes to it, on the UI
+    // thread.
+    using RemoteNotificationHandler = std::function<void(const QVariantMap&)>;
+    static void setRemoteNotificationHandler(RemoteNotificationHandler handler);
 
     // Steps 1-13 of the launch: files and defaults, configuration,
     // reachability, the SDK, the shade, and the root navigation with the
@@ -50,11 +58,19 @@ public:
     qv::plat::Screen* showMainTabBar();
 
     // ---- life cycle ----
+    // On the desktop the application is in the background while its main
+    // window is minimised or hidden (X11 reports neither as an application
+    // state): the window's own state drives the four handlers below.
+    void followWindow(QWidget* window);
     void applicationWillResignActive();
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
     void applicationDidBecomeActive();
-    int applicationIconBadgeNumber() const { return badge_; }
+    // The one application badge: set by an alarm notification and by unread
+    // alarms, cleared by the life cycle; the tab bar's second item shows it
+    // as a mark. Any thread; the tab is redrawn on the UI thread.
+    int applicationIconBadgeNumber() const;
+    void setApplicationIconBadgeNumber(int count);
     // The process ends: the platform session ends with it, so the platform
     // and the SDK are left with nothing open.
     void applicationWillTerminate();
@@ -124,9 +140,12 @@ public:
     void HandleSaveToken(const QStringList& profile);
 
     // A remote notification's payload ("aps", "alert", "loc-key", "sn",
-    // "channel"), from the launch or while running; the alarm handling
-    // listens to the signal.
+    // "channel"), from the launch or while running: handed to the registered
+    // alarm handling, and announced by the signal.
     void didReceiveRemoteNotification(const QVariantMap& payload);
+    // Payloads arriving on the notification socket reach
+    // didReceiveRemoteNotification.
+    void receiveRemoteNotificationsFrom(qv::plat::RemoteNotifications& source);
 
 signals:
     void reachabilityChanged(int64_t currentNet);
@@ -134,6 +153,8 @@ signals:
 
 private:
     void on_reachability(qv::plat::NetStatus s);
+    void showBadge();
+    void windowStateChanged(bool hidden);
     void traffic(const std::function<void()> QVTrafficHooks::*hook) const;
     bool signed_in() const { return Getmyserverid() != nullptr; }
 
@@ -166,5 +187,6 @@ private:
     qv::plat::Reachability* hostReach_ = nullptr;
     QPointer<qv::plat::NavigationController> nav_;
     QPointer<QVShadeView> shade_;
-    int badge_ = 0;
+    int badge_ = 0;              // under mutex_
+    bool windowHidden_ = false;  // UI thread
 };

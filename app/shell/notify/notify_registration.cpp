@@ -1,15 +1,20 @@
-// The demo walk shows an alarm notification arriving while the tab bar is
-// on top, then leaves the tab bar as the walk found it.
+// Alarm notifications reach the handler; the demo walk shows an alarm notification arriving while
+// the tab bar is on top, then leaves the tab bar as the walk found it.
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
 #include "app/platform/tab_bar_controller.h"
+#include "app/shell/core/QVAppDelegate.h"
 #include "app/shell/notify/QVPushHandler.h"
 
 namespace qv::app {
 namespace {
 
 const bool registered = [] {
+    // Every payload the application receives is announced by the handler.
+    QVAppDelegate::setRemoteNotificationHandler([](const QVariantMap& payload) {
+        QVPushHandler::shared().didReceiveRemoteNotification(payload);
+    });
     register_demo_step(190, "alarm-notification", [](DemoContext& c) {
         auto* tabs = c.nav->find<plat::TabBarController>();
         if (!tabs) return false;

@@ -26,7 +26,6 @@ QVAppDelegate* delegate() {
 struct OwnState {
     std::mutex lock;
     QStringList notificationProfile;
-    int badge = 0;
 };
 
 OwnState& own() {
@@ -197,13 +196,12 @@ sdk_tree_handle currentTree() {
 }
 
 void setApplicationBadge(int count) {
-    std::lock_guard g(own().lock);
-    own().badge = count;
+    if (QVAppDelegate* d = delegate()) d->setApplicationIconBadgeNumber(count);
 }
 
 int applicationBadge() {
-    std::lock_guard g(own().lock);
-    return own().badge;
+    QVAppDelegate* d = delegate();
+    return d ? d->applicationIconBadgeNumber() : 0;
 }
 
 void loginFromNotification() {
