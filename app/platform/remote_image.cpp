@@ -5,15 +5,13 @@
 #include <QHash>
 #include <QImageReader>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
 #include <vector>
 
 #include "app/platform/background.h"
 #include "app/platform/bundle.h"
+#include "app/platform/remote_image_fetch.h"
 #include "app/platform/timeout_race.h"
 #include "app/platform/ui_thread.h"
 
@@ -90,44 +88,26 @@ private:
     Loader() { cache_.setMaxCost(static_cast<qsizetype>(k_remote_image_cache_bytes / 1024)); }
 
     void start(const QString& address, const QUrl& url) {
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                             QNetworkRequest::UserVerifiedRedirectPolicy);
-        request.setMaximumRedirectsAllowed(k_remote_image_max_redirects);
-        QNetworkReply* reply = network_.get(request);
-        QPointer<QNetworkReply> guard(reply);
-        auto race = TimeoutRace::start(k_remote_image_timeout, [this, guard, address] {
-            if (guard) guard->abort();
+        auto fetch = std::make_shared<QPointer<RemoteImageFetch>>();
+        auto race = TimeoutRace::start(k_remote_image_timeout, [this, fetch, address] {
+            if (*fetch) (*fetch)->cancel();  // closes the connection now
             finish(address, QImage());
         });
-        // Onward to http or https only, and never from https down to http.
-        const bool secure = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-        connect(reply, &QNetworkReply::redirected, reply, [reply, secure](const QUrl& to) {
-            const bool down =
-                secure && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
-            if (web_scheme(to) && !down)
-                emit reply->redirectAllowed();
-            else
-                reply->abort();
-        });
-        connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 got, qint64 total) {
-            if (got > k_remote_image_max_bytes || total > k_remote_image_max_bytes) reply->abort();
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply, race, address] {
-            reply->deleteLater();
-            if (!race->claim()) return;  // the time-out already answered
-            const bool ok = reply->error() == QNetworkReply::NoError &&
-                            reply->bytesAvailable() <= k_remote_image_max_bytes;
-            if (!ok) {
-                finish(address, QImage());
-                return;
-            }
-            QByteArray bytes = reply->readAll();
-            run_in_background([this, address, bytes = std::move(bytes)] {
-                QImage image = decode(bytes);
-                post([this, address, image = std::move(image)] { finish(address, image); });
-            });
-        });
+        *fetch = new RemoteImageFetch(
+            url,
+            [this, race, address](const QByteArray& bytes) {
+                if (!race->claim()) return;  // the time-out already answered
+                if (bytes.isNull()) {
+                    finish(address, QImage());
+                    return;
+                }
+                run_in_background([this, address, bytes] {
+                    QImage image = decode(bytes);
+                    post([this, address, image = std::move(image)] { finish(address, image); });
+                });
+            },
+            this);
+        (*fetch)->start();
     }
 
     void finish(const QString& address, const QImage& image) {
@@ -139,7 +119,6 @@ private:
             if (!w.guarded || w.receiver) w.done(image);
     }
 
-    QNetworkAccessManager network_;
     QCache<QString, QImage> cache_;
     QHash<QString, std::vector<Waiter>> waiting_;
 };

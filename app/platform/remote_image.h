@@ -5,17 +5,19 @@
 //
 //   UI thread:  load_remote_image(address, receiver, done)
 //               cache hit -> done(image) at once
-//               else GET on the network manager (asynchronous), raced by a
-//               time-out on the platform clock
-//   network:    body read up to k_remote_image_max_bytes, else aborted
+//               else a GET on a socket of its own (RemoteImageFetch, also
+//               on the UI thread, event driven), raced by a time-out on the
+//               platform clock; the header and the body are capped as they
+//               arrive and the connection is closed with the answer
 //   worker:     the body decoded with a bounded reader
 //   UI thread:  image cached; done(image) when the receiver still lives,
 //               done(QImage()) on a failure, nothing when it is gone
 //
 // Only http and https addresses are fetched, and a redirect is followed only
-// to another http or https address (from https only to https): an address
-// from a server reply must never make the client read a local file, speak
-// another protocol or drop its encryption.
+// to http or https on the first address's host and port (from https only to
+// https): an address from a server reply must never make the client read a
+// local file, speak another protocol, drop its encryption or reach another
+// machine on its own network.
 
 #include <QImage>
 #include <QObject>
@@ -38,7 +40,7 @@ inline constexpr std::chrono::seconds k_remote_image_timeout{30};
 // What the decoder may allocate (MiB): a small compressed body can announce
 // huge dimensions; 64 MiB covers 4096 x 4096 RGBA.
 inline constexpr int k_remote_image_alloc_mib = 64;
-// Redirects followed at most, each to http or https only.
+// Redirects followed at most, each within the first address's server.
 inline constexpr int k_remote_image_max_redirects = 5;
 // Decoded pictures kept by address (bytes of pixels).
 inline constexpr qint64 k_remote_image_cache_bytes = qint64{48} * 1024 * 1024;

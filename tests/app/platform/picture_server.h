@@ -1,7 +1,7 @@
 #pragma once
 // A tiny HTTP server on loopback for picture loads, on plain sockets: each
 // path answers with fixed bytes, or is held until released, or never
-// answers. It counts the requests per path.
+// answers, or sends without end. It counts the requests per path.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,9 +13,11 @@
 #include <QImage>
 #include <QString>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,7 +25,10 @@ namespace qv::test {
 
 class PictureServer {
 public:
-    enum class Mode { Answer, Held, Silent };
+    enum class Mode { Answer, Held, Silent, Endless };
+    // An endless answer stops by itself after this much, so a client that
+    // never closes cannot keep the test running.
+    static constexpr std::int64_t k_endless_cap = std::int64_t{512} * 1024 * 1024;
 
     PictureServer() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -67,7 +72,23 @@ public:
     // Exactly these bytes, then the connection closes.
     void raw(const std::string& path, const std::string& bytes, Mode mode = Mode::Answer) {
         std::lock_guard<std::mutex> g(m_);
-        routes_[path] = {bytes, mode};
+        routes_[path] = {bytes, mode, {}};
+    }
+    // head, then unit again and again until the client closes the
+    // connection (or k_endless_cap bytes went).
+    void endless(const std::string& path, const std::string& head, const std::string& unit) {
+        std::lock_guard<std::mutex> g(m_);
+        routes_[path] = {head, Mode::Endless, unit};
+    }
+    // Bytes sent on path's connections so far.
+    std::int64_t sent(const std::string& path) {
+        std::lock_guard<std::mutex> g(m_);
+        return sent_[path];
+    }
+    // True once an endless answer on path stopped because the client closed.
+    bool closed_by_client(const std::string& path) {
+        std::lock_guard<std::mutex> g(m_);
+        return closed_by_client_[path];
     }
     void release(const std::string& path) {
         {
@@ -102,6 +123,7 @@ private:
     struct Route {
         std::string bytes;
         Mode mode = Mode::Answer;
+        std::string unit;  // Endless: repeated after bytes
     };
 
     void accept_loop() {
@@ -129,19 +151,18 @@ private:
         std::unique_lock<std::mutex> g(m_);
         ++hits_[path];
         const auto r = routes_.find(path);
-        const Route route = r == routes_.end()
-                                ? Route{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}
-                                : r->second;
-        if (route.mode != Mode::Answer)
+        const Route route =
+            r == routes_.end()
+                ? Route{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", Mode::Answer, {}}
+                : r->second;
+        if (route.mode == Mode::Held || route.mode == Mode::Silent)
             cv_.wait(g, [&] { return stopping_ || (route.mode == Mode::Held && released_[path]); });
         const bool stop = stopping_;
         g.unlock();
-        if (!stop) {
-            std::string_view left(route.bytes);
-            while (!left.empty()) {
-                const ssize_t n = ::send(fd, left.data(), left.size(), MSG_NOSIGNAL);
-                if (n <= 0) break;
-                left.remove_prefix(static_cast<std::size_t>(n));
+        if (!stop && send_all(fd, path, route.bytes) && route.mode == Mode::Endless) {
+            while (send_all(fd, path, route.unit) && sent(path) < k_endless_cap) {
+                std::lock_guard<std::mutex> s(m_);
+                if (stopping_) break;
             }
         }
         ::shutdown(fd, SHUT_WR);
@@ -151,6 +172,22 @@ private:
         std::lock_guard<std::mutex> done(m_);
         std::erase(open_, fd);
         ::close(fd);
+    }
+
+    // False when the client closed (or the server stops).
+    bool send_all(int fd, const std::string& path, std::string_view left) {
+        while (!left.empty()) {
+            const ssize_t n = ::send(fd, left.data(), left.size(), MSG_NOSIGNAL);
+            if (n <= 0) {
+                std::lock_guard<std::mutex> g(m_);
+                closed_by_client_[path] = !stopping_;
+                return false;
+            }
+            left.remove_prefix(static_cast<std::size_t>(n));
+            std::lock_guard<std::mutex> g(m_);
+            sent_[path] += n;
+        }
+        return true;
     }
 
     int listener_ = -1;
@@ -164,6 +201,8 @@ private:
     std::map<std::string, Route> routes_;
     std::map<std::string, bool> released_;
     std::map<std::string, int> hits_;
+    std::map<std::string, std::int64_t> sent_;
+    std::map<std::string, bool> closed_by_client_;
 };
 
 }  // namespace qv::test

@@ -1,7 +1,8 @@
 // The remote picture loader against a loopback HTTP server: a picture
 // replaces the placeholder and is cached; refused addresses, oversized,
 // broken or redirected-away bodies and time-outs leave the placeholder; a
-// view gone before the reply gets nothing.
+// view gone before the reply gets nothing; a server that sends without end
+// is cut off after a bounded number of bytes and costs nothing afterwards.
 
 #include "app/platform/remote_image.h"
 
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QtEndian>
+#include <ctime>
 #include <memory>
 
 #include "tests/app/platform/picture_server.h"
@@ -102,6 +104,114 @@ TEST_F(RemoteImageTest, ARedirectToAnotherWebAddressIsFollowed) {
     EXPECT_EQ(got->pixelColor(0, 0), QColor(0, 128, 0));
 }
 
+TEST_F(RemoteImageTest, AChunkedPictureOrOneEndedByTheCloseLoads) {
+    const std::string png = PictureServer::png(QColor(128, 0, 0));
+    std::string chunked;
+    for (std::size_t at = 0; at < png.size(); at += 7) {
+        const std::string part = png.substr(at, 7);
+        chunked += QByteArray::number(static_cast<int>(part.size()), 16).toStdString() +
+                   ";ext=1\r\n" + part + "\r\n";
+    }
+    server.raw("/chunked.png",
+               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked + "0\r\n\r\n");
+    server.serve("/until-close.png", png, "image/png", false);
+    for (const char* path : {"/chunked.png", "/until-close.png"}) {
+        SCOPED_TRACE(path);
+        const auto got = load(server.url(path));
+        ASSERT_TRUE(got.has_value());
+        ASSERT_FALSE(got->isNull());
+        EXPECT_EQ(got->pixelColor(0, 0), QColor(128, 0, 0));
+    }
+}
+
+TEST_F(RemoteImageTest, ARedirectWithinTheServerIsFollowedInAnyForm) {
+    server.serve("/c.png", PictureServer::png(QColor(0, 0, 128)));
+    server.raw("/relative", "HTTP/1.1 301 Moved\r\nLocation: /c.png\r\nContent-Length: 0\r\n\r\n");
+    server.raw("/chain",
+               "HTTP/1.1 307 Again\r\nLocation: " + server.url("/relative").toStdString() +
+                   "\r\nContent-Length: 0\r\n\r\n");
+    for (const char* path : {"/relative", "/chain"}) {
+        SCOPED_TRACE(path);
+        clear_remote_image_cache();
+        const auto got = load(server.url(path));
+        ASSERT_TRUE(got.has_value());
+        ASSERT_FALSE(got->isNull());
+        EXPECT_EQ(got->pixelColor(0, 0), QColor(0, 0, 128));
+    }
+}
+
+TEST_F(RemoteImageTest, ARedirectToAnotherHostOrPortIsRefusedUnfetched) {
+    // Both targets would answer with a picture: only the rule refuses them.
+    PictureServer other;
+    other.serve("/lan.png", PictureServer::png(Qt::blue));
+    server.serve("/lan.png", PictureServer::png(Qt::blue));
+    const std::string by_name =
+        QStringLiteral("http://localhost:%1/lan.png").arg(server.port()).toStdString();
+    server.raw("/to-other-port",
+               "HTTP/1.1 302 Found\r\nLocation: " + other.url("/lan.png").toStdString() +
+                   "\r\nContent-Length: 0\r\n\r\n");
+    server.raw("/to-other-host",
+               "HTTP/1.1 302 Found\r\nLocation: " + by_name + "\r\nContent-Length: 0\r\n\r\n");
+    for (const char* path : {"/to-other-port", "/to-other-host"}) {
+        SCOPED_TRACE(path);
+        const auto got = load(server.url(path));
+        ASSERT_TRUE(got.has_value());
+        EXPECT_TRUE(got->isNull());
+        EXPECT_EQ(server.hits(path), 1);
+    }
+    EXPECT_EQ(other.total_hits(), 0);
+    EXPECT_EQ(server.hits("/lan.png"), 0);
+}
+
+// CPU time of the whole process (every thread), in seconds.
+double process_cpu_seconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+TEST_F(RemoteImageTest, AnEndlessHeaderIsRefusedAndItsConnectionClosed) {
+    clock();  // a time-out, if it comes to one, runs on the virtual clock
+    server.endless("/endless-header.png", "HTTP/1.1 200 OK\r\nX-Filler: ", std::string(4096, 'a'));
+    auto got = std::make_shared<std::optional<QImage>>();
+    QObject receiver;
+    load_remote_image(server.url("/endless-header.png"), &receiver,
+                      [got](const QImage& i) { *got = i; });
+    // Refused as soon as the header passes its cap, not at the time-out.
+    EXPECT_TRUE(wait_until([&] { return got->has_value(); }));
+    clock().advance(k_remote_image_timeout + std::chrono::seconds(1));
+    ASSERT_TRUE(wait_until([&] { return got->has_value(); }));
+    EXPECT_TRUE((*got)->isNull());
+    // The connection is gone: the server's sending fails, and nothing in
+    // this process still works on it. An idle process uses next to no CPU
+    // in three seconds; one still reading (or sending) uses about three.
+    EXPECT_TRUE(wait_until([&] { return server.closed_by_client("/endless-header.png"); }));
+    const double before = process_cpu_seconds();
+    wait_until([] { return false; }, 3000);
+    EXPECT_LT(process_cpu_seconds() - before, 1.0);
+}
+
+TEST_F(RemoteImageTest, AFastEndlessChunkedBodyIsCutOffNearTheCap) {
+    clock();
+    const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+    server.endless("/endless-body.png",
+                   "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: "
+                   "chunked\r\n\r\n",
+                   chunk);
+    auto got = std::make_shared<std::optional<QImage>>();
+    QObject receiver;
+    load_remote_image(server.url("/endless-body.png"), &receiver,
+                      [got](const QImage& i) { *got = i; });
+    EXPECT_TRUE(wait_until([&] { return got->has_value(); }));
+    clock().advance(k_remote_image_timeout + std::chrono::seconds(1));
+    ASSERT_TRUE(wait_until([&] { return got->has_value(); }));
+    EXPECT_TRUE((*got)->isNull());
+    EXPECT_TRUE(wait_until([&] { return server.closed_by_client("/endless-body.png"); }));
+    // What was read is the cap and a buffer; what the server got out
+    // beyond that sits in the kernel's socket buffers (a few MiB each way).
+    EXPECT_LT(server.sent("/endless-body.png"), k_remote_image_max_bytes + 32 * 1024 * 1024);
+}
+
 TEST_F(RemoteImageTest, UnsafeOrBrokenPicturesLeaveThePlaceholder) {
     // Every refused body would decode: a real picture in a local file, and
     // a real picture padded past the cap (readers stop at its end).
@@ -124,6 +234,15 @@ TEST_F(RemoteImageTest, UnsafeOrBrokenPicturesLeaveThePlaceholder) {
     server.raw("/to-file", "HTTP/1.1 302 Found\r\nLocation: " + local_url.toStdString() +
                                "\r\nContent-Length: 0\r\n\r\n");
     server.raw("/status", "HTTP/1.1 500 Oops\r\nContent-Length: 3\r\n\r\nbad");
+    // Framing that could be read two ways is not read at all.
+    const std::string png = PictureServer::png(Qt::blue);
+    const std::string length = std::to_string(png.size());
+    server.raw("/two-lengths", "HTTP/1.1 200 OK\r\nContent-Length: " + length +
+                                   "\r\nContent-Length: 1\r\n\r\n" + png);
+    server.raw("/bad-chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + png);
+    server.raw("/gzip-framing", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n" + png);
+    server.raw("/folded",
+               "HTTP/1.1 200 OK\r\nContent-Length: " + length + "\r\n continued\r\n\r\n" + png);
     struct Case {
         QString address;
         bool reaches_server;
@@ -141,6 +260,10 @@ TEST_F(RemoteImageTest, UnsafeOrBrokenPicturesLeaveThePlaceholder) {
         {server.url("/svg"), true},
         {server.url("/to-file"), true},
         {server.url("/status"), true},
+        {server.url("/two-lengths"), true},
+        {server.url("/bad-chunk"), true},
+        {server.url("/gzip-framing"), true},
+        {server.url("/folded"), true},
         {server.url("/missing.png"), true},
     };
     for (const Case& c : cases) {
