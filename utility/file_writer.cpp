@@ -11,6 +11,9 @@ namespace utility {
 namespace {
 // Pieces handed to one system call; a frame is at most three.
 constexpr int k_max_parts = 8;
+// Recordings and snapshots show the user's cameras: readable by the user
+// alone, whatever the umask.
+constexpr mode_t k_file_mode = 0600;
 }  // namespace
 
 CFileWriter::~CFileWriter() {
@@ -22,9 +25,13 @@ bool CFileWriter::open(const char* path) {
     if (!path || !*path) return false;
     int fd;
     do {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, k_file_mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
+    // An existing plain file written anew is closed to others as well.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::fchmod(fd, k_file_mode);
     fd_ = fd;
     path_ = path;
     pos_ = 0;

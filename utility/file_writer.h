@@ -19,8 +19,9 @@ public:
     CFileWriter(const CFileWriter&) = delete;
     CFileWriter& operator=(const CFileWriter&) = delete;
 
-    // Creates the file, or empties an existing one, for writing. A path that
-    // is null or empty fails. An open file is closed first.
+    // Creates the file, or empties an existing one, for writing; a plain
+    // file is left readable and writable by its owner only. A path that is
+    // null or empty fails. An open file is closed first.
     bool open(const char* path);
     bool is_open() const { return fd_ >= 0; }
 

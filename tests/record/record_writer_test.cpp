@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <thread>
@@ -57,6 +58,26 @@ TEST_F(Writer, FrameTimesCountFromTheFirstFrameAndTheHeaderHoldsStartAndEnd) {
     EXPECT_EQ(u64_at(f.header, 68), 1000000u);
     EXPECT_EQ(u64_at(f.header, 76), 1003100u);
     EXPECT_EQ(u32_at(f.header, 64), 3u);
+}
+
+TEST(WriterFile, RecordingsAreTheUsersAloneWhateverTheUmask) {
+    temp_dir dir;
+    const std::string fresh = dir.file("fresh.qvv");
+    const std::string old = dir.file("old.qvv");
+    write_file(old, bytes_t(10, 1));
+    ASSERT_EQ(::chmod(old.c_str(), 0644), 0);
+    const mode_t mask = ::umask(0);
+    for (const std::string& path : {fresh, old}) {
+        local_record_r w;
+        w.x_new_instance();
+        ASSERT_EQ(w.init(record_param(path)), 0) << path;
+        EXPECT_EQ(w.uninit(), 0);
+        w.release();
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << path;
+    }
+    ::umask(mask);
 }
 
 TEST_F(Writer, KeyFramePiecesAreWrittenAsOneKeyFrameAndItsFurtherPieces) {

@@ -1,9 +1,16 @@
 #include "app/shell/traffic/QVDBManager.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
+
+#include "app/platform/plist.h"
 
 namespace qv::app {
 namespace {
@@ -37,6 +44,21 @@ int64_t toColumn(uint64_t v) {
     return static_cast<int64_t>(v);
 }
 
+// The statistics are the user's own: the file, and the journal SQLite makes
+// beside it with the file's mode.
+constexpr mode_t kFileMode = 0600;
+
+// Makes the file owner-only before SQLite opens it: created so when missing,
+// closed to others when an earlier version left it open.
+void makePrivate(const QByteArray& file) {
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::fchmod(fd, kFileMode);
+    ::close(fd);
+}
+
 constexpr const char* kCreateTable =
     "create table if not exists QVNetStatisticsInfo (id integer primary key autoincrement, "
     "Mobile_flow integer, Wifi_flow integer, Year integer, Month integer,Week integer, "
@@ -63,7 +85,16 @@ constexpr const char* kClean =
 }  // namespace
 
 QVDBManager::QVDBManager(const QString& path) : path_(path) {
-    if (openDB()) createTable();
+    if (!openDB()) return;
+    if (!intact()) {
+        // The statistics are lost either way; keeping the damaged file
+        // aside lets someone look at it, and a new file counts on.
+        sqlite3_close(db_);
+        db_ = nullptr;
+        keptAside_ = plat::keep_aside(path_);
+        if (keptAside_.isEmpty() || !openDB()) return;
+    }
+    createTable();
 }
 
 QVDBManager::~QVDBManager() {
@@ -71,7 +102,8 @@ QVDBManager::~QVDBManager() {
 }
 
 bool QVDBManager::openDB() {
-    const QByteArray file = path_.toUtf8();
+    const QByteArray file = QFile::encodeName(path_);
+    makePrivate(file);
     if (sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) != SQLITE_OK) {
         // A failed open still hands back a connection that must be closed.
@@ -79,7 +111,21 @@ bool QVDBManager::openDB() {
         db_ = nullptr;
         return false;
     }
+    sqlite3_busy_timeout(db_, static_cast<int>(kBusyTimeout.count()));
     return true;
+}
+
+bool QVDBManager::intact() {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "pragma integrity_check", -1, &raw, nullptr);
+    Statement s(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s.get());
+    if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+        return text != nullptr && std::string_view(text) == "ok";
+    }
+    const int primary = rc & 0xff;
+    return primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB;
 }
 
 bool QVDBManager::createTable() {

@@ -1,7 +1,11 @@
 #pragma once
 // The traffic database: one SQLite file with one row per day. Every value
-// reaches SQL as a bound parameter, never as statement text.
+// reaches SQL as a bound parameter, never as statement text. The file is the
+// user's alone (0600); one that fails its integrity check at open is kept
+// aside and a new one started; a writer finding the file locked by another
+// (a second instance of the application) waits for it a while.
 #include <QString>
+#include <chrono>
 #include <cstdint>
 
 #include "app/shell/traffic/QVNetStatisticsInfo.h"
@@ -15,6 +19,10 @@ class QVDBManager {
 public:
     static constexpr const char* kTableName = "QVNetStatisticsInfo";
     static constexpr const char* kFileName = "QVdatabase.rdb";
+    // How long a statement waits for another connection's write to end: a
+    // day row is written in milliseconds, and the samples run on the UI
+    // thread, which must not stall for long.
+    static constexpr std::chrono::milliseconds kBusyTimeout{2000};
 
     // The application's shared manager, on the database in the Documents
     // folder (created with the table when missing).
@@ -29,6 +37,9 @@ public:
 
     bool isOpen() const { return db_ != nullptr; }
     const QString& databasePath() const { return path_; }
+    // Where a damaged database was moved when this manager opened; "" when
+    // it opened whole.
+    const QString& keptAside() const { return keptAside_; }
 
     // Runs a statement that takes no values; false on failure.
     bool excuteSQLWithString(const char* sql);
@@ -46,10 +57,15 @@ public:
 
 private:
     bool openDB();
+    // False when the open database is damaged (not a database, or failing
+    // its integrity check); a database busy or unreadable for another
+    // reason is not judged.
+    bool intact();
     bool createTable();
     uint64_t sum(const char* sql, int a, int b, int c, int count);
 
     QString path_;
+    QString keptAside_;
     sqlite3* db_ = nullptr;
 };
 

@@ -22,11 +22,11 @@ void QVNetStatistics::initNetStatistics() {
         last.weekday == day_.weekday) {
         myCurDayFlow3G_ = static_cast<uint64_t>(last.mobile_flow) + cellDelta;
         myCurDayFlowWifi_ = static_cast<uint64_t>(last.wifi_flow) + wifiDelta;
-        db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_);
+        checkWrite(db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_));
     } else {
         myCurDayFlow3G_ = 0;
         myCurDayFlowWifi_ = 0;
-        db_.insertNetStatisticsInfo(0, 0, day_);
+        checkWrite(db_.insertNetStatisticsInfo(0, 0, day_));
     }
     recomputeSums();
 }
@@ -37,10 +37,10 @@ void QVNetStatistics::QVnetStatisticsTimeInterval5s() {
 
     const QVTrafficDay now = trafficDayOf(today_());
     if (now == day_) {
-        db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_);
+        checkWrite(db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_));
     } else {
         day_ = now;
-        db_.insertNetStatisticsInfo(0, 0, day_);
+        checkWrite(db_.insertNetStatisticsInfo(0, 0, day_));
         myCurDayFlow3G_ = 0;
         myCurDayFlowWifi_ = 0;
     }
@@ -51,6 +51,12 @@ void QVNetStatistics::CleanNetStatisticsInfo() {
     myCurDayFlow3G_ = 0;
     myCurDayFlowWifi_ = 0;
     db_.CleanNetStatisticsInfo(day_.year, day_.month);
+}
+
+void QVNetStatistics::checkWrite(bool written) {
+    if (written) return;
+    ++writeFailures_;
+    if (writeFailed_) writeFailed_();
 }
 
 void QVNetStatistics::recomputeSums() {

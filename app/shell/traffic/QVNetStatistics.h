@@ -31,6 +31,11 @@ public:
     // Today's counts and every row of the stored month become 0.
     void CleanNetStatisticsInfo();
 
+    // Told (on the thread that samples) each time today's row could not be
+    // written: the counts in memory go on, the stored ones stand still.
+    void setWriteFailed(std::function<void()> report) { writeFailed_ = std::move(report); }
+    int writeFailures() const { return writeFailures_; }
+
     uint64_t GetmyCurDayFlow3G() const { return myCurDayFlow3G_; }
     uint64_t GetmyCurDayFlowWifi() const { return myCurDayFlowWifi_; }
     uint64_t GetmyweekNetFlow3G() const { return myweekNetFlow3G_; }
@@ -41,6 +46,7 @@ public:
 
 private:
     void recomputeSums();
+    void checkWrite(bool written);
 
     QVDBManager& db_;
     Reading cellular_;
@@ -56,6 +62,8 @@ private:
     uint64_t myweekNetFlow3G_ = 0;
     uint64_t myweekNetFlowWifi_ = 0;
     QVTrafficDay day_;
+    std::function<void()> writeFailed_;
+    int writeFailures_ = 0;
 };
 
 }  // namespace qv::app

@@ -1,7 +1,10 @@
 #include "app/shell/traffic/QVTrafficService.h"
 
+#include <utility>
+
 #include "app/platform/app_paths.h"
 #include "app/platform/ui_thread.h"
+#include "app/shell/session/shell_session.h"
 
 namespace qv::app {
 namespace {
@@ -27,6 +30,12 @@ QVTrafficService& QVTrafficService::shared() {
     static QVTrafficService& service = []() -> QVTrafficService& {
         static QVTrafficService s(QVDBManager::shareDBManager(), cellularReading, wifiReading,
                                   [] { return QDate::currentDate(); });
+        // A database that cannot be written is said once a run; the counts
+        // on the screen go on.
+        s.statistics().setWriteFailed([said = false]() mutable {
+            if (std::exchange(said, true)) return;
+            showPostAlertMessage("流量统计无法保存");
+        });
         // As at launch: the base readings, then today's row.
         s.rebase();
         s.initNetStatistics();

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 #include "app/shell/traffic/QVDBManager.h"
 #include "app/shell/traffic/QVNetStatistics.h"
@@ -250,6 +254,163 @@ TEST(TrafficDatabase, AnUnopenableFileFailsQuietly) {
     EXPECT_FALSE(db.insertNetStatisticsInfo(1, 2, {2026, 1, 1, 5}));
     EXPECT_EQ(db.lastNetStatistics().net_id, 0);
     EXPECT_EQ(db.SumFlowOf3Gmonth(2026, 1), 0u);
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+int64_t rowCount(const QString& path) {
+    sqlite3* db = nullptr;
+    int64_t n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "select count(*) from QVNetStatisticsInfo", -1, &s, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// Another connection to the same file holding its write lock, as a second
+// instance of the application writing its own sample.
+class WriteLock {
+public:
+    explicit WriteLock(const QString& path) {
+        sqlite3_open(QFile::encodeName(path).constData(), &db_);
+        locked_ = sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLock() {
+        release();
+        sqlite3_close(db_);
+    }
+    bool locked() const { return locked_; }
+    void release() {
+        if (locked_) sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr);
+        locked_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+TEST(TrafficDatabase, TheFileIsTheUsersAlone) {
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath("fresh.rdb");
+    const QString old = dir.filePath("old.rdb");
+    { QVDBManager made(old); }
+    ASSERT_TRUE(QFile::setPermissions(old, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const mode_t mask = ::umask(0);
+    for (const QString& path : {fresh, old}) {
+        QVDBManager db(path);
+        EXPECT_TRUE(db.insertNetStatisticsInfo(1, 2, {2026, 1, 1, 5}));
+        EXPECT_EQ(modeOf(path), 0600) << path.toStdString();
+    }
+    ::umask(mask);
+}
+
+TEST(TrafficDatabase, ADamagedFileIsKeptAsideAndCountingStartsAnew) {
+    QTemporaryDir dir;
+    // A database of a few pages whose table page was overwritten, and a file
+    // that never was a database.
+    const QString overwritten = dir.filePath("overwritten.rdb");
+    {
+        QVDBManager db(overwritten);
+        for (int day = 1; day <= 200; ++day)
+            db.insertNetStatisticsInfo(day, day, trafficDayOf(QDate(2025, 1, 1).addDays(day)));
+    }
+    {
+        QFile f(overwritten);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 3 * 4096);
+        f.seek(4096);
+        f.write(QByteArray(4096, '\xA5'));
+    }
+    const QString text = dir.filePath("text.rdb");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5000, 'x'));
+    }
+    for (const QString& path : {overwritten, text}) {
+        QFile before(path);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray damaged = before.readAll();
+        before.close();
+
+        QVDBManager db(path);
+        ASSERT_TRUE(db.isOpen()) << path.toStdString();
+        ASSERT_FALSE(db.keptAside().isEmpty()) << path.toStdString();
+        QFile kept(db.keptAside());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), damaged);
+        EXPECT_TRUE(db.insertNetStatisticsInfo(5, 6, {2026, 1, 1, 5}));
+        EXPECT_EQ(db.lastNetStatistics().mobile_flow, 5);
+    }
+    // A whole database is left where it is.
+    QVDBManager again(text);
+    EXPECT_TRUE(again.keptAside().isEmpty());
+    EXPECT_EQ(again.lastNetStatistics().wifi_flow, 6);
+}
+
+TEST(TrafficDatabase, AWriterWaitsForAnotherConnectionsWrite) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QVDBManager::kFileName);
+    QVDBManager db(path);
+    WriteLock other(path);
+    ASSERT_TRUE(other.locked());
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        other.release();
+    });
+    EXPECT_TRUE(db.insertNetStatisticsInfo(1, 2, {2026, 1, 1, 5}));
+    releaser.join();
+    EXPECT_EQ(rowCount(path), 1);
+}
+
+TEST(TrafficDatabase, TwoWritersLoseNoWriteWithoutSayingSo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QVDBManager::kFileName);
+    constexpr int kWrites = 150;
+    std::atomic<int> written{0};
+    auto writer = [&](int first) {
+        QVDBManager db(path);
+        for (int i = 0; i < kWrites; ++i)
+            if (db.insertNetStatisticsInfo(first + i, 0, {2026, 1, 1, 5})) ++written;
+    };
+    { QVDBManager create(path); }
+    std::thread a(writer, 0), b(writer, 100000);
+    a.join();
+    b.join();
+    // Every write that said it was done is there; one that could not get
+    // through within the busy wait said so.
+    EXPECT_EQ(rowCount(path), written.load());
+    EXPECT_GT(written.load(), 0);
+
+    // A write that cannot get through is reported, not dropped silently.
+    TrafficBench bench;
+    int reported = 0;
+    bench.stats.setWriteFailed([&] { ++reported; });
+    bench.stats.initNetStatistics();
+    WriteLock held(bench.db.databasePath());
+    ASSERT_TRUE(held.locked());
+    bench.wifi = 100;
+    bench.stats.QVnetStatisticsTimeInterval5s();  // waits out the busy time, then fails
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(bench.stats.writeFailures(), 1);
+    held.release();
+    bench.wifi = 200;
+    bench.stats.QVnetStatisticsTimeInterval5s();
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(bench.db.lastNetStatistics().wifi_flow, 200);
 }
 
 }  // namespace
