@@ -87,18 +87,20 @@ QVPlayerViewController::QVPlayerViewController(player_environment env, QWidget* 
         column->insertWidget(column->count() - 1, btn_shop_round_);  // above the stretch
     shop_round_ = new QVShopRoundCapture(this, btn_shop_round_,
                                          [engine = engine_] { return engine->node(); });
+    // The display thread calls these; the destructor clears them before the
+    // capture (a child widget) goes.
     engine_->set_picture_tap(
-        [capture = QPointer<QVShopRoundCapture>(shop_round_)] {
-            return capture && capture->capturing();
-        },
+        [capture = shop_round_] { return capture->capturing(); },
         [capture = shop_round_](const QImage& image) { capture->setShopRoundImageBy(image); });
     setNavigationBarHidden(true);
 }
 
 QVPlayerViewController::~QVPlayerViewController() {
     // The engine may outlive the screen on its background threads: from now
-    // on nothing it does reaches these widgets.
+    // on nothing it does reaches these widgets (clearing the tap waits for a
+    // capture the display thread is making).
     presenter_->detach();
+    engine_->set_picture_tap({}, {});
     engine_->go_back();
 }
 

@@ -1,47 +1,24 @@
 // The connect attempt, its failure handling and the settings that follow a
-// started stream.
+// started stream; all of it runs on the control queue.
 
 #include <QByteArray>
 
+#include "app/live/player/node_text.h"
 #include "app/live/player/player_engine.h"
 #include "app/live/player/player_rights.h"
 
 namespace qv::player {
 
-bool player_engine::judge_says_go(const std::shared_ptr<QVThreadJudge>& judge) {
-    std::lock_guard lock(video_lock_);
-    return judge->GetValueOfBool();
+void player_engine::connect_now(int channel) {
+    if (left()) return;
+    channel_id_ = channel;
+    show_title();
+    attempt(channel);
 }
 
-// A cancelled attempt ends without leaving anything open: the close that
-// cancelled it may already have run, so it closes its own stream and logs
-// out its own session when they are still held.
-void player_engine::abandon_attempt(sdk_device_handle session, sdk_stream_handle video) {
-    if (video) {
-        sdk_stream_handle expected = video;
-        if (video_h_.compare_exchange_strong(expected, nullptr)) {
-            sdk_video_stop(video);
-            sdk_video_close(video);
-        }
-    }
-    bool held = false;
-    {
-        std::lock_guard lock(video_lock_);
-        for (auto it = myLoginExIDArray_.begin(); it != myLoginExIDArray_.end(); ++it)
-            if ((*it)->GetLoginExID() == session) {
-                myLoginExIDArray_.erase(it);
-                held = true;
-                break;
-            }
-    }
-    if (held) {
-        sdk_device_handle expected = session;
-        my_id_.compare_exchange_strong(expected, nullptr);
-        sdk_device_logout(session);
-    }
-}
-
-void player_engine::connect_attempt(std::shared_ptr<QVThreadJudge> judge, int channel) {
+// A step that finds the player left stops there: what it already holds is
+// the engine's, and the close queued with the leave lets it go.
+void player_engine::attempt(int channel) {
     lan_device_entry lan;
     {
         std::lock_guard lock(lan_mutex_);
@@ -49,6 +26,12 @@ void player_engine::connect_attempt(std::shared_ptr<QVThreadJudge> judge, int ch
     }
     sdk_node_handle node = node_;
     if (!node && lan.empty()) return;
+    {
+        QString name = node ? node_name(node) : lan.name;
+        if (node && name.isEmpty()) name = QStringLiteral("NULL");
+        std::lock_guard lock(lan_mutex_);
+        device_name_ = name;
+    }
     presenter_->set_progress("40%");
     presenter_->set_button_enabled(player_button::back, true);
 
@@ -64,18 +47,18 @@ void player_engine::connect_attempt(std::shared_ptr<QVThreadJudge> judge, int ch
         rc = sdk_device_login_node(node, &k_node_connect_param, &session);
     }
     if (rc != SDK_OK || !session) {
-        if (judge_says_go(judge)) connection_failed();
+        connection_failed();
         return;
     }
+    auto holder = std::make_unique<QVLoginExID>();
+    holder->SetLoginExID(session);
+    sessions_.push_back(std::move(holder));
+    my_id_ = session;
     {
         std::lock_guard lock(video_lock_);
         if (!decoder_) sdk_video_decoder_open(k_video_codec, &decoder_);
-        auto holder = std::make_unique<QVLoginExID>();
-        holder->SetLoginExID(session);
-        myLoginExIDArray_.push_back(std::move(holder));
     }
-    my_id_ = session;
-    if (!judge_says_go(judge)) return abandon_attempt(session, nullptr);
+    if (left()) return;
 
     presenter_->set_progress("50%");
     _OPEN_VIDEO_PARAM param{};
@@ -92,33 +75,29 @@ void player_engine::connect_attempt(std::shared_ptr<QVThreadJudge> judge, int ch
         return;
     }
     video_h_ = video;
-    presenter_->set_progress("60%");
-    {
-        std::lock_guard lock(video_lock_);
-        if (!ring_)
-            ring_ = std::make_unique<player_ring>(k_video_ring_slots, k_video_ring_slot_bytes);
-    }
+    presenter_->set_progress("60%");  // the ring was made with the engine
     presenter_->set_progress("70%");
-    if (sdk_video_start(video, &video_res_) != SDK_OK) {
-        if (judge_says_go(judge)) connection_failed();
+    _OPEN_VIDEO_RES res{};
+    if (sdk_video_start(video, &res) != SDK_OK) {
+        connection_failed();
         return;
     }
     {
-        // Checked under the display thread's lock: a close that cancels the
-        // attempt from now on waits for this start and then stops the thread.
-        std::lock_guard lock(display_mutex_);
-        if (!judge_says_go(judge)) {
-            abandon_attempt(session, video);
-            return;
-        }
-        if (display_.joinable()) display_.join();  // a previous connection's, already stopped
-        is_running_ = true;
-        display_ = std::thread([this] { display_loop(); });
+        std::lock_guard lock(info_mutex_);
+        video_res_ = res;
     }
+    if (left()) return;
+    start_display_thread();
     presenter_->hide_cover();
     if (!played_from_lan()) presenter_->set_controls_enabled(false);
     presenter_->start_ptz_prompt();
     after_stream_started();
+}
+
+void player_engine::start_display_thread() {
+    if (display_.joinable()) return;
+    is_running_ = true;
+    display_ = std::thread([this] { display_loop(); });
 }
 
 void player_engine::stop_display_thread() {
@@ -128,8 +107,7 @@ void player_engine::stop_display_thread() {
         frame_pending_ = true;
     }
     frame_cv_.notify_all();
-    std::lock_guard lock(display_mutex_);
-    if (display_.joinable() && display_.get_id() != std::this_thread::get_id()) display_.join();
+    if (display_.joinable()) display_.join();
 }
 
 void player_engine::after_stream_started() {
@@ -147,13 +125,19 @@ void player_engine::after_stream_started() {
 // starting, a lost packet) does not disable sound, talk and recording for the
 // rest of the player's life.
 bool player_engine::read_device_info() {
-    std::lock_guard info_lock(info_mutex_);
-    for (int i = 0; i < k_device_info_channels; ++i)
-        if (dev_info_.channels[i]) {
-            sdk_free(dev_info_.channels[i]);
-            dev_info_.channels[i] = nullptr;
-        }
-    if (sdk_device_get_info(my_id_, &dev_info_) != SDK_OK) {
+    // Asked without the lock: a recording start on the UI thread takes it.
+    _DEVICE_INFO fresh{};
+    const bool ok = sdk_device_get_info(my_id_, &fresh) == SDK_OK;
+    if (!ok)
+        for (int i = 0; i < k_device_info_channels; ++i)  // packed: by index, not reference
+            if (fresh.channels[i]) sdk_free(fresh.channels[i]);
+    {
+        std::lock_guard info_lock(info_mutex_);
+        for (int i = 0; i < k_device_info_channels; ++i)
+            if (dev_info_.channels[i]) sdk_free(dev_info_.channels[i]);
+        dev_info_ = ok ? fresh : _DEVICE_INFO{};
+    }
+    if (!ok) {
         dev_info_valid_ = false;
         presenter_->set_button_enabled(player_button::listen, false);
         presenter_->set_button_enabled(player_button::speak, false);

@@ -47,12 +47,13 @@ void player_engine::arm_or_disarm() {
 }
 
 void player_engine::switch_stream_pressed() {
+    if (left()) return;
     if (recording_) stop_recording();
     presenter_->set_progress("10%");
     presenter_->set_button_enabled(player_button::back, false);
     presenter_->show_cover();
     code_stream_ = code_stream_ == 2 ? 1 : 2;
-    in_background([](player_engine* e) { e->refresh(); });
+    refresh();
 }
 
 void player_engine::snapshot_pressed() {
@@ -74,34 +75,30 @@ void player_engine::record_pressed() {
     presenter_->start_record_prompt();
 }
 
-QString player_engine::device_name() const {
-    if (node_) {
-        const QString name = node_name(node_);
-        return name.isEmpty() ? QStringLiteral("NULL") : name;
-    }
-    std::lock_guard lock(lan_mutex_);
-    return lan_entry_.name;
-}
-
 bool player_engine::start_recording() {
+    QString name;
+    {
+        std::lock_guard lock(lan_mutex_);
+        name = device_name_;
+    }
     const QString file =
-        record_file_name(env_.local_video_dir(), QDateTime::currentDateTime(), device_name());
+        record_file_name(env_.local_video_dir(), QDateTime::currentDateTime(), name);
     const QByteArray utf8 = file.toUtf8();
     qDebug("file_name=%s\n", utf8.constData());
     _LOCAL_RECORD_PARAM param{};
     if (utf8.size() >= static_cast<qsizetype>(sizeof param.file_name)) return false;
     std::memcpy(param.file_name, utf8.constData(), utf8.size());
-    param.video_fmt = video_res_.encoding;
-    param.video_fps = video_res_.fps;
-    param.video_width = video_res_.width;
-    param.video_height = video_res_.height;
-    if (listening_) {
-        param.audio_fmt = audio_res_.type;
-        param.audio_channel = audio_res_.audio_channels;
-        param.audio_sample = audio_res_.sample;
-    }
     {
         std::lock_guard lock(info_mutex_);
+        param.video_fmt = video_res_.encoding;
+        param.video_fps = video_res_.fps;
+        param.video_width = video_res_.width;
+        param.video_height = video_res_.height;
+        if (listening_) {
+            param.audio_fmt = audio_res_.type;
+            param.audio_channel = audio_res_.audio_channels;
+            param.audio_sample = audio_res_.sample;
+        }
         std::strncpy(param.device_sn, dev_info_.sn,
                      std::min(sizeof param.device_sn - 1, sizeof dev_info_.sn));
         std::strncpy(param.device_name, dev_info_.name, sizeof param.device_name - 1);
@@ -114,8 +111,11 @@ bool player_engine::start_recording() {
         record_h_ = recorder;
     }
     recorded_seconds_ = 0;
-    // The file should start at a key frame.
-    if (sdk_stream_handle video = video_h_) sdk_video_request_iframe(video);
+    // The file should start at a key frame; the camera answers the request,
+    // so it goes on the queue, where the stream cannot close meanwhile.
+    post(op_kind::opens, [this] {
+        if (sdk_stream_handle video = video_h_) sdk_video_request_iframe(video);
+    });
     return true;
 }
 
@@ -131,14 +131,16 @@ void player_engine::stop_recording() {
 }
 
 void player_engine::show_connect_type() {
-    QString name = node_ ? node_connect_name(node_) : QString();
-    if (name.isEmpty()) {
-        std::lock_guard lock(lan_mutex_);
-        name = lan_entry_.name;
-    }
-    unsigned path = 0;
-    if (sdk_device_get_connect_type(my_id_, &path) == SDK_OK)
-        presenter_->set_title(connect_type_title(name, path));
+    in_background([](player_engine* e) {
+        QString name = e->node_ ? node_connect_name(e->node_) : QString();
+        if (name.isEmpty()) {
+            std::lock_guard lock(e->lan_mutex_);
+            name = e->lan_entry_.name;
+        }
+        unsigned path = 0;
+        if (sdk_device_get_connect_type(e->my_id_, &path) == SDK_OK)
+            e->presenter_->set_title(connect_type_title(name, path));
+    });
 }
 
 }  // namespace qv::player

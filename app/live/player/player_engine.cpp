@@ -1,5 +1,7 @@
 #include "app/live/player/player_engine.h"
 
+#include <future>
+
 #include "app/live/player/QVAudioPlayer.h"
 #include "app/live/player/QVAudioRecorder.h"
 #include "app/live/player/control_texts.h"
@@ -17,16 +19,55 @@ player_engine::player_engine(std::shared_ptr<player_presenter> presenter, player
     : presenter_(std::move(presenter)), env_(std::move(env)) {}
 
 player_engine::~player_engine() {
-    // The last reference goes with the last background thread; close() has
-    // normally run. Whatever is still held is let go here.
-    is_running_ = false;
-    frame_cv_.notify_all();
-    if (display_.joinable()) display_.join();
-    if (decoder_) sdk_video_decoder_close(decoder_);
+    // No op is queued or running (each holds a reference): whatever a close
+    // has not let go yet is let go here.
+    close_now();
     if (listen_codec_) sdk_audio_codec_close(listen_codec_);
     if (talk_codec_) sdk_audio_codec_close(talk_codec_);
     for (int i = 0; i < k_device_info_channels; ++i)
         if (dev_info_.channels[i]) sdk_free(dev_info_.channels[i]);
+}
+
+bool player_engine::post(op_kind kind, std::function<void()> op) {
+    std::lock_guard lock(state_lock_);
+    if (kind == op_kind::opens && left_) return false;
+    ops_.push_back(std::move(op));
+    if (!ops_running_) {
+        ops_running_ = true;
+        qv::plat::run_in_background([self = shared_from_this()] { self->run_ops(); });
+    }
+    return true;
+}
+
+bool player_engine::leave() {
+    {
+        std::lock_guard lock(state_lock_);
+        if (left_) return false;
+        left_ = true;
+    }
+    post(op_kind::closes, [this] { close_now(); });
+    return true;
+}
+
+bool player_engine::left() const {
+    std::lock_guard lock(state_lock_);
+    return left_;
+}
+
+void player_engine::run_ops() {
+    for (;;) {
+        std::function<void()> op;
+        {
+            std::lock_guard lock(state_lock_);
+            if (ops_.empty()) {
+                ops_running_ = false;
+                return;
+            }
+            op = std::move(ops_.front());
+            ops_.pop_front();
+        }
+        op();
+    }
 }
 
 void player_engine::in_background(std::function<void(player_engine*)> fn) {
@@ -44,6 +85,18 @@ void player_engine::set_lan_entry(const lan_device_entry& entry,
 void player_engine::set_lan_entry_list(std::vector<lan_device_entry> all) {
     std::lock_guard lock(lan_mutex_);
     lan_list_ = std::move(all);
+}
+
+bool player_engine::played_from_lan() const {
+    std::lock_guard lock(lan_mutex_);
+    return !lan_entry_.empty();
+}
+
+void player_engine::set_picture_tap(std::function<bool()> wants,
+                                    std::function<void(const QImage&)> take) {
+    std::lock_guard lock(tap_lock_);
+    tap_wants_ = std::move(wants);
+    tap_take_ = std::move(take);
 }
 
 void player_engine::check_network_status() {
@@ -77,28 +130,29 @@ void player_engine::show_title() {
 }
 
 void player_engine::connect(int channel) {
-    if (left_) return;
-    channel_id_ = channel;
-    show_title();
-    auto judge = std::make_shared<QVThreadJudge>();
-    judge->SetValueOfBool(true);
-    {
-        std::lock_guard lock(video_lock_);
-        myThreadArray_.push_back(judge);
-    }
-    in_background([judge, channel](player_engine* e) { e->connect_attempt(judge, channel); });
+    post(op_kind::opens, [this, channel] { connect_now(channel); });
 }
 
 void player_engine::refresh() {
-    close();
-    connect(channel_id_);
+    post(op_kind::opens, [this] {
+        close_now();
+        connect_now(channel_id_);
+    });
 }
 
 void player_engine::close() {
+    std::promise<void> done;
+    post(op_kind::closes, [this, &done] {
+        close_now();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+void player_engine::close_now() {
     is_running_ = false;
     presenter_->stop_speak_prompt();
     presenter_->stop_ptz_prompt();
-    cancel_attempts();
     if (recording_) stop_recording();
     if (sdk_stream_handle v = video_h_.exchange(nullptr)) {
         sdk_video_stop(v);
@@ -107,88 +161,77 @@ void player_engine::close() {
     stop_display_thread();
     {
         std::lock_guard lock(video_lock_);
-        if (ring_) ring_->reset();
+        ring_.reset();
         if (decoder_) {
             sdk_video_decoder_close(decoder_);
             decoder_ = nullptr;
         }
     }
-    if (sdk_stream_handle a = audio_h_.exchange(nullptr)) {
-        sdk_audio_stop(a);
-        sdk_audio_close(a);
+    // The microphone first: no buffer reaches the talk stream once it stops.
+    if (recorder_) {
+        recorder_->stop();
+        recorder_.reset();
     }
-    {
-        std::lock_guard lock(talk_lock_);
-        if (recorder_) {
-            recorder_->stop();
-            recorder_.reset();
-        }
-        if (sdk_stream_handle t = talk_h_.exchange(nullptr)) sdk_talk_close(t);
-        talk_ = talk_state::idle;
-    }
-    if (listening_.exchange(false)) {
-        std::shared_ptr<QVAudioPlayer> player;
-        {
-            std::lock_guard lock(audio_lock_);
-            player = std::move(audio_player_);
-        }
-        if (player) {
-            player->stop();
-            player->resetAudioData();
-        }
+    if (sdk_stream_handle t = talk_h_.exchange(nullptr)) sdk_talk_close(t);
+    talk_ = talk_state::idle;
+    listen_before_talk_ = false;
+    const bool was_listening = audio_h_ != nullptr || listening_;
+    stop_listening();
+    if (was_listening)
         presenter_->set_button_image(player_button::listen, "play page_button_listen_nor.png");
-    }
     presenter_->reset_zoom();
-    std::vector<std::unique_ptr<QVLoginExID>> sessions;
-    {
-        std::lock_guard lock(video_lock_);
-        sessions.swap(myLoginExIDArray_);
-    }
-    for (const auto& s : sessions)
+    for (const auto& s : sessions_)
         if (s->GetLoginExID()) sdk_device_logout(s->GetLoginExID());
+    sessions_.clear();
     my_id_ = nullptr;
 }
 
-void player_engine::cancel_attempts() {
-    std::lock_guard lock(video_lock_);
-    for (auto& j : myThreadArray_) j->SetValueOfBool(false);
-    myThreadArray_.clear();
+// The sound output stops before its stream closes: no decoded sound is
+// queued for a player that is gone.
+void player_engine::stop_listening() {
+    std::shared_ptr<QVAudioPlayer> player;
+    {
+        std::lock_guard lock(audio_lock_);
+        player = std::move(audio_player_);
+    }
+    if (player) {
+        player->stop();
+        player->resetAudioData();
+    }
+    if (audio_h_) {
+        sdk_audio_stop(audio_h_);
+        sdk_audio_close(audio_h_);
+        audio_h_ = nullptr;
+    }
+    listening_ = false;
 }
 
-// Leaving cancels the running attempts at once, before the close on its
-// background thread: an attempt whose login returns meanwhile starts nothing.
+// Leaving cancels every later connect at once; the close runs on the queue
+// after whatever was queued before, so it also closes what an attempt in
+// progress opens.
 void player_engine::go_back() {
-    if (left_.exchange(true)) return;
-    cancel_attempts();
+    if (!leave()) return;
     if (recording_) stop_recording();
     presenter_->set_button_image(player_button::listen, "play page_button_listen_nor.png");
     presenter_->leave(true);
-    in_background([](player_engine* e) { e->close(); });
 }
 
 void player_engine::stop_for_background() {
-    if (left_.exchange(true)) return;
-    cancel_attempts();
-    in_background([](player_engine* e) { e->close(); });
+    if (!leave()) return;
     presenter_->leave(false);
 }
 
 void player_engine::network_alert_answered(int index) {
-    if (index == 0) {
-        in_background([](player_engine* e) { e->refresh(); });
-        return;
-    }
-    if (left_.exchange(true)) return;
-    cancel_attempts();
+    if (index == 0) return refresh();
+    if (!leave()) return;
     presenter_->leave(true);
-    in_background([](player_engine* e) { e->close(); });
 }
 
 void player_engine::connection_failed() {
-    if (left_) return;
+    if (left()) return;
     if (reconnect_.exchange(false)) {
         // The first failure is retried once, silently.
-        in_background([](player_engine* e) { e->refresh(); });
+        refresh();
         return;
     }
     presenter_->hide_cover();

@@ -1,31 +1,48 @@
 #pragma once
 // The live player's engine: one camera (a tree node or a local-network
-// entry) and one channel. It logs in to the device on a background thread,
-// opens the live video with a frame function that fills a ring, decodes the
-// ring on a display thread of its own and has its screen draw each picture,
-// runs the controls (listening, talk, pan-tilt-zoom, arming, stream switch,
-// snapshot, local recording, swiping) and closes every stream and device
-// session when the player is left or the application goes to the background.
+// entry) and one channel. It logs in to the device, opens the live video with
+// a frame function that fills a ring, decodes the ring on a display thread of
+// its own and has its screen draw each picture, runs the controls
+// (listening, talk, pan-tilt-zoom, arming, stream switch, snapshot, local
+// recording, swiping) and closes every stream and device session when the
+// player is left or the application goes to the background.
 //
-//   UI thread        connect thread          SDK thread        display thread
-//   connect() ---->  login, decoder,
-//                    video open/start  ----> frame_fn: ring --> dequeue, decode,
-//                    display thread start                       draw (video lock)
-//   close() ------>  judges NO, streams closed, display joined, sessions out
+//   UI thread           control queue                display thread     SDK threads
+//   connect, refresh,   (one op at a time, in
+//   swipe, switch,  --> order, on a background
+//   alert answer,       thread): connect attempt
+//   listen, talk,       (login, decoder, video
+//   go_back,            open/start, display start),
+//   background          close, listen on/off, talk   ring -> decode ->  frame_fn -> ring,
+//                       open/stop, key-frame request draw (video_lock_) sound, recording
+//   arming, ptz,    --> a background thread each; they only read the session handle
+//   connection type
 //
-// Every blocking SDK call runs off the UI thread. A connect attempt owns a
-// judge; close() turns every judge NO and an attempt that reads NO after a
-// step undoes what it made itself and ends. The screen is reached only
-// through player_presenter, which posts to the UI thread.
+// Every piece of connection state (session, streams, decoder, display
+// thread, device information, listening, talk) belongs to the control queue:
+// only its ops change it, so a close never overlaps a connect, a listen or a
+// talk. Leaving is one decision, taken under state_lock_ together with the
+// queueing: once left_ is set no op that opens anything is queued any more,
+// and the close queued with it runs after every op queued before. The UI
+// thread only queues, posts and reads flags; it never waits for an op.
 //
-// The engine is shared: each background thread holds a reference, so it
-// outlives the screen until its last thread has ended.
+// The engine is shared: every queued op and every background thread holds a
+// reference, so its last release comes after its last op. Whatever it still
+// holds then (an engine released without a close) is stopped, closed and
+// logged out by its destructor.
+//
+// Lock order: state_lock_ is never held while calling out. video_lock_ ->
+// the ring's own lock, and video_lock_ -> the presenter's drawing; tap_lock_
+// -> the capture's own lock. info_mutex_, audio_lock_, record_lock_,
+// lan_mutex_ and frame_mutex_ are taken alone.
 
 #include <QDateTime>
 #include <QImage>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,7 +50,6 @@
 #include <vector>
 
 #include "app/live/common/QVLoginExID.h"
-#include "app/live/common/QVThreadJudge.h"
 #include "app/live/player/lan_device_entry.h"
 #include "app/live/player/player_environment.h"
 #include "app/live/player/player_presenter.h"
@@ -51,8 +67,15 @@ class QVAudioRecorder;
 inline constexpr int k_video_ring_slots = 120;
 inline constexpr int k_video_ring_slot_bytes = 2048;
 // The display thread sleeps on an empty ring until a frame arrives or this
-// long has passed (a safety net only: every enqueue and every stop wakes it).
+// long has passed (every enqueue and every stop wakes it; the time-out lets
+// it notice a stalled stream).
 inline constexpr std::chrono::milliseconds k_display_idle_wait{200};
+// No picture for this long while the stream is open: the cover with its
+// turning image comes back, so the user sees the stream is being recovered
+// rather than a frozen picture. A camera sends several pictures a second and
+// a key frame every few seconds even at its lowest rate, so a gap this long
+// is a lost stream, not a slow one.
+inline constexpr std::chrono::milliseconds k_stall_cover_after{3000};
 // The device login for a tree node: login type 0, connect policy 4, all
 // three paths (direct, NAT traversal, relay).
 inline constexpr _DEVICE_CONNECT_PARAM k_node_connect_param{0, 4, 7};
@@ -84,7 +107,7 @@ public:
     // Every entry of the local-network list, for swiping.
     void set_lan_entry_list(std::vector<lan_device_entry> all);
 
-    bool played_from_lan() const { return !lan_entry_.empty(); }
+    bool played_from_lan() const;
     int channel() const { return channel_id_; }
     int code_stream() const { return code_stream_; }
     sdk_node_handle node() const { return node_; }
@@ -92,12 +115,14 @@ public:
     // Picks the stream from the network (the Wi-Fi main stream, else the sub
     // stream) and tells the screen whether to show the cellular label.
     void check_network_status();
-    // Starts a connect attempt for channel (the player's own node or entry).
+    // Queues a connect attempt for channel (the player's own node or entry).
     void connect(int channel);
-    // Closes and connects again to the current channel.
+    // Queues a close and a new connect attempt to the current channel.
     void refresh();
     // Closes every stream, the recording, the decoder and the device
-    // sessions; the player can connect again afterwards.
+    // sessions on the control queue and returns when that is done; the
+    // player can connect again afterwards. It waits for the queue, so it is
+    // for background threads and tests, never for the UI thread or an op.
     void close();
     // The back button: stops a recording, leaves and closes for good.
     void go_back();
@@ -107,7 +132,8 @@ public:
     // The network alert's answer: 0 reconnect, anything else leave.
     void network_alert_answered(int index);
 
-    // Controls (UI thread; the blocking work goes to a background thread).
+    // Controls (UI thread; the blocking work goes to the control queue or a
+    // background thread).
     void listen_pressed();
     void speak_pressed();
     void speak_released();
@@ -115,16 +141,14 @@ public:
     void switch_stream_pressed();
     void snapshot_pressed();
     // The shop-patrol capture: while wants() holds, the display thread hands
-    // each decoded picture to take() (set before the stream opens).
-    void set_picture_tap(std::function<bool()> wants, std::function<void(const QImage&)> take) {
-        tap_wants_ = std::move(wants);
-        tap_take_ = std::move(take);
-    }
+    // each decoded picture to take(). Setting empty functions waits for a
+    // call in progress, so the capture may go right after.
+    void set_picture_tap(std::function<bool()> wants, std::function<void(const QImage&)> take);
     void record_pressed();
     // A touch of the picture: the directions in order, sent on one
     // background thread. Ignored while zoomed.
     void touch_directions(const std::vector<int>& directions, bool zoomed);
-    // The title with the session's connection path.
+    // The title with the session's connection path (asked off the UI thread).
     void show_connect_type();
     // left: next camera or channel; right: previous.
     void swipe(bool left, bool zoomed);
@@ -153,103 +177,119 @@ private:
         int kind;  // 0 video, 1 audio
     };
 
+    // The control queue. post() refuses an op that opens something once the
+    // player is left; leave() decides leaving and queues the final close in
+    // one step, and answers false when the player was already left.
+    enum class op_kind { opens, closes };
+    bool post(op_kind kind, std::function<void()> op);
+    bool leave();
+    bool left() const;
+    void run_ops();
     // Runs fn on a new background thread holding a reference of the engine.
     void in_background(std::function<void(player_engine*)> fn);
 
-    void show_title();
-    void connect_attempt(std::shared_ptr<QVThreadJudge> judge, int channel);
-    bool judge_says_go(const std::shared_ptr<QVThreadJudge>& judge);
-    void cancel_attempts();
-    void abandon_attempt(sdk_device_handle session, sdk_stream_handle video);
+    // Ops of the control queue.
+    void connect_now(int channel);
+    void attempt(int channel);
+    void close_now();
     void connection_failed();
     void after_stream_started();
     bool read_device_info();
+    void handle_listen(bool on);
+    void talk_start();
+    void talk_stop();
+    void swipe_now(bool left);
+    void swipe_tree(bool left);
+    void swipe_lan(bool left);
+    void refresh_device(int position);
+
+    void show_title();
     void set_buttons_from_actor();
     void set_defence_button_state();
     void reset_stream_state();
 
     void on_video_frame(const _FRAME_DATA& frame);
     void on_audio_frame(const _FRAME_DATA& frame);
+    void start_display_thread();
     void display_loop();
     void stop_display_thread();
+    void stop_listening();
 
-    void handle_listen(bool on);
-    void talk_start();
-    void talk_stop();
     void send_ptz(const std::vector<int>& directions);
     void arm_or_disarm();
     bool start_recording();
     void stop_recording();
-    QString device_name() const;
-    void swipe_in_background(bool left);
-    void swipe_tree(bool left);
-    void swipe_lan(bool left);
-    void refresh_device(int position);
 
     std::shared_ptr<player_presenter> presenter_;
     player_environment env_;
 
-    // Set by the opener (UI thread) and by swiping (its thread).
+    // The control queue and the decision to leave.
+    mutable std::mutex state_lock_;
+    std::deque<std::function<void()>> ops_;
+    bool ops_running_ = false;
+    bool left_ = false;  // left for good: nothing opens any more
+
+    // Set by the opener (UI thread) and by swiping (the queue).
     std::atomic<int64_t> device_actor_{0};
     std::atomic<sdk_node_handle> node_{nullptr};
     std::atomic<int> channel_id_{0};
     mutable std::mutex lan_mutex_;
     lan_device_entry lan_entry_;
     std::vector<lan_device_entry> lan_list_;
+    QString device_name_;  // of the current connection, for recording files
 
     std::atomic<int> code_stream_{2};
+    std::atomic<bool> reconnect_{true};  // the next failure is retried silently
+
+    // Owned by the control queue. my_id_, video_h_ and talk_h_ are atomic
+    // copies that the controls and the microphone read.
+    std::vector<std::unique_ptr<QVLoginExID>> sessions_;
     std::atomic<sdk_device_handle> my_id_{nullptr};
     std::atomic<sdk_stream_handle> video_h_{nullptr};
-    std::atomic<sdk_stream_handle> audio_h_{nullptr};
+    sdk_stream_handle audio_h_ = nullptr;
     std::atomic<sdk_stream_handle> talk_h_{nullptr};
+    std::thread display_;
+    std::unique_ptr<QVAudioRecorder> recorder_;
+    bool listen_before_talk_ = false;
+
+    // Written by the queue, read by recording starts and talk opens.
+    std::mutex info_mutex_;
     _OPEN_VIDEO_RES video_res_{};
     _OPEN_AUDIO_RES audio_res_{};
-    // The device information of the current connection; its channel records
-    // are replaced by every read, so readers take info_mutex_.
-    std::mutex info_mutex_;
     _DEVICE_INFO dev_info_{};
     std::atomic<bool> dev_info_valid_{false};
     std::atomic<int> audio_type_{1};
-    sdk_audio_codec_handle listen_codec_ = nullptr;  // made once, under audio_lock_
-    sdk_audio_codec_handle talk_codec_ = nullptr;
 
-    // video_lock_ serialises the judges, the ring's reset against the
-    // display thread's dequeue, decoding against the decoder's close, drawing,
-    // and the session list.
+    // video_lock_ serialises the ring's reset against the display thread's
+    // dequeue, decoding against the decoder's close, and drawing.
     std::mutex video_lock_;
-    // One judge per connect attempt still running; one holder per device
-    // session not yet logged out.
-    std::vector<std::shared_ptr<QVThreadJudge>> myThreadArray_;
-    std::vector<std::unique_ptr<QVLoginExID>> myLoginExIDArray_;
     sdk_decoder_handle decoder_ = nullptr;
-    std::unique_ptr<player_ring> ring_;
+    player_ring ring_{k_video_ring_slots, k_video_ring_slot_bytes};
 
     // Wakes the display thread: set by every enqueue and by the stop.
     std::mutex frame_mutex_;
     std::condition_variable frame_cv_;
     bool frame_pending_ = false;
     std::atomic<bool> is_running_{false};
-    std::thread display_;
-    std::mutex display_mutex_;  // the display thread's start and join
 
-    std::atomic<bool> reconnect_{true};
-    std::atomic<bool> left_{false};  // left for good: no new connection
-
-    // Listening: the audio player that decoded sound goes to.
+    // Listening: the audio player and the decoder the frame function uses.
     std::mutex audio_lock_;
     std::shared_ptr<QVAudioPlayer> audio_player_;
+    sdk_audio_codec_handle listen_codec_ = nullptr;  // made once
+    sdk_audio_codec_handle talk_codec_ = nullptr;    // made once
     std::atomic<bool> listening_{false};
 
-    // Talk: idle -> pending (the 1 s hold) -> talking -> stopping -> idle.
+    // Talk: idle -> pending (the 1 s hold) -> talking (opening or open) ->
+    // stopping -> idle. The UI thread moves idle <-> pending; the queue the
+    // rest.
     enum class talk_state { idle, pending, talking, stopping };
-    std::mutex talk_lock_;
     std::atomic<talk_state> talk_{talk_state::idle};
     std::atomic<qint64> talk_pressed_ms_{0};
-    std::unique_ptr<QVAudioRecorder> recorder_;  // under talk_lock_
-    bool listen_before_talk_ = false;
 
     std::atomic<bool> armed_{false};
     std::atomic<bool> snapshot_requested_{false};
+    // The shop-patrol tap, called by the display thread under tap_lock_.
+    std::mutex tap_lock_;
     std::function<bool()> tap_wants_;
     std::function<void(const QImage&)> tap_take_;
 

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <QDebug>
+#include <optional>
 
 #include "app/live/player/QVAudioPlayer.h"
 #include "app/live/player/audio_sizes.h"
@@ -36,9 +37,8 @@ void player_engine::frame_fn(void* user, _FRAME_DATA* frame, unsigned error) {
 
 void player_engine::on_video_frame(const _FRAME_DATA& frame) {
     if (!frame.data || frame.length < 1) return;
-    // The ring is made before the stream starts and lives as long as the
-    // engine; a full ring drops the frame.
-    if (!ring_ || !ring_->enqueue(frame.data, frame.length)) return;
+    // The ring lives as long as the engine; a full ring drops the frame.
+    if (!ring_.enqueue(frame.data, frame.length)) return;
     {
         std::lock_guard lock(frame_mutex_);
         frame_pending_ = true;
@@ -68,13 +68,18 @@ void player_engine::on_audio_frame(const _FRAME_DATA& frame) {
 
 void player_engine::display_loop() {
     pthread_setname_np(pthread_self(), "Run display thread");
+    using steady = std::chrono::steady_clock;
+    // Counted from the first picture on: the connect attempt's own cover
+    // covers the wait for it.
+    std::optional<steady::time_point> last_picture;
+    bool stalled = false;
     while (is_running_) {
         sdk_yuv_handle picture = nullptr;
         bool had_frame = false;
         {
             std::lock_guard lock(video_lock_);
             int64_t length = 0;
-            const void* data = ring_ ? ring_->dequeue(&length) : nullptr;
+            const void* data = ring_.dequeue(&length);
             if (data) {
                 had_frame = true;
                 if (decoder_ && sdk_video_decoder_decode(decoder_, data, static_cast<int>(length),
@@ -83,6 +88,10 @@ void player_engine::display_loop() {
             }
         }
         if (!had_frame) {
+            if (!stalled && last_picture && steady::now() - *last_picture >= k_stall_cover_after) {
+                stalled = true;
+                presenter_->show_cover();
+            }
             // An empty ring: sleep until the frame function or the stop wakes
             // the thread.
             std::unique_lock lock(frame_mutex_);
@@ -92,15 +101,25 @@ void player_engine::display_loop() {
             continue;
         }
         if (!picture) continue;
+        last_picture = steady::now();
+        if (stalled) {
+            stalled = false;
+            presenter_->hide_cover();
+        }
         YUV_PICTURE planes{};
         if (sdk_yuv_get_planes(picture, &planes) == SDK_OK) {
             if (snapshot_requested_.exchange(false)) {
                 const QImage image = image_from_picture(picture);
                 if (!image.isNull()) presenter_->save_snapshot(image);
             }
-            if (tap_wants_ && tap_wants_()) {
-                const QImage image = image_from_picture(picture);
-                if (!image.isNull()) tap_take_(image);
+            {
+                // Under the tap's lock: the screen clears the tap before its
+                // capture goes.
+                std::lock_guard lock(tap_lock_);
+                if (tap_wants_ && tap_take_ && tap_wants_()) {
+                    const QImage image = image_from_picture(picture);
+                    if (!image.isNull()) tap_take_(image);
+                }
             }
             if (is_running_) {
                 std::lock_guard lock(video_lock_);

@@ -12,15 +12,17 @@ namespace qv::player {
 
 void player_engine::listen_pressed() {
     if (!dev_info_valid_) return;
+    if (left()) return;
+    const bool on = !listening_;
     presenter_->set_button_enabled(player_button::listen, false);
     presenter_->set_button_enabled(player_button::back, false);
-    const bool on = !listening_;
-    listening_ = on;
-    in_background([on](player_engine* e) { e->handle_listen(on); });
+    post(op_kind::opens, [this, on] { handle_listen(on); });
 }
 
+// On the control queue, so an open never races the close: a close queued
+// meanwhile runs after it and stops what it started.
 void player_engine::handle_listen(bool on) {
-    if (on) {
+    if (on && !audio_h_) {
         _OPEN_AUDIO_PARAM param{};
         param.channel = 0;
         param.callback = &player_engine::frame_fn;
@@ -33,7 +35,10 @@ void player_engine::handle_listen(bool on) {
             ok = false;
         }
         if (ok) {
-            audio_res_ = res;
+            {
+                std::lock_guard lock(info_mutex_);
+                audio_res_ = res;
+            }
             const audio_sizes_t sizes = audio_sizes(res.type);
             auto player = std::make_shared<QVAudioPlayer>(16, res.sample, sizes.channels);
             player->startWithEmptyDataSize(sizes.primer_bytes);
@@ -42,23 +47,13 @@ void player_engine::handle_listen(bool on) {
                 std::lock_guard lock(audio_lock_);
                 audio_player_ = player;
             }
-            if (sdk_stream_handle old = audio_h_.exchange(audio)) sdk_audio_close(old);
+            audio_h_ = audio;
+            listening_ = true;
             presenter_->set_button_image(player_button::listen, "play page_button_listen in.png");
-        } else {
-            listening_ = false;
         }
-    } else {
-        std::shared_ptr<QVAudioPlayer> player;
-        {
-            std::lock_guard lock(audio_lock_);
-            player = std::move(audio_player_);
-        }
-        if (player) player->stop();
-        sdk_stream_handle audio = audio_h_.exchange(nullptr);
-        if (audio) sdk_audio_stop(audio);
-        listening_ = false;
+    } else if (!on) {
+        stop_listening();
         presenter_->set_button_image(player_button::listen, "play page_button_listen_nor.png");
-        if (audio) sdk_audio_close(audio);
     }
     presenter_->set_button_enabled(player_button::listen, true);
     presenter_->set_button_enabled(player_button::back, true);
@@ -72,16 +67,13 @@ void player_engine::speak_pressed() {
         return;
     }
     talk_pressed_ms_ = qv::plat::clock().now().count();
-    {
-        std::lock_guard lock(talk_lock_);
-        if (talk_ != talk_state::idle) return;
-        talk_ = talk_state::pending;
-    }
+    talk_state expected = talk_state::idle;
+    if (!talk_.compare_exchange_strong(expected, talk_state::pending)) return;
     // The talk stream opens only after the button has been held for a
-    // second; the open blocks for the camera, so it runs off the UI thread.
+    // second; the open waits for the camera, so it runs on the queue.
     std::weak_ptr<player_engine> weak = weak_from_this();
     qv::plat::post_after(std::chrono::milliseconds(k_talk_hold_ms), [weak] {
-        if (auto e = weak.lock()) e->in_background([](player_engine* p) { p->talk_start(); });
+        if (auto e = weak.lock()) e->post(op_kind::opens, [p = e.get()] { p->talk_start(); });
     });
 }
 
@@ -89,20 +81,17 @@ void player_engine::speak_released() {
     if (!dev_info_valid_) return;
     if (talk_press_too_short(talk_pressed_ms_, qv::plat::clock().now().count())) {
         presenter_->show_message(QStringLiteral("对讲时间太短，请按住[说]按钮说话"));
-        std::lock_guard lock(talk_lock_);
-        if (talk_ == talk_state::pending) talk_ = talk_state::idle;  // the start is cancelled
+        talk_state expected = talk_state::pending;  // the start is cancelled
+        talk_.compare_exchange_strong(expected, talk_state::idle);
         return;
     }
     if (talk_ == talk_state::stopping) return;
-    in_background([](player_engine* e) { e->talk_stop(); });
+    post(op_kind::opens, [this] { talk_stop(); });
 }
 
 void player_engine::talk_start() {
-    // Held for the whole open, so a release that comes meanwhile waits and
-    // then stops what was opened.
-    std::lock_guard lock(talk_lock_);
-    if (talk_ != talk_state::pending) return;
-    talk_ = talk_state::idle;
+    talk_state expected = talk_state::pending;
+    if (!talk_.compare_exchange_strong(expected, talk_state::talking)) return;
     _TALK_PARAM param{};
     param.channel = 0;
     param.type = k_talk_audio_type;
@@ -115,21 +104,18 @@ void player_engine::talk_start() {
     }
     sdk_stream_handle talk = nullptr;
     if (sdk_talk_open(my_id_, &param, &talk) != SDK_OK || !talk) {
+        talk_ = talk_state::idle;
         presenter_->show_message(QStringLiteral("开启对讲失败"));
         return;
     }
     if (sdk_talk_check(talk) != 0) {
         sdk_talk_close(talk);
+        talk_ = talk_state::idle;
         return;
     }
     talk_h_ = talk;
-    talk_ = talk_state::talking;
     listen_before_talk_ = listening_;
-    if (listening_) {
-        // Listening pauses while talking.
-        listening_ = false;
-        handle_listen(false);
-    }
+    if (listening_) handle_listen(false);  // listening pauses while talking
     std::weak_ptr<player_engine> weak = weak_from_this();
     recorder_ = std::make_unique<QVAudioRecorder>([weak](const void* pcm, int bytes) {
         if (auto e = weak.lock()) e->on_microphone(pcm, bytes);
@@ -161,31 +147,22 @@ void player_engine::on_microphone(const void* pcm, int bytes) {
 }
 
 void player_engine::talk_stop() {
-    bool resume_listening = false;
-    {
-        std::lock_guard lock(talk_lock_);
-        if (talk_ == talk_state::pending) {  // released before the open began
-            talk_ = talk_state::idle;
-            return;
-        }
-        if (talk_ != talk_state::talking) return;
-        talk_ = talk_state::stopping;
-        presenter_->stop_speak_prompt();
-        sdk_stream_handle talk = talk_h_.exchange(nullptr);
-        if (sdk_talk_stop(talk) == 0) {
-            if (recorder_) recorder_->stop();
-            recorder_.reset();
-            presenter_->set_button_enabled(player_button::speak, true);
-        }
-        sdk_talk_close(talk);
-        talk_ = talk_state::idle;
-        resume_listening = listen_before_talk_;
-        listen_before_talk_ = false;
+    talk_state expected = talk_state::pending;  // released before the open began
+    if (talk_.compare_exchange_strong(expected, talk_state::idle)) return;
+    if (talk_ != talk_state::talking) return;
+    talk_ = talk_state::stopping;
+    presenter_->stop_speak_prompt();
+    sdk_stream_handle talk = talk_h_.exchange(nullptr);
+    if (sdk_talk_stop(talk) == 0) {
+        if (recorder_) recorder_->stop();
+        recorder_.reset();
+        presenter_->set_button_enabled(player_button::speak, true);
     }
-    if (resume_listening) {
-        listening_ = true;
-        handle_listen(true);
-    }
+    sdk_talk_close(talk);
+    talk_ = talk_state::idle;
+    const bool resume_listening = listen_before_talk_;
+    listen_before_talk_ = false;
+    if (resume_listening) handle_listen(true);
 }
 
 }  // namespace qv::player

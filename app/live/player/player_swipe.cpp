@@ -39,13 +39,17 @@ private:
 void player_engine::swipe(bool left, bool zoomed) {
     if (recording_) stop_recording();
     if (zoomed) return;
+    // The search reads the device tree and the move closes and connects:
+    // both on the queue, in order with every other connect and close.
+    if (this->left()) return;
     presenter_->set_button_enabled(player_button::back, false);
     presenter_->show_cover();
     presenter_->set_progress("10%");
-    in_background([left](player_engine* e) { e->swipe_in_background(left); });
+    post(op_kind::opens, [this, left] { swipe_now(left); });
 }
 
-void player_engine::swipe_in_background(bool left) {
+void player_engine::swipe_now(bool left) {
+    if (this->left()) return;
     if (played_from_lan())
         swipe_lan(left);
     else
@@ -66,8 +70,8 @@ void player_engine::swipe_lan(bool left) {
         std::lock_guard lock(lan_mutex_);
         lan_entry_ = list.at(r.entry);
     }
-    close();
-    connect(r.channel);
+    close_now();
+    connect_now(r.channel);
 }
 
 void player_engine::swipe_tree(bool left) {
@@ -91,12 +95,12 @@ void player_engine::refresh_device(int position) {
     sdk_node_handle node = nodes[position];
     if (node_online(node)) {
         check_network_status();
-        close();
+        close_now();
         node_ = node;
-        connect(channel_id_);
+        connect_now(channel_id_);
         return;
     }
-    close();
+    close_now();
     presenter_->set_button_enabled(player_button::back, true);
     QString title = node_name(node);
     if (title.isEmpty()) {

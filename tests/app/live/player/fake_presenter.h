@@ -56,11 +56,17 @@ public:
 
     std::atomic<int> drawn{0};
     std::atomic<int> erased{0};
+    // Called with each event on the thread that asked, after it is recorded
+    // (set before the engine runs): a test can hold the engine there.
+    std::function<void(const QString&)> on_event;
 
 private:
     void add(const QString& e) {
-        std::lock_guard lock(mutex_);
-        events_.push_back(e);
+        {
+            std::lock_guard lock(mutex_);
+            events_.push_back(e);
+        }
+        if (on_event) on_event(e);
     }
     mutable std::mutex mutex_;
     QStringList events_;

@@ -203,7 +203,7 @@ TEST_F(PlayerEngine, LocalNetworkCameraLogsInAsGuestWithItsChannelTitle) {
     engine->check_network_status();
     EXPECT_EQ(engine->code_stream(), 1);
     engine->connect(1);
-    EXPECT_TRUE(presenter->has("title 后门"));
+    EXPECT_TRUE(eventually([&] { return presenter->has("title 后门"); }));
     ASSERT_TRUE(sdk().wait_for_call("sdk_video_start", 1, std::chrono::seconds(20)));
     const auto login = sdk().last("sdk_device_login_lan");
     ASSERT_TRUE(login);
@@ -383,7 +383,8 @@ TEST_F(PlayerEngine, RecordingNamesTheFileSafelyAndReportsAFailedOpen) {
     sdk().hooks.sdk_local_record_open = nullptr;
     engine->record_pressed();
     EXPECT_TRUE(engine->recording());
-    EXPECT_EQ(sdk().count("sdk_video_request_iframe"), 1);
+    // The key-frame request waits for the camera: it goes off the UI thread.
+    EXPECT_TRUE(sdk().wait_for_call("sdk_video_request_iframe", 1, std::chrono::seconds(20)));
     sdk_stream_handle video = sdk().last_stream("sdk_video_open");
     std::vector<uint8_t> frame(100, 1);
     ASSERT_TRUE(sdk().push_frame(video, frame.data(), frame.size()));
@@ -433,4 +434,149 @@ TEST_F(PlayerEngine, SwipeMovesToTheNextOnlineCameraAndItsChannels) {
     EXPECT_EQ(engine->channel(), 0);
     engine->swipe(true, true);  // zoomed: nothing
     EXPECT_EQ(engine->channel(), 0);
+}
+
+namespace {
+
+// How the attempt that leaving lands in was started, and how the player is
+// left.
+enum class attempt_by { silent_retry, swipe, stream_switch, alert_reconnect };
+enum class left_by { back, background };
+
+struct leave_case {
+    const char* name;
+    attempt_by attempt;
+    left_by leave;
+};
+
+}  // namespace
+
+// Leaving while a new attempt is being started (its title being shown, just
+// before it logs in) leaves no stream running and no session logged in, and
+// a frame the SDK delivers after the engine's release reaches nothing.
+TEST_F(PlayerEngine, LeavingWhileAnAttemptStartsLeavesNothingOpen) {
+    const leave_case cases[] = {
+        {"silent retry, back", attempt_by::silent_retry, left_by::back},
+        {"silent retry, background", attempt_by::silent_retry, left_by::background},
+        {"swipe, back", attempt_by::swipe, left_by::back},
+        {"swipe, background", attempt_by::swipe, left_by::background},
+        {"stream switch, back", attempt_by::stream_switch, left_by::back},
+        {"stream switch, background", attempt_by::stream_switch, left_by::background},
+        {"alert reconnect, back", attempt_by::alert_reconnect, left_by::back},
+        {"alert reconnect, background", attempt_by::alert_reconnect, left_by::background},
+    };
+    for (const leave_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sdk().clear_calls();
+        // The first logins fail where the attempt is a retry.
+        const int failing = c.attempt == attempt_by::silent_retry      ? 1
+                            : c.attempt == attempt_by::alert_reconnect ? 2
+                                                                       : 0;
+        std::atomic<int> logins{0}, logged_in{0};
+        sdk().hooks.sdk_device_login_node = [&](sdk_node_handle, const _DEVICE_CONNECT_PARAM*,
+                                                sdk_device_handle* out) {
+            if (++logins <= failing) {
+                *out = nullptr;
+                return 0x900103;
+            }
+            ++logged_in;
+            *out = fake_device();
+            return SDK_OK;
+        };
+        // The title of the attempt after the first `shown` titles waits at
+        // the gate.
+        presenter = std::make_shared<fake_presenter>();
+        gate held;
+        std::atomic<bool> reached{false};
+        std::atomic<int> shown{0}, armed_after{c.attempt == attempt_by::silent_retry      ? 1
+                                               : c.attempt == attempt_by::alert_reconnect ? 2
+                                                                                          : -1};
+        presenter->on_event = [&](const QString& e) {
+            if (!e.startsWith("title ")) return;
+            const int n = ++shown;
+            if (armed_after >= 0 && n == armed_after + 1) {
+                reached = true;
+                held.wait();
+            }
+        };
+        make();
+        engine->set_device_actor(0x3F0);
+        engine->set_node(device(0));
+        set_swipe_position(0);
+        engine->connect(0);
+        switch (c.attempt) {
+            case attempt_by::silent_retry:
+                break;
+            case attempt_by::alert_reconnect:
+                ASSERT_TRUE(eventually([&] { return presenter->has("network alert"); }));
+                engine->network_alert_answered(0);
+                break;
+            case attempt_by::swipe:
+            case attempt_by::stream_switch:
+                ASSERT_TRUE(eventually([&] { return engine->has_device_info(); }));
+                armed_after = shown.load();
+                if (c.attempt == attempt_by::swipe)
+                    engine->swipe(true, false);
+                else
+                    engine->switch_stream_pressed();
+                break;
+        }
+        ASSERT_TRUE(eventually([&] { return reached.load(); }));
+        if (c.leave == left_by::back)
+            engine->go_back();
+        else
+            engine->stop_for_background();
+        held.release();
+        ASSERT_TRUE(eventually([&] { return engine.use_count() == 1; }));
+        EXPECT_FALSE(engine->running());
+        EXPECT_EQ(sdk().count("sdk_video_open"), sdk().count("sdk_video_close"));
+        EXPECT_EQ(sdk().count("sdk_video_start"), sdk().count("sdk_video_stop"));
+        EXPECT_EQ(sdk().count("sdk_device_logout"), logged_in.load());
+        // The SDK's threads may still deliver to a stream that was never
+        // closed: after the release nothing may be reached through it.
+        sdk_stream_handle video = sdk().last_stream("sdk_video_open");
+        engine.reset();
+        std::vector<uint8_t> frame(100, 1);
+        if (video) EXPECT_FALSE(sdk().push_frame(video, frame.data(), frame.size()));
+        sdk().hooks.sdk_device_login_node = nullptr;
+    }
+}
+
+// A listen whose open is still waiting for the camera when the player is
+// left: the close that follows stops and closes it.
+TEST_F(PlayerEngine, LeavingWhileListeningOpensClosesTheSound) {
+    play_first();
+    gate opened;
+    sdk().hooks.sdk_audio_open = [&](sdk_device_handle, const _OPEN_AUDIO_PARAM*,
+                                     _OPEN_AUDIO_RES* res, sdk_stream_handle* out) {
+        opened.wait();
+        *res = _OPEN_AUDIO_RES{0, 0, 8000, 1};
+        *out = static_cast<sdk_stream_handle>(sdk().fake_address());
+        return SDK_OK;
+    };
+    engine->listen_pressed();
+    ASSERT_TRUE(sdk().wait_for_call("sdk_audio_open", 1, std::chrono::seconds(20)));
+    engine->go_back();
+    opened.release();
+    ASSERT_TRUE(eventually([&] { return engine.use_count() == 1; }));
+    EXPECT_EQ(sdk().count("sdk_audio_start"), sdk().count("sdk_audio_stop"));
+    EXPECT_EQ(sdk().count("sdk_audio_close"), 1);
+    EXPECT_FALSE(engine->listening());
+}
+
+// A camera that stops sending mid-stream: once no picture has come for the
+// stall time the loading cover shows, and the next picture hides it.
+TEST_F(PlayerEngine, StalledStreamShowsTheCoverUntilTheNextPicture) {
+    play_first();
+    sdk_stream_handle video = sdk().last_stream("sdk_video_open");
+    std::vector<uint8_t> frame(200, 1);
+    ASSERT_TRUE(sdk().push_frame(video, frame.data(), frame.size()));
+    ASSERT_TRUE(eventually([&] { return presenter->drawn >= 1; }));
+    const int shown = presenter->count("cover shown");
+    const int hidden = presenter->count("cover hidden");
+    ASSERT_TRUE(eventually([&] { return presenter->count("cover shown") == shown + 1; }));
+    EXPECT_EQ(presenter->count("cover hidden"), hidden);
+    ASSERT_TRUE(sdk().push_frame(video, frame.data(), frame.size()));
+    ASSERT_TRUE(eventually([&] { return presenter->count("cover hidden") == hidden + 1; }));
+    EXPECT_EQ(presenter->count("cover shown"), shown + 1);  // once per stall
 }
