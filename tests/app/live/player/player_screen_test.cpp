@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTouchEvent>
+#include <chrono>
 
 #include "app/live/player/PaintingView.h"
 #include "app/live/player/QVPlayerViewController.h"
@@ -56,6 +58,29 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(wait_until([&] { return engine.expired(); }));
     }
+};
+
+// Ticks on the UI thread and keeps the largest gap between two ticks, on
+// the test's own clock.
+class ui_watchdog {
+public:
+    ui_watchdog() {
+        last_ = std::chrono::steady_clock::now();
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            largest_ = std::max(largest_, now - last_);
+            last_ = now;
+        });
+        timer_.start(10);
+    }
+    std::chrono::milliseconds largest_gap() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(largest_);
+    }
+
+private:
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::duration largest_{0};
 };
 
 }  // namespace
@@ -172,4 +197,54 @@ TEST_F(PlayerScreen, SnapshotLandsInTheAlbum) {
     EXPECT_EQ(QImage(qv::plat::album_dir() + "/" + file).size(), QSize(16, 16));
     EXPECT_TRUE(wait_until([&] { return find<QWidget>("toast") != nullptr; }));
     finish(p);
+}
+
+// Every call of the SDK waits seconds for the camera, while the user talks
+// (pressing again while the talk opens), starts a recording, asks for the
+// connection type, arms and steers, and leaves: the window keeps answering.
+// Only the recording file's open and close, local disk work, are not
+// delayed. The margin is far above a loaded machine's scheduling and far
+// below the delay.
+TEST_F(PlayerScreen, WindowKeepsAnsweringWhileEveryCallWaitsForTheCamera) {
+    constexpr std::chrono::milliseconds k_call_delay{2000};
+    constexpr std::chrono::milliseconds k_largest_gap{1000};
+    constexpr int k_slow_wait_ms = 120000;
+    clock();
+    auto* p = open_player();
+    ASSERT_TRUE(started(p));
+    std::weak_ptr<player_engine> engine = p->engine().shared_from_this();
+#define QV_DELAY_CALL(fn)                                                          \
+    if (std::string_view(#fn).find("sdk_local_record_") == std::string_view::npos) \
+        sdk().set_delay(#fn, k_call_delay);
+    QV_SDK_CALLS(QV_DELAY_CALL)
+#undef QV_DELAY_CALL
+    ui_watchdog watchdog;
+
+    auto* speak = find<QPushButton>("btnSpeak");
+    QTest::mousePress(speak, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    clock().advance(std::chrono::milliseconds(1000));  // held: the talk opens
+    ASSERT_TRUE(wait_until([&] { return sdk().count("sdk_talk_open") == 1; }, k_slow_wait_ms));
+    QTest::mouseRelease(speak, Qt::LeftButton);
+    QTest::mousePress(speak, Qt::LeftButton);  // again, while the open waits
+    QTest::mouseRelease(speak, Qt::LeftButton);
+    ASSERT_TRUE(click("btnRecord"));
+    ASSERT_TRUE(click("btnConnectType"));
+    ASSERT_TRUE(click("btnDefense"));
+    QTest::mouseClick(p->paintView(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return sdk().count("sdk_video_request_iframe") == 1 &&
+                   sdk().count("sdk_talk_close") == 1 &&
+                   sdk().count("sdk_device_get_connect_type") == 1 &&
+                   sdk().count("sdk_device_arm") == 1 && sdk().count("sdk_device_ptz_control") == 2;
+        },
+        k_slow_wait_ms));
+    EXPECT_EQ(sdk().count("sdk_talk_open"), 1);
+    ASSERT_TRUE(click("btnGoBack"));
+    ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(wait_until([&] { return engine.expired(); }, k_slow_wait_ms));
+    EXPECT_EQ(sdk().count("sdk_device_logout"), 1);
+    EXPECT_LT(watchdog.largest_gap(), k_largest_gap);
 }
