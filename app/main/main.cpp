@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     // Alarm payloads of this user's session reach the delegate.
     qv::plat::RemoteNotifications notifications;
     delegate.receiveRemoteNotificationsFrom(notifications);
-    notifications.listen();
+    notifications.listen_or_say_off();
     window.show();
     // Minimising or hiding the shown window is "background" on the desktop.
     delegate.followWindow(&window);

@@ -62,15 +62,29 @@ QString config_dir() {
            k_app_folder;
 }
 
+namespace {
+
+// True when path is a folder (not a link) of this user's that only this
+// user can enter: made here with mkdir 0700, or found so. A folder of
+// another user, or one others may enter, could let them replace what we
+// put in it.
+bool private_dir(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), S_IRWXU) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    return ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 07777) == S_IRWXU;
+}
+
+}  // namespace
+
 QString runtime_dir() {
     const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!dir.isEmpty() && QFileInfo(dir).isDir()) return dir;
-    // Without a session's runtime folder: a folder of our own only we can enter.
-    const QString own = QString("/tmp/qvclient-runtime-%1").arg(::getuid());
-    QDir().mkpath(own);
-    QFile::setPermissions(own,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return own;
+    // Without a session's runtime folder: a folder of our own in the
+    // temporary folder, or none.
+    const QString own = QString("%1/qvclient-runtime-%2").arg(QDir::tempPath()).arg(::getuid());
+    return private_dir(own) ? own : QString();
 }
 
 bool make_path(const QString& path) {

@@ -15,7 +15,9 @@ QString document_plist(const QString& base_name);  // "%@/%@.plist" in Documents
 QString local_video_dir();                         // app_home()/Documents/LocalVideoFile
 QString album_dir();                               // $XDG_PICTURES_DIR/qvclient
 QString config_dir();                              // $XDG_CONFIG_HOME/qvclient
-QString runtime_dir();                             // $XDG_RUNTIME_DIR (or a private folder in /tmp)
+// $XDG_RUNTIME_DIR, else <temporary folder>/qvclient-runtime-<uid> made
+// 0700; empty when that folder exists but is not this user's alone.
+QString runtime_dir();
 
 // mkdir -p; true when the folder exists afterwards. Folders it makes are
 // 0700, and the application's own folders on the way (below app_home(),
