@@ -82,10 +82,16 @@ void QVAlarmChoiceController::pickRow(int row) {
     if (!stored) return;  // a profile without its sound element is left alone
     profile = *stored;
     // The whole profile goes under the user's name, the file written at once.
-    QVariantMap file;
-    if (auto read = qv::plat::read_plist(notificationFilePath)) file = read->toMap();
-    file.insert(profile.value(k_profile_user), QVariant(profile));
-    qv::plat::write_plist(notificationFilePath, file, true);
+    // A file that does not read whole is kept aside first, and the other
+    // accounts' entries that still read are carried over: the pick never
+    // leaves a file with only this account in place of a damaged one.
+    const auto read =
+        qv::plat::read_plist_for_rewrite(notificationFilePath, QMetaType::QVariantMap);
+    if (read.may_write()) {
+        QVariantMap file = read.value.value_or(QVariant()).toMap();
+        file.insert(profile.value(k_profile_user), QVariant(profile));
+        qv::plat::write_plist(notificationFilePath, file, true);
+    }
     if (profileChanged) profileChanged(profile);
     reload();
     loadBeepSound(profile.value(k_profile_sound));

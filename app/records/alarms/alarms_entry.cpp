@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include "app/platform/app_paths.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/plist.h"
 #include "app/platform/registry.h"
@@ -30,16 +31,23 @@ QVNotificationViewController* make_notification_screen() {
     return screen;
 }
 
-// The sound choice for the signed-in account: its profile from the
-// notification file.
+// The sound choice for the signed-in account: it starts from the session's
+// notification profile and hands a pick back to it, so the settings switch
+// and the logout, which write the session's profile, keep the pick.
 QVAlarmChoiceController* make_alarm_choice_screen() {
     auto* screen = new QVAlarmChoiceController;
     screen->setObjectName("QVAlarmChoiceController");
     screen->soundsDir = alarm_sounds_dir();
     if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate()) {
-        screen->notificationFilePath = app->notificationFilePath();
-        if (auto file = qv::plat::read_plist(app->notificationFilePath()))
-            screen->profile = file->toMap().value(app->loginUserName()).toStringList();
+        // The launch forms the path; before it, the same file by its name.
+        screen->notificationFilePath = app->notificationFilePath().isEmpty()
+                                           ? qv::plat::document_plist("notificationfile")
+                                           : app->notificationFilePath();
+        screen->profile = app->notificationProfile();
+        QPointer<QVAppDelegate> owner(app);
+        screen->profileChanged = [owner](const QStringList& profile) {
+            if (owner) owner->setNotificationProfile(profile);
+        };
     }
     return screen;
 }
@@ -72,6 +80,12 @@ const bool registered = [] {
                     .title = QStringLiteral("报警消息"),
                     .object_name = "action_alarms",
                     .make = [] { return make_notification_screen(); }});
+    // The settings' sound row opens the choice by this entry's name.
+    register_entry({.kind = EntryKind::Action,
+                    .order = 81,
+                    .title = QStringLiteral("个性推送铃音"),
+                    .object_name = "QVAlarmChoiceController",
+                    .make = [] { return make_alarm_choice_screen(); }});
 
     register_demo_step(560, "alarm-list", [](DemoContext& c) {
         back_to_main(c);
@@ -117,14 +131,11 @@ const bool registered = [] {
     register_demo_step(570, "alarm-sound", [](DemoContext& c) {
         back_to_main(c);
         if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate()) {
-            // The account's profile as the settings write it when alarms are
+            // The account's profile as the login makes it when alarms are
             // received.
-            QVariantMap file =
-                qv::plat::read_plist(app->notificationFilePath()).value_or(QVariant()).toMap();
             const QString user = app->loginUserName();
-            if (file.value(user).toStringList().size() < 4)
-                file.insert(user, QStringList{user, "1", QStringLiteral("叮咚"), "1"});
-            qv::plat::write_plist(app->notificationFilePath(), file, true);
+            if (app->notificationProfile().size() < 4)
+                app->setNotificationProfile({user, "1", QStringLiteral("叮咚"), "1"});
         }
         auto* screen = make_alarm_choice_screen();
         c.nav->push(screen, false);

@@ -121,6 +121,12 @@ public:
     QString LocalSettingFilePath() const { return LocalSettingFilePath_; }
     QStringList localSettingArray() const;
     void setLocalSettingArray(const QStringList& a);
+    // The signed-in account's notification profile [name, receive "1"/"0",
+    // sound, signed in "1"/"0"] (empty before a login). The one copy every
+    // screen reads and changes: the settings switch, the alarm sound and the
+    // logout each start from what the last of them set.
+    QStringList notificationProfile() const;
+    void setNotificationProfile(const QStringList& profile);
 
     // ---- services ----
     // A one-second overlay on the window (or view); any thread.
@@ -178,6 +184,7 @@ private:
     bool netIsChange_ = false;
     QString deviceToken_;
     QStringList localSettingArray_;
+    QStringList notificationProfile_;
     Collections collections_;
     QPointer<qv::plat::Screen> myTopViewController_;
 

@@ -1,6 +1,5 @@
 // The account screens' view of the session state: the application
-// delegate's, plus the signed-in account's notification profile and the
-// application badge, which the delegate does not hold.
+// delegate's.
 #include "app/shell/session/shell_session.h"
 
 #include <QPointer>
@@ -21,16 +20,6 @@ namespace {
 
 QVAppDelegate* delegate() {
     return QVAppDelegate::sharedAppDelegate();
-}
-
-struct OwnState {
-    std::mutex lock;
-    QStringList notificationProfile;
-};
-
-OwnState& own() {
-    static OwnState s;
-    return s;
 }
 
 QString pathOr(QString path, const char* base) {
@@ -162,13 +151,12 @@ QString appVersion() {
 }
 
 QStringList notificationProfile() {
-    std::lock_guard g(own().lock);
-    return own().notificationProfile;
+    QVAppDelegate* d = delegate();
+    return d ? d->notificationProfile() : QStringList();
 }
 
 void setNotificationProfile(const QStringList& profile) {
-    std::lock_guard g(own().lock);
-    own().notificationProfile = profile;
+    if (QVAppDelegate* d = delegate()) d->setNotificationProfile(profile);
 }
 
 void writeNotificationProfile(const QStringList& profile) {
