@@ -42,6 +42,7 @@ void render_frame(benchmark::State& state) {
         auto start = clock_type::now();
         yuv_gl_set_planes(y.data(), u.data(), v.data(), width, width / 2, width / 2, width, height);
         yuv_gl_display();
+        glFinish();  // the renderer no longer waits: the frame ends when the GPU is done
         frames += seconds_since(start);
         // What every frame's re-link costs, measured the same way.
         start = clock_type::now();

@@ -116,10 +116,10 @@ void yuv_gl_draw(yuv_gl_state_t& s) {
     gl_check_error("glVertexAttribPointer");
     glEnableVertexAttribArray(k_attribute_second);
     gl_check_error("glEnableVertexAttribArray");
+    // No finish: whoever presents the framebuffer orders its own reads after
+    // the draw, and waiting here would only hold the caller's thread.
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     gl_check_error("glDrawArrays");
-    glFinish();
-    gl_check_error("glFinish");
     glDisableVertexAttribArray(k_attribute_first);
     gl_check_error("glDisableVertexAttribArray");
     glDisableVertexAttribArray(k_attribute_second);
@@ -195,4 +195,42 @@ void yuv_gl_display() {
 
 void yuv_gl_free_planes() {
     free_copies(yuv_gl_state());
+}
+
+yuv_gl_objects yuv_gl_current_objects() {
+    const yuv_gl_state_t& s = yuv_gl_state();
+    yuv_gl_objects o;
+    o.program = s.program;
+    for (int i = 0; i < k_planes; ++i) o.textures[i] = s.textures[i];
+    return o;
+}
+
+void yuv_gl_use_objects(const yuv_gl_objects& objects) {
+    yuv_gl_state_t& s = yuv_gl_state();
+    s.program = objects.program;
+    for (int i = 0; i < k_planes; ++i) s.textures[i] = objects.textures[i];
+}
+
+void yuv_gl_delete_objects(const yuv_gl_objects& objects) {
+    yuv_gl_state_t& s = yuv_gl_state();
+    if (objects.program != 0) {
+        // The shaders stay attached after the link; they go with the program.
+        GLuint shaders[2] = {0, 0};
+        GLsizei count = 0;
+        glGetAttachedShaders(objects.program, 2, &count, shaders);
+        gl_check_error("glGetAttachedShaders");
+        for (GLsizei i = 0; i < count; ++i) {
+            glDeleteShader(shaders[i]);
+            gl_check_error("glDeleteShader");
+        }
+        glDeleteProgram(objects.program);
+        gl_check_error("glDeleteProgram");
+        if (s.program == objects.program) s.program = 0;
+    }
+    GLuint textures[k_planes];
+    for (int i = 0; i < k_planes; ++i) textures[i] = objects.textures[i];
+    glDeleteTextures(k_planes, textures);
+    gl_check_error("glDeleteTextures");
+    for (int i = 0; i < k_planes; ++i)
+        if (s.textures[i] == objects.textures[i]) s.textures[i] = 0;
 }

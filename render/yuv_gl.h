@@ -15,3 +15,18 @@ void yuv_gl_set_planes(const void* y, const void* u, const void* v, int y_stride
 // "YUV data unavailable." when there is none.
 void yuv_gl_display();
 void yuv_gl_free_planes();
+
+// The GL objects yuv_gl_init makes in the current context. A caller that
+// draws in more than one context keeps one set per context: it takes the set
+// after yuv_gl_init, hands it back before drawing in that context, and
+// deletes it with that context current when the context goes. A second
+// yuv_gl_init would otherwise make a new set and orphan the old one.
+struct yuv_gl_objects {
+    unsigned program = 0;
+    unsigned textures[3] = {0, 0, 0};
+};
+yuv_gl_objects yuv_gl_current_objects();
+void yuv_gl_use_objects(const yuv_gl_objects& objects);
+// Deletes the program, its shaders and the textures in the current context;
+// the renderer forgets any of these names it still held.
+void yuv_gl_delete_objects(const yuv_gl_objects& objects);

@@ -1,23 +1,27 @@
 #include "app/platform/yuv_gl_view.h"
 
 #include <GLES2/gl2.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QSurfaceFormat>
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "app/platform/ui_thread.h"
-#include "render/yuv_gl.h"
 
 namespace qv::plat {
 namespace {
 
-// The renderer's program and textures live in one context at a time.
-std::mutex& renderer_mutex() {
+// The renderer keeps one process-wide state (current program and textures,
+// plane copies): every call into it takes this lock.
+std::mutex& renderer_lock() {
     static std::mutex m;
     return m;
 }
-QOpenGLContext* g_renderer_context = nullptr;
 
 QSurfaceFormat gles_format() {
     QSurfaceFormat f;
@@ -26,7 +30,43 @@ QSurfaceFormat gles_format() {
     return f;
 }
 
+// The GL driver module (Mesa's "*_dri.so") stays loaded from the first view
+// to the exit of the process: the driver keeps allocations for its whole
+// life, and once unloaded at the end they could no longer be told apart
+// from the application's own in a leak report.
+void pin_gl_driver() {
+    static const bool pinned = [] {
+        std::vector<std::string> drivers;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, size_t, void* out) {
+                if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so"))
+                    static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+                return 0;
+            },
+            &drivers);
+        for (const std::string& d : drivers)
+            dlopen(d.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return true;
+    }();
+    (void)pinned;
+}
+
 }  // namespace
+
+QRect fitted_picture_rect(int area_w, int area_h, int pic_w, int pic_h) {
+    if (area_w <= 0 || area_h <= 0 || pic_w <= 0 || pic_h <= 0) return {};
+    // Cross-multiplied in 64 bits: no rounding decides which side is bound.
+    const int64_t wide = static_cast<int64_t>(area_w) * pic_h;
+    const int64_t tall = static_cast<int64_t>(area_h) * pic_w;
+    int w = area_w, h = area_h;
+    if (wide > tall)
+        w = static_cast<int>((tall + pic_h / 2) / pic_h);  // bars left and right
+    else if (wide < tall)
+        h = static_cast<int>((wide + pic_w / 2) / pic_w);  // bars above and below
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    return QRect((area_w - w) / 2, (area_h - h) / 2, w, h);
+}
 
 void YuvGlView::prepare_process() {
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
@@ -36,12 +76,18 @@ void YuvGlView::prepare_process() {
 
 YuvGlView::YuvGlView(QWidget* parent) : QOpenGLWidget(parent) {
     setObjectName("PaintingView");
+    // The renderer's shaders are OpenGL ES 2.
     setFormat(gles_format());
 }
 
 YuvGlView::~YuvGlView() {
-    std::lock_guard lock(renderer_mutex());
-    if (g_renderer_context == context()) g_renderer_context = nullptr;
+    // The context is still alive here; by the time the base class destroys
+    // it this object is no longer one to call back.
+    release_gl();
+    if (QOpenGLContext* c = context())
+        disconnect(c, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
+    std::lock_guard lock(renderer_lock());
+    yuv_gl_free_planes();
 }
 
 void YuvGlView::setPicture(const uint8_t* y, const uint8_t* u, const uint8_t* v, int y_stride,
@@ -49,9 +95,11 @@ void YuvGlView::setPicture(const uint8_t* y, const uint8_t* u, const uint8_t* v,
     if (y == nullptr || u == nullptr || v == nullptr || width <= 0 || height <= 0 ||
         y_stride < width || u_stride < (width + 1) / 2 || v_stride < (width + 1) / 2)
         return;
+    // Rounded up: a one-row picture still has a chroma row to hand over.
     const size_t chroma_rows = static_cast<size_t>((height + 1) / 2);
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(picture_lock_);
+        // Same geometry, same buffers: assign reuses their storage.
         y_.assign(y, y + static_cast<size_t>(y_stride) * height);
         u_.assign(u, u + static_cast<size_t>(u_stride) * chroma_rows);
         v_.assign(v, v + static_cast<size_t>(v_stride) * chroma_rows);
@@ -61,44 +109,71 @@ void YuvGlView::setPicture(const uint8_t* y, const uint8_t* u, const uint8_t* v,
         width_ = width;
         height_ = height;
     }
-    QPointer<YuvGlView> self = this;
-    post([self] {
-        if (self) self->update();
-    });
+    request_repaint();
 }
 
 void YuvGlView::clearPicture() {
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(picture_lock_);
         width_ = height_ = 0;
     }
+    request_repaint();
+}
+
+bool YuvGlView::hasPicture() const {
+    std::lock_guard lock(picture_lock_);
+    return width_ > 0;
+}
+
+void YuvGlView::request_repaint() {
     QPointer<YuvGlView> self = this;
     post([self] {
         if (self) self->update();
     });
 }
 
-bool YuvGlView::hasPicture() const {
-    std::lock_guard lock(mutex_);
-    return width_ > 0;
+void YuvGlView::initializeGL() {
+    pin_gl_driver();
+    // A new context (the first, or after the view moved to another window):
+    // the set of the old one went with it.
+    {
+        std::lock_guard lock(renderer_lock());
+        yuv_gl_init();
+        objects_ = yuv_gl_current_objects();
+        has_objects_ = true;
+    }
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &YuvGlView::release_gl,
+            Qt::UniqueConnection);
 }
 
-void YuvGlView::initializeGL() {}
+void YuvGlView::release_gl() {
+    if (!has_objects_) return;
+    has_objects_ = false;
+    makeCurrent();
+    {
+        std::lock_guard lock(renderer_lock());
+        yuv_gl_delete_objects(objects_);
+    }
+    objects_ = {};
+    doneCurrent();
+}
 
 void YuvGlView::paintGL() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    std::lock_guard picture(mutex_);
-    if (width_ <= 0) return;
-    std::lock_guard renderer(renderer_mutex());
-    if (g_renderer_context != context()) {
-        yuv_gl_init();
-        g_renderer_context = context();
-    }
-    const qreal scale = devicePixelRatioF();
-    yuv_gl_set_viewport(static_cast<int>(width() * scale), static_cast<int>(height() * scale));
+    std::lock_guard picture(picture_lock_);
+    if (width_ <= 0 || !has_objects_) return;
+    std::lock_guard renderer(renderer_lock());
+    yuv_gl_use_objects(objects_);
     yuv_gl_set_planes(y_.data(), u_.data(), v_.data(), y_stride_, u_stride_, v_stride_, width_,
                       height_);
+    // The picture keeps its shape: the viewport is the fitted rectangle, and
+    // the renderer's clear leaves the rest black. GL counts rows from the
+    // bottom; the rectangle is centred, so only an odd pixel differs.
+    const qreal scale = devicePixelRatioF();
+    const int fb_w = static_cast<int>(width() * scale), fb_h = static_cast<int>(height() * scale);
+    const QRect r = fitted_picture_rect(fb_w, fb_h, width_, height_);
+    glViewport(r.x(), fb_h - r.y() - r.height(), r.width(), r.height());
     yuv_gl_display();
 }
 

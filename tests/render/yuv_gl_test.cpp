@@ -271,4 +271,50 @@ TEST_F(YuvGlTest, OddHeightUploadsWholeChromaRowsOnly) {
     });
 }
 
+// Two sets in one context, as two views of a share group have them: each
+// draws when handed back, and deleting one leaves nothing of it alive and
+// the other whole.
+TEST_F(YuvGlTest, ObjectSetsAreKeptApartAndDeletedWhole) {
+    in_child([&] {
+        yuv_gl_init();
+        const yuv_gl_objects first = yuv_gl_current_objects();
+        yuv_gl_init();
+        const yuv_gl_objects second = yuv_gl_current_objects();
+        EXPECT_NE(first.program, second.program);
+        EXPECT_NE(first.textures[0], second.textures[0]);
+        GLuint shaders[2] = {0, 0};
+        GLsizei count = 0;
+        glGetAttachedShaders(second.program, 2, &count, shaders);
+        ASSERT_EQ(count, 2);
+
+        picture p(32, 32, 32, 16, 16);
+        p.fill(0, 0, 200, 90, 180);
+        p.fill(1, 0, 200, 90, 180);
+        p.fill(0, 1, 200, 90, 180);
+        p.fill(1, 1, 200, 90, 180);
+        yuv_gl_set_viewport(32, 32);
+        const rgb want = shader_colour(200, 90, 180);
+        yuv_gl_use_objects(first);
+        p.set();
+        expect_near(at(draw(32, 32), 32, 32, 16, 16), want, 2, "first set");
+
+        // The renderer holds the second set when it goes.
+        yuv_gl_use_objects(second);
+        yuv_gl_delete_objects(second);
+        EXPECT_FALSE(glIsProgram(second.program));
+        for (GLuint shader : shaders) EXPECT_FALSE(glIsShader(shader));
+        for (GLuint texture : second.textures) EXPECT_FALSE(glIsTexture(texture));
+        const yuv_gl_objects held = yuv_gl_current_objects();
+        EXPECT_EQ(held.program, 0u);
+        for (GLuint texture : held.textures) EXPECT_EQ(texture, 0u);
+
+        EXPECT_TRUE(glIsProgram(first.program));
+        for (GLuint texture : first.textures) EXPECT_TRUE(glIsTexture(texture));
+        yuv_gl_use_objects(first);
+        p.set();
+        expect_near(at(draw(32, 32), 32, 32, 16, 16), want, 2, "first set after the second went");
+        yuv_gl_delete_objects(first);
+    });
+}
+
 }  // namespace

@@ -1,28 +1,26 @@
 #pragma once
-// The view both video screens draw decoded pictures in. The display thread
-// hands it the three planes of a picture (DisplayYUVdata), which the YUV
-// renderer copies at once; the view then repaints on the UI thread, where
-// the renderer converts the planes to RGB in its shader. The renderer's
-// state is process-wide, so one lock serialises every use of it.
+// The view both video screens draw decoded pictures in: the platform's
+// drawing view (which copies the planes a display thread hands it and draws
+// them on the UI thread at the picture's own shape) with the player's touch
+// grid on top.
 //
 // A finished one-finger touch (or mouse click) maps to a cell of the 3 x 3
 // grid and is reported to the delegate: outer cells as pan-tilt-zoom
 // directions, the centre (and anything outside) as the centre.
 
-#include <QOpenGLWidget>
 #include <QPointF>
 #include <atomic>
 
 #include "app/live/player/QVVideoPlayerDelegate.h"
+#include "app/platform/yuv_gl_view.h"
 #include "sdk/sdk.h"
 
 namespace qv::player {
 
-class PaintingView : public QOpenGLWidget {
+class PaintingView : public qv::plat::YuvGlView {
     Q_OBJECT
 public:
     explicit PaintingView(QWidget* parent = nullptr);
-    ~PaintingView() override;
 
     // Any thread. A picture with a missing plane is not drawn: the view
     // keeps its last picture.
@@ -33,7 +31,8 @@ public:
     void setVideoPlayerDelegate(QVVideoPlayerDelegate* delegate) { delegate_ = delegate; }
     QVVideoPlayerDelegate* videoPlayerDelegate() const { return delegate_; }
 
-    // The grid cell of a point of the view (0..8, or -1 outside).
+    // The grid cell of a point of the view (0..8, or -1 outside). The grid
+    // covers the whole view, black bars included.
     long getPointInRect(QPointF point) const;
     // Forwards a direction to the delegate.
     void touchArea(long area);
@@ -42,9 +41,6 @@ public:
     int pictures() const { return pictures_; }
 
 protected:
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -52,11 +48,9 @@ protected:
 
 private:
     void touch_ended(QPointF previous);
-    void request_repaint();
 
     QVVideoPlayerDelegate* delegate_ = nullptr;  // not owned
     QPointF previous_;                           // the pointer's location before the current one
-    bool has_picture_ = false;                   // under the renderer lock
     std::atomic<int> pictures_{0};
 };
 
