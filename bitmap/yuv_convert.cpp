@@ -4,16 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "bitmap/yuv_rows.h"
+
 namespace {
 
-struct block_row {
-    const uint8_t* y0;
-    const uint8_t* y1;
-    const uint8_t* u;
-    const uint8_t* v;
-    unsigned char* out0;
-    unsigned char* out1;
-};
+using block_row = yuv_block_row;
 
 template <class Row>
 void for_each_block_row(const yuv_picture_record_t& p, unsigned char* out, int out_stride,
@@ -185,18 +180,37 @@ QV_WIDEST_VECTORS void pixels_rgb565(const uint8_t* y, const chroma_terms& c, un
     }
 }
 
+// A block row from block `from` on, in stretches.
 template <int Bpp>
-void row_convert(const yuv_picture_record_t& p, unsigned char* out, int out_stride) {
+void portable_row(const block_row& row, int from, int blocks) {
     auto pixels = Bpp == 4 ? pixels_rgb32 : pixels_rgb565;
-    for_each_block_row(p, out, out_stride, [&](const block_row& row, int blocks) {
-        chroma_terms terms;
-        for (int j = 0; j < blocks; j += k_stretch_blocks) {
-            const int n = std::min(k_stretch_blocks, blocks - j);
-            expand_terms(row.u + j, row.v + j, n, terms);
-            pixels(row.y0 + 2 * j, terms, row.out0 + 2 * j * Bpp, 2 * n);
-            pixels(row.y1 + 2 * j, terms, row.out1 + 2 * j * Bpp, 2 * n);
-        }
-    });
+    chroma_terms terms;
+    for (int j = from; j < blocks; j += k_stretch_blocks) {
+        const int n = std::min(k_stretch_blocks, blocks - j);
+        expand_terms(row.u + j, row.v + j, n, terms);
+        pixels(row.y0 + 2 * j, terms, row.out0 + 2 * j * Bpp, 2 * n);
+        pixels(row.y1 + 2 * j, terms, row.out1 + 2 * j * Bpp, 2 * n);
+    }
+}
+
+// The hand-vectorised rows take the whole groups of a block row, the
+// portable rows what is left at its end.
+template <int Bpp>
+void row_convert(const yuv_picture_record_t& p, unsigned char* out, int out_stride,
+                 yuv_rows_kind kind) {
+    if (kind == yuv_rows_kind::avx2) {
+        auto rows = Bpp == 4 ? yuv_rows_avx2_rgb32 : yuv_rows_avx2_rgb565;
+        for_each_block_row(p, out, out_stride, [&](const block_row& row, int blocks) {
+            portable_row<Bpp>(row, rows(row, blocks), blocks);
+        });
+        return;
+    }
+    for_each_block_row(p, out, out_stride,
+                       [](const block_row& row, int blocks) { portable_row<Bpp>(row, 0, blocks); });
+}
+
+yuv_rows_kind best_rows() {
+    return yuv_rows_avx2_available() ? yuv_rows_kind::avx2 : yuv_rows_kind::portable;
 }
 
 }  // namespace
@@ -219,15 +233,25 @@ void yuv_convert_by_table(const yuv_picture_record_t& p, unsigned char* out, int
     }
 }
 
+bool yuv_rows_available(yuv_rows_kind kind) {
+    return kind == yuv_rows_kind::portable || yuv_rows_avx2_available();
+}
+
 void yuv_convert(const yuv_picture_record_t& p, unsigned char* out, int out_stride,
                  const CYUVTable& table) {
+    yuv_convert_with(best_rows(), p, out, out_stride, table);
+}
+
+void yuv_convert_with(yuv_rows_kind kind, const yuv_picture_record_t& p, unsigned char* out,
+                      int out_stride, const CYUVTable& table) {
     if (!out || !p.y || !p.u || !p.v || p.width < 2 || p.height < 2) return;
+    if (!yuv_rows_available(kind)) kind = yuv_rows_kind::portable;
     switch (table.model()) {
         case k_color_rgb888_32:
-            row_convert<4>(p, out, out_stride);
+            row_convert<4>(p, out, out_stride, kind);
             break;
         case k_color_rgb565:
-            row_convert<2>(p, out, out_stride);
+            row_convert<2>(p, out, out_stride, kind);
             break;
         default:
             yuv_convert_by_table(p, out, out_stride, table);

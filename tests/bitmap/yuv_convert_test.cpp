@@ -1,6 +1,7 @@
 // The row form of the colour conversion against the table form, which sums
 // every pixel from the table's packed channel entries: the bytes written,
-// and the bytes left alone, must be the same.
+// and the bytes left alone, must be the same, with every row code the
+// machine runs (portable and hand-vectorised).
 
 #include "bitmap/yuv_convert.h"
 
@@ -42,16 +43,17 @@ struct frame {
 
 // Converts with both forms into outputs of out_stride bytes per row, the
 // first pixel at an offset that leaves the words unaligned; compares them.
-void expect_same(frame& f, const CYUVTable& table, int out_stride, int offset,
-                 const std::string& what) {
+void expect_same_with(yuv_rows_kind kind, frame& f, const CYUVTable& table, int out_stride,
+                      int offset, const std::string& what) {
     const size_t size = static_cast<size_t>(out_stride) * f.h + offset;
     std::vector<uint8_t> rows(size, k_untouched), reference(size, k_untouched);
     const yuv_picture_record_t r = f.record();
-    yuv_convert(r, rows.data() + offset, out_stride, table);
+    yuv_convert_with(kind, r, rows.data() + offset, out_stride, table);
     yuv_convert_by_table(r, reference.data() + offset, out_stride, table);
     for (size_t i = 0; i < size; ++i) {
         if (rows[i] != reference[i]) {
-            ADD_FAILURE() << what << ": first difference at byte " << i << " (row "
+            ADD_FAILURE() << what << " (row code " << static_cast<int>(kind)
+                          << "): first difference at byte " << i << " (row "
                           << (i - offset) / out_stride << "): " << int(rows[i]) << " against "
                           << int(reference[i]);
             return;
@@ -59,13 +61,29 @@ void expect_same(frame& f, const CYUVTable& table, int out_stride, int offset,
     }
 }
 
+// Every row code this machine runs, and the one yuv_convert picks.
+void expect_same(frame& f, const CYUVTable& table, int out_stride, int offset,
+                 const std::string& what) {
+    for (yuv_rows_kind kind : {yuv_rows_kind::portable, yuv_rows_kind::avx2})
+        if (yuv_rows_available(kind)) expect_same_with(kind, f, table, out_stride, offset, what);
+    const size_t size = static_cast<size_t>(out_stride) * f.h + offset;
+    std::vector<uint8_t> chosen(size, k_untouched), reference(size, k_untouched);
+    const yuv_picture_record_t r = f.record();
+    yuv_convert(r, chosen.data() + offset, out_stride, table);
+    yuv_convert_by_table(r, reference.data() + offset, out_stride, table);
+    EXPECT_EQ(chosen, reference) << what;
+}
+
 const CYUVTable* const k_tables[] = {&CYUVTable::rgb32(), &CYUVTable::rgb565()};
 
 TEST(YuvConvertRows, RandomFramesOfOddAndEvenSizesMatchTheTableForm) {
     // Sizes below, at and across a stretch of the row form, odd widths and
     // heights whose last column and row stay unwritten.
-    const int sizes[][2] = {{2, 2},   {3, 3},   {5, 7},    {17, 9},   {64, 4},  {511, 3},
-                            {512, 2}, {513, 5}, {1026, 6}, {1283, 7}, {1920, 8}};
+    // Widths of 32 and 33 pixels are one whole AVX2 group, 62 and 66 just
+    // below and just above two.
+    const int sizes[][2] = {{2, 2},   {3, 3},    {5, 7},    {17, 9},  {31, 2},  {32, 2},
+                            {33, 3},  {62, 4},   {64, 4},   {66, 2},  {511, 3}, {512, 2},
+                            {513, 5}, {1026, 6}, {1283, 7}, {1920, 8}};
     std::mt19937 rng(27);
     for (const CYUVTable* table : k_tables) {
         for (const auto& s : sizes) {
