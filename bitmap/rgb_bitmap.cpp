@@ -95,8 +95,17 @@ void* bitmap_t::scanline_data(int row) const {
 
 void bitmap_t::decode_from(const QV_BITMAPINFOHEADER_EX* header, const unsigned char* pixels,
                            int size) {
+    if (!pixels) {
+        clear();
+        return;
+    }
+    unsigned char* out = make_image(header, size);
+    if (out) std::memcpy(out, pixels, static_cast<size_t>(size));
+}
+
+unsigned char* bitmap_t::make_image(const QV_BITMAPINFOHEADER_EX* header, int size) {
     clear();
-    if (!header || !pixels || size < 0) return;
+    if (!header || size < 0) return nullptr;
     EBitmapFormat format = k_bitmap_none;
     uint32_t header_size = 0;
     if (header->biBitCount == 32) {
@@ -106,22 +115,25 @@ void bitmap_t::decode_from(const QV_BITMAPINFOHEADER_EX* header, const unsigned 
         format = k_bitmap_rgb565;
         header_size = k_bmp_info_header_masks_size;
     } else {
-        return;
+        return nullptr;
     }
     // scanline_data walks image size / height bytes per row over every row,
     // so the image size must lie within the pixels handed over.
-    if (header->biSizeImage > static_cast<uint32_t>(size)) return;
+    if (header->biSizeImage > static_cast<uint32_t>(size)) return nullptr;
 
+    // Every byte is written below or by the caller, so the block is not
+    // cleared first: for a large picture that would be a pass over memory as
+    // long as the conversion's.
     const uint32_t total = k_bmp_file_header_size + header_size + static_cast<uint32_t>(size);
-    image_ = static_cast<uint8_t*>(mem_zalloc(total));
+    image_ = static_cast<uint8_t*>(mem_malloc(total));
     put_u16(image_, 0x4D42);  // "BM"
     put_u32(image_ + 2, total);
     put_u32(image_ + 6, 0);
     put_u32(image_ + 10, k_bmp_file_header_size + header_size);
     std::memcpy(image_ + k_bmp_file_header_size, header, header_size);
-    std::memcpy(image_ + k_bmp_file_header_size + header_size, pixels, static_cast<size_t>(size));
     image_size_ = total;
     pixel_size_ = static_cast<uint32_t>(size);
     format_ = format;
     point_into(header_size);
+    return pixels_;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bas/bio_base.h"
+#include "bitmap/bitmap.h"
 #include "bitmap/picture_types.h"
 
 class bitmap_t : public bio_base_t<bitmap_t> {
@@ -32,6 +33,15 @@ public:
     // and a header whose image size or rows do not fit in size, leaves the
     // bitmap empty.
     void decode_from(const QV_BITMAPINFOHEADER_EX* header, const unsigned char* pixels, int size);
+    // decode_from without the pixels: the bitmap gets the file image of a
+    // header and size bytes of pixels that are left unwritten, and the answer
+    // points at them for the caller to fill (so a converter writes straight
+    // into the bitmap's block). Null, and an empty bitmap, for whatever
+    // decode_from refuses.
+    unsigned char* make_image(const QV_BITMAPINFOHEADER_EX* header, int size);
+
+    // The object behind a reference of this process.
+    static bitmap_t* from(const bitmap_r& ref) { return static_cast<bitmap_t*>(ref.x_self()); }
 
 private:
     void point_into(uint32_t info_header_size);

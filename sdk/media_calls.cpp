@@ -1,11 +1,13 @@
 // The picture and audio codec calls: decoder, pictures, bitmaps and the
 // audio codec, each working on the caller's thread.
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "bas/mem.h"
 #include "bitmap/bitmap.h"
+#include "bitmap/rgb_bitmap.h"
 #include "bitmap/yuv.h"
 #include "codec/codec_audio.h"
 #include "codec/codec_video.h"
@@ -25,30 +27,50 @@ constexpr int k_audio_type_last = 6;
 // colour masks.
 constexpr uint32_t k_bi_bitfields = 3;
 
+// Largest pixel block of a bitmap: its size travels as an int, and a
+// picture whose rows would not fit is a corrupt size, not a picture.
+constexpr int64_t k_max_bitmap_bytes = INT32_MAX;
+
 // Fills the header for a picture of w x h in format; false for a format that
-// has no bitmap.
+// has no bitmap, or a picture too large for one.
 bool fill_header(QV_BITMAPINFOHEADER_EX& hd, int w, int h, EBitmapFormat format) {
     hd = QV_BITMAPINFOHEADER_EX{};
-    int row = 0;
+    int64_t row = 0;
     if (format == k_bitmap_rgb565) {
-        row = (w * 2 + 3) / 4 * 4;
+        row = (int64_t{w} * 2 + 3) / 4 * 4;
         hd.biBitCount = 16;
         hd.biCompression = k_bi_bitfields;
         hd.red_mask = 0xF800;
         hd.green_mask = 0x07E0;
         hd.blue_mask = 0x001F;
     } else if (format >= k_bitmap_bgr0_1 && format <= k_bitmap_bgr0_3) {
-        row = (w * 4 + 3) / 4 * 4;
+        row = (int64_t{w} * 4 + 3) / 4 * 4;
         hd.biBitCount = 32;
     } else {
         return false;
     }
+    if (row * h > k_max_bitmap_bytes) return false;
     hd.biSize = 40;
     hd.biWidth = w;
     hd.biHeight = -h;  // rows top-down
     hd.biPlanes = 1;
-    hd.biSizeImage = static_cast<uint32_t>(row) * static_cast<uint32_t>(h);
+    hd.biSizeImage = static_cast<uint32_t>(row * h);
     return true;
+}
+
+// Zeroes what the conversion leaves alone in a bitmap of w x h pixels of bpp
+// bytes, row_bytes apart: the end of each row from the last whole 2 x 2
+// block on (an odd last column and the row's padding), and an odd last row.
+void clear_unconverted(unsigned char* pixels, int row_bytes, int w, int h, int bpp) {
+    const int converted_rows = h / 2 * 2;
+    const int converted_bytes = w / 2 * 2 * bpp;
+    if (converted_bytes < row_bytes)
+        for (int r = 0; r < converted_rows; ++r)
+            std::memset(pixels + static_cast<size_t>(r) * row_bytes + converted_bytes, 0,
+                        static_cast<size_t>(row_bytes - converted_bytes));
+    if (converted_rows < h)
+        std::memset(pixels + static_cast<size_t>(converted_rows) * row_bytes, 0,
+                    static_cast<size_t>(h - converted_rows) * row_bytes);
 }
 
 }  // namespace
@@ -128,15 +150,21 @@ int sdk_yuv_to_bitmap(sdk_yuv_handle picture, EBitmapFormat format, sdk_bitmap_h
     bitmap_r bitmap;
     bitmap.x_new_instance();
     if (!bitmap) return SDK_ERR_CREATE;
-    const uint32_t size = header.biSizeImage;
-    auto* pixels = static_cast<unsigned char*>(std::calloc(size, 1));
+    // The picture converts straight into the bitmap's own block: one
+    // allocation, and no byte written twice.
+    const int size = static_cast<int>(header.biSizeImage);
+    unsigned char* pixels = bitmap_t::from(bitmap)->make_image(&header, size);
     if (!pixels) {
         bitmap.release();
         return SDK_ERR_CREATE;
     }
-    p.yuv2rgb(pixels, static_cast<int>(size / static_cast<uint32_t>(h)), format, false);
-    bitmap.decode_from(&header, pixels, static_cast<int>(size));  // keeps a copy of its own
-    std::free(pixels);
+    const int row_bytes = size / h;
+    if (p.ydata() && p.udata() && p.vdata()) {
+        clear_unconverted(pixels, row_bytes, w, h, header.biBitCount / 8);
+        p.yuv2rgb(pixels, row_bytes, format, false);
+    } else {
+        std::memset(pixels, 0, static_cast<size_t>(size));  // nothing to convert
+    }
     *out = bitmap_handle_new(bitmap);
     return SDK_OK;
 }

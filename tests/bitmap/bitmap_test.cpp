@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bitmap/rgb_bitmap.h"
+
 namespace {
 
 QV_BITMAPINFOHEADER_EX header(int width, int height, int bits, uint32_t image_size) {
@@ -118,7 +120,18 @@ TEST_F(BitmapTest, UnusableInputLeavesTheBitmapEmpty) {
         EXPECT_EQ(bmp_.format(), k_bitmap_none);
         EXPECT_EQ(bmp_.info_header(), nullptr);
         EXPECT_EQ(bmp_.scanline_data(0), nullptr);
+        // Making the image to fill in place refuses the same.
+        if (!a.pixels) continue;
+        bmp_.decode_from(&h, pixels.data(), 64);
+        EXPECT_EQ(bitmap_t::from(bmp_)->make_image(a.header, a.size), nullptr);
+        EXPECT_FALSE(bmp_.valid());
     }
+    // An image made to fill in place hands out its own pixels.
+    unsigned char* in_place = bitmap_t::from(bmp_)->make_image(&h, 64);
+    unsigned in_place_size = 0;
+    EXPECT_EQ(in_place, bmp_.image_data(&in_place_size));
+    EXPECT_EQ(in_place_size, 64u);
+    EXPECT_EQ(bmp_.width(), 4);
     // Extreme heights stay inside the pixels.
     QV_BITMAPINFOHEADER_EX tall = header(1, INT_MIN, 32, 64);
     bmp_.decode_from(&tall, pixels.data(), 64);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "bitmap/yuv.h"
@@ -159,6 +161,106 @@ TEST_F(MediaCallsTest, BitmapHeaderPerFormat) {
     EXPECT_EQ(sdk_yuv_get_planes(nullptr, nullptr), SDK_ERR_PARAM);
     EXPECT_EQ(sdk_yuv_release(nullptr), SDK_ERR_PARAM);
     EXPECT_EQ(sdk_bitmap_release(nullptr), SDK_ERR_PARAM);
+}
+
+// The bitmap holds the picture as yuv2rgb converts it into a cleared buffer:
+// converted pixels, then zeros where the conversion writes nothing (an odd
+// last column and row, the row padding), whatever the block held before.
+// Small pictures, so that the sanitizer's fill of new blocks would show
+// through a byte left unwritten.
+TEST_F(MediaCallsTest, BitmapPixelsAreTheConvertedPictureWithZeroMargins) {
+    struct case_t {
+        int w, h;
+    };
+    const case_t sizes[] = {{6, 4}, {5, 3}, {7, 2}, {1, 1}, {2, 5}, {33, 9}};
+    std::mt19937 rng(3);
+    for (const EBitmapFormat format : {k_bitmap_bgr0_1, k_bitmap_rgb565}) {
+        const int bpp = format == k_bitmap_rgb565 ? 2 : 4;
+        const uint32_t header_size = format == k_bitmap_rgb565 ? 52 : 40;
+        for (const case_t& c : sizes) {
+            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " format " +
+                         std::to_string(format));
+            yuv_r p;
+            p.x_new_instance();
+            ASSERT_TRUE(p.alloc_pic(c.w, c.h, c.w + 3, c.w / 2 + 2));
+            auto* y = static_cast<uint8_t*>(p.ydata());
+            const size_t plane_bytes = static_cast<size_t>(c.w + 3) * c.h +
+                                       2 * ((static_cast<size_t>(c.w / 2 + 2) * c.h) / 2);
+            for (size_t i = 0; i < plane_bytes; ++i) y[i] = static_cast<uint8_t>(rng());
+            const int row = (c.w * bpp + 3) / 4 * 4;
+            std::vector<uint8_t> expected(static_cast<size_t>(row) * c.h, 0);
+            p.yuv2rgb(expected.data(), row, format, false);
+            sdk_yuv_handle handle = yuv_handle_new(p);
+
+            sdk_bitmap_handle b = nullptr;
+            ASSERT_EQ(sdk_yuv_to_bitmap(handle, format, &b), 0);
+            void* data = nullptr;
+            unsigned size = 0;
+            ASSERT_EQ(sdk_bitmap_get_data(b, &size, &data), 0);
+            ASSERT_EQ(size, expected.size());
+            const auto* px = static_cast<const uint8_t*>(data);
+            EXPECT_EQ(std::vector<uint8_t>(px, px + size), expected);
+
+            // The file image around the pixels: "BM", its size, the offset of
+            // the pixels, then the header the call made.
+            retained<bitmap_r> held_bitmap = bitmap_handle_hold(b);
+            unsigned file_size = 0;
+            const auto* file =
+                static_cast<const uint8_t*>(held_bitmap.get().file_image_data(&file_size));
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file_size, 14 + header_size + size);
+            EXPECT_EQ(file[0], 'B');
+            EXPECT_EQ(file[1], 'M');
+            uint32_t stored_size = 0, offset = 0, reserved = 1;
+            std::memcpy(&stored_size, file + 2, 4);
+            std::memcpy(&reserved, file + 6, 4);
+            std::memcpy(&offset, file + 10, 4);
+            EXPECT_EQ(stored_size, file_size);
+            EXPECT_EQ(reserved, 0u);
+            EXPECT_EQ(offset, 14 + header_size);
+            EXPECT_EQ(file + offset, px);
+            void* header = nullptr;
+            ASSERT_EQ(sdk_bitmap_get_info_header(b, &header), 0);
+            EXPECT_EQ(static_cast<const uint8_t*>(header), file + 14);
+
+            EXPECT_EQ(sdk_bitmap_release(b), 0);
+            EXPECT_EQ(sdk_yuv_release(handle), 0);
+        }
+    }
+}
+
+// A picture that names a size but has no planes gives a black bitmap, and
+// one whose bitmap would not fit an int of bytes is refused before anything
+// is read or written.
+TEST_F(MediaCallsTest, PicturesWithoutPlanesOrBeyondABitmapsSize) {
+    yuv_r bare;
+    bare.x_new_instance();
+    bare.refer_data(6, 4, 6, 3, 3, nullptr, nullptr, nullptr);
+    sdk_yuv_handle bare_handle = yuv_handle_new(bare);
+    sdk_bitmap_handle b = nullptr;
+    ASSERT_EQ(sdk_yuv_to_bitmap(bare_handle, k_bitmap_bgr0_1, &b), 0);
+    void* data = nullptr;
+    unsigned size = 0;
+    ASSERT_EQ(sdk_bitmap_get_data(b, &size, &data), 0);
+    ASSERT_EQ(size, 6u * 4 * 4);
+    const auto* px = static_cast<const uint8_t*>(data);
+    EXPECT_EQ(std::vector<uint8_t>(px, px + size), std::vector<uint8_t>(size, 0));
+    EXPECT_EQ(sdk_bitmap_release(b), 0);
+    EXPECT_EQ(sdk_yuv_release(bare_handle), 0);
+
+    // 40000 x 40000 is 6.4 GB in 32 bits and 3.2 GB in 16: neither fits,
+    // and a size wrapped to 32 bits would have had the rows overrun it.
+    std::vector<uint8_t> plane(64);
+    yuv_r huge;
+    huge.x_new_instance();
+    huge.refer_data(40000, 40000, 40000, 20000, 20000, plane.data(), plane.data(), plane.data());
+    sdk_yuv_handle huge_handle = yuv_handle_new(huge);
+    for (const EBitmapFormat format : {k_bitmap_bgr0_1, k_bitmap_rgb565}) {
+        b = reinterpret_cast<sdk_bitmap_handle>(1);
+        EXPECT_EQ(sdk_yuv_to_bitmap(huge_handle, format, &b), SDK_ERR_PARAM);
+        EXPECT_EQ(b, nullptr);
+    }
+    EXPECT_EQ(sdk_yuv_release(huge_handle), 0);
 }
 
 TEST_F(MediaCallsTest, AudioCodecTypesAndFrameHead) {
