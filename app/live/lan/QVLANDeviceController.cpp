@@ -12,7 +12,6 @@
 #include "app/live/tree/player_hook.h"
 #include "app/live/tree/screen_links.h"
 #include "app/live/tree/tree_demo.h"
-#include "app/platform/background.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
@@ -47,7 +46,7 @@ QVLANDeviceController::QVLANDeviceController(QWidget* parent) : Screen(parent) {
 }
 
 QVLANDeviceController::~QVLANDeviceController() {
-    if (!stopped_) qv::lan::stop_lan_search();
+    if (!stopped_) qv::lan::request_lan_search_stop();
 }
 
 void QVLANDeviceController::setSearchAllowed(bool allowed) {
@@ -60,13 +59,17 @@ void QVLANDeviceController::viewDidLoad() {
         return;
     }
     QPointer<QVLANDeviceController> self(this);
-    std::weak_ptr<int> token = token_;
-    qv::plat::run_in_background([self, token] {
-        qv::lan::start_lan_search([self, token](const LanEntry& e) {
-            if (token.expired()) return;
-            qv::plat::post([self, e] {
-                if (self) self->addDevToArray(e);
-            });
+    std::weak_ptr<Inbox> weak = inbox_;
+    qv::lan::request_lan_search_start([self, weak](const LanEntry& e) {
+        const auto inbox = weak.lock();
+        if (!inbox) return;
+        std::lock_guard lock(inbox->mutex);
+        if (inbox->waiting.size() >= k_max_waiting_answers) return;
+        inbox->waiting.push_back(e);
+        if (inbox->posted) return;  // the batch on its way takes this one too
+        inbox->posted = true;
+        qv::plat::post([self] {
+            if (self) self->takeInbox();
         });
     });
 }
@@ -75,36 +78,61 @@ void QVLANDeviceController::viewWillDisappear() {
     // The list keeps what was found; the search does not start again.
     if (stopped_) return;
     stopped_ = true;
-    qv::plat::run_in_background([] { qv::lan::stop_lan_search(); });
+    qv::lan::request_lan_search_stop();
+}
+
+void QVLANDeviceController::takeInbox() {
+    std::vector<LanEntry> batch;
+    {
+        std::lock_guard lock(inbox_->mutex);
+        batch.swap(inbox_->waiting);
+        inbox_->posted = false;
+    }
+    for (const auto& e : batch) addDevToArray(e);
 }
 
 void QVLANDeviceController::addDevToArray(const LanEntry& entry) {
     qv::plat::assert_ui_thread("LAN list");
-    if (std::find(deviceByLAN_.begin(), deviceByLAN_.end(), entry) == deviceByLAN_.end())
-        deviceByLAN_.push_back(entry);
+    if (append(entry)) addRow(entry);
     std::printf("数组包含的数量: %lu\n", static_cast<unsigned long>(deviceByLAN_.size()));
-    reload();
+}
+
+bool QVLANDeviceController::append(const LanEntry& entry) {
+    if (deviceByLAN_.size() >= k_max_lan_entries) return false;
+    if (std::find(deviceByLAN_.begin(), deviceByLAN_.end(), entry) != deviceByLAN_.end())
+        return false;
+    deviceByLAN_.push_back(entry);
+    return true;
 }
 
 void QVLANDeviceController::reload() {
     const QString filter = searchBar_->text();
-    resultsData_ = filter.isEmpty() ? deviceByLAN_ : qv::lan::filter_entries(deviceByLAN_, filter);
     tableView_->clear();
-    for (size_t i = 0; i < resultsData_.size(); ++i) {
-        const LanEntry e = resultsData_[i];
-        auto* item = new QListWidgetItem(tableView_);
-        item->setSizeHint(QSize(0, 44));
-        auto* b = new QPushButton(
-            QString("%1  %2  %3:%4").arg(e.channelCount < 2 ? "●" : "▤", e.name, e.ip, e.port),
-            tableView_);
-        b->setObjectName(QString("lan_row_%1").arg(i));
-        b->setFlat(true);
-        b->setStyleSheet("text-align: left; padding-left: 8px;");
-        b->setToolTip(e.channelCount < 2 ? "camera list_list_camera_icon_online.png"
-                                         : "camera list_list_server_icon_online.png");
-        connect(b, &QPushButton::clicked, this, [this, e] { rowClicked(e); });
-        tableView_->setItemWidget(item, b);
-    }
+    resultsData_.clear();
+    for (const auto& e :
+         filter.isEmpty() ? deviceByLAN_ : qv::lan::filter_entries(deviceByLAN_, filter))
+        addRow(e);
+}
+
+void QVLANDeviceController::addRow(const LanEntry& e) {
+    const QString filter = searchBar_->text();
+    if (!filter.isEmpty() && qv::lan::filter_entries({e}, filter).empty()) return;
+    const size_t row = resultsData_.size();
+    resultsData_.push_back(e);
+    auto* item = new QListWidgetItem(tableView_);
+    item->setSizeHint(QSize(0, 44));
+    // A button draws its text as it is: a name from the network is never
+    // read as markup.
+    auto* b = new QPushButton(
+        QString("%1  %2  %3:%4").arg(e.channelCount < 2 ? "●" : "▤", e.name, e.ip, e.port),
+        tableView_);
+    b->setObjectName(QString("lan_row_%1").arg(row));
+    b->setFlat(true);
+    b->setStyleSheet("text-align: left; padding-left: 8px;");
+    b->setToolTip(e.channelCount < 2 ? "camera list_list_camera_icon_online.png"
+                                     : "camera list_list_server_icon_online.png");
+    connect(b, &QPushButton::clicked, this, [this, e] { rowClicked(e); });
+    tableView_->setItemWidget(item, b);
 }
 
 void QVLANDeviceController::rowClicked(const LanEntry& entry) {

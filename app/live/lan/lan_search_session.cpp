@@ -1,7 +1,11 @@
 #include "lan_search_session.h"
 
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <mutex>
+
+#include "app/platform/background.h"
 
 namespace qv::lan {
 namespace {
@@ -9,7 +13,7 @@ namespace {
 // Broadcast and multicast both.
 constexpr uint32_t k_search_mode = 3;
 
-std::mutex g_handle_mutex;  // open, start and close one at a time
+std::mutex g_handle_mutex;
 sdk_lan_search_handle g_handle = nullptr;
 std::mutex g_sink_mutex;
 LanSink g_sink;
@@ -32,9 +36,7 @@ void close_locked() {
     g_handle = nullptr;
 }
 
-}  // namespace
-
-bool start_lan_search(LanSink sink) {
+void start(LanSink sink) {
     std::lock_guard lock(g_handle_mutex);
     close_locked();
     {
@@ -47,19 +49,58 @@ bool start_lan_search(LanSink sink) {
     param.callback = on_result;
     if (sdk_lan_search_open(&param, &g_handle) != 0) {
         g_handle = nullptr;
-        return false;
+        return;
     }
     const int r = sdk_lan_search_start(g_handle);
     std::printf("局域网 result=%x\n", static_cast<unsigned>(r));
     std::fflush(stdout);
-    return true;
 }
 
-void stop_lan_search() {
+void stop() {
     std::lock_guard lock(g_handle_mutex);
     close_locked();
     std::lock_guard s(g_sink_mutex);
     g_sink = nullptr;
+}
+
+// The queue lives until the process ends; a search still open then (the
+// window closed on the list) is closed after the queue's last job.
+class Worker {
+public:
+    ~Worker() {
+        queue_.reset();
+        stop();
+    }
+    void async(std::function<void()> job) { queue_->async(std::move(job)); }
+
+private:
+    std::unique_ptr<qv::plat::SerialQueue> queue_ =
+        std::make_unique<qv::plat::SerialQueue>("lan-search");
+};
+
+Worker& worker() {
+    static Worker w;
+    return w;
+}
+
+}  // namespace
+
+void request_lan_search_start(LanSink sink) {
+    worker().async([sink = std::move(sink)]() mutable { start(std::move(sink)); });
+}
+
+void request_lan_search_stop() {
+    worker().async([] { stop(); });
+}
+
+void stop_lan_search() {
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    worker().async([done] {
+        stop();
+        done->set_value();
+    });
+    finished.wait();
 }
 
 bool lan_search_running() {

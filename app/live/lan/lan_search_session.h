@@ -1,8 +1,15 @@
 #pragma once
 // The one LAN search of the process (broadcast and multicast), shared by
 // every instance of the local-network list. Answers arrive on an SDK thread
-// and go to the sink set at start; once stop() has returned no answer
-// arrives any more.
+// and go to the sink set at start; once a stop has run no answer arrives
+// any more.
+//
+// Threads: opening, starting and closing block in the SDK, so they run on
+// one serial queue ("lan-search"), in the order they were asked for from
+// whatever thread: a stop asked after a start always runs after it, so
+// leaving the list can never leave the search broadcasting. Lock order:
+// g_handle_mutex (the handle), then g_sink_mutex (the sink, also taken by
+// the SDK's answer thread).
 
 #include <functional>
 
@@ -12,9 +19,12 @@ namespace qv::lan {
 
 using LanSink = std::function<void(const LanEntry& entry)>;
 
-// Opens and starts the search (closing one still running); blocking, so
-// call it off the UI thread. False when the search could not be opened.
-bool start_lan_search(LanSink sink);
+// Queue an open and start of the search (closing one still running); they
+// return at once. A failed open leaves no search running.
+void request_lan_search_start(LanSink sink);
+void request_lan_search_stop();
+// Queues a stop behind every earlier request and waits until it has run;
+// never on the UI thread.
 void stop_lan_search();
 bool lan_search_running();
 

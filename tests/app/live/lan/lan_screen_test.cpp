@@ -1,12 +1,15 @@
 // The local-network list under Xvfb: answers delivered on a thread of their
 // own, as the SDK's search thread would.
 
+#include <QListWidget>
 #include <QTest>
+#include <atomic>
 #include <cstring>
 #include <thread>
 
 #include "app/live/lan/QVLANDeviceController.h"
 #include "app/live/lan/lan_search_session.h"
+#include "app/platform/navigation_controller.h"
 #include "tests/app/live/tree/tree_screen_support.h"
 
 namespace {
@@ -126,6 +129,60 @@ TEST_F(LanScreenTest, LeavingStopsTheSearchAndComingBackKeepsTheList) {
     QTest::qWait(100);
     EXPECT_EQ(sdk_double().count("sdk_lan_search_open"), 1);  // not started again
     EXPECT_EQ(rows(), 1);
+}
+
+// Counts the rows made in a list: every row is a button added to the
+// table's viewport.
+class RowBuilds : public QObject {
+public:
+    explicit RowBuilds(QListWidget* table) { table->viewport()->installEventFilter(this); }
+    std::atomic<int> made{0};
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ChildAdded)
+            if (static_cast<QChildEvent*>(e)->child()->objectName().startsWith("lan_row_")) ++made;
+        return false;
+    }
+};
+
+TEST_F(LanScreenTest, AFloodOfAnswersIsBoundedAndEachRowIsMadeOnce) {
+    constexpr size_t k_limit = QVLANDeviceController::k_max_lan_entries;
+    auto* s = open();
+    RowBuilds builds(find<QListWidget>("tableView"));
+    // Any host on the network can send as many distinct answers as it likes.
+    std::vector<std::string> sns;
+    for (size_t i = 0; i < 2 * k_limit + 100; ++i) sns.push_back("FLOOD" + std::to_string(i));
+    std::vector<_LAN_DEVICE_SEARCH_RES> flood;
+    for (const auto& sn : sns) flood.push_back(answer(sn.c_str(), "cam", "10.0.0.9", 80));
+    // A first few: each listed camera made its own row once, no list
+    // rebuilt per answer.
+    deliver({flood.begin(), flood.begin() + 64});
+    ASSERT_TRUE(wait_until([&] { return s->deviceByLAN().size() == 64; }));
+    ASSERT_EQ(builds.made.load(), 64);
+    deliver(flood);
+    ASSERT_TRUE(wait_until([&] { return s->deviceByLAN().size() >= k_limit; }));
+    // The search resends: a second round brings what the first dropped, and
+    // the list stays at its bound.
+    deliver(flood);
+    QTest::qWait(300);
+    EXPECT_EQ(s->deviceByLAN().size(), k_limit);
+    EXPECT_EQ(rows(), static_cast<int>(k_limit));
+    EXPECT_EQ(builds.made.load(), static_cast<int>(k_limit));
+}
+
+TEST_F(LanScreenTest, LeavingRightAfterOpeningNeverLeavesTheSearchRunning) {
+    show(new qv::plat::Screen);
+    constexpr int k_rounds = 40;
+    for (int round = 1; round <= k_rounds; ++round) {
+        nav()->push(new QVLANDeviceController, false);
+        ASSERT_TRUE(nav()->pop(false));
+        ASSERT_TRUE(wait_until([&] { return sdk_double().count("sdk_lan_search_open") == round; }));
+        // The stop asked after the start runs after it.
+        ASSERT_TRUE(wait_until([&] { return !qv::lan::lan_search_running(); }))
+            << "still searching after leaving, round " << round;
+        EXPECT_EQ(sdk_double().count("sdk_lan_search_close"), round);
+    }
 }
 
 }  // namespace
