@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 
 #include "app/platform/plist.h"
+#include "app/platform/toast.h"
 
 namespace qv::app {
 namespace {
@@ -17,6 +19,15 @@ QVariantMap readMap(const QString& path, bool* ok = nullptr) {
     return good ? v->toMap() : QVariantMap{};
 }
 
+// A dictionary file about to be written back: a damaged one is kept aside
+// and what still reads of it is kept; ok when the file may be written.
+QVariantMap readMapForRewrite(const QString& path, bool* ok, bool* damaged = nullptr) {
+    const plat::PlistForRewrite read = plat::read_plist_for_rewrite(path, QMetaType::QVariantMap);
+    if (damaged) *damaged = read.damaged;
+    *ok = (read.value.has_value() || read.damaged) && read.may_write();
+    return read.value ? read.value->toMap() : QVariantMap{};
+}
+
 QVariantList readList(const QString& path) {
     const std::optional<QVariant> v = plat::read_plist(path);
     return v && v->typeId() == QMetaType::QVariantList ? v->toList() : QVariantList{};
@@ -24,6 +35,38 @@ QVariantList readList(const QString& path) {
 
 bool isEntry(const QVariant& v) {
     return v.typeId() == QMetaType::QVariantList && v.toList().size() == kEntrySize;
+}
+
+// Long enough to read the sentence.
+constexpr std::chrono::milliseconds kNotRememberedToast{3000};
+
+// The entry stored at stamp for name, with its remember choice cleared;
+// nothing when the entry is another (a later login replaced it).
+std::optional<QVariantList> withoutRemember(const QVariant& stored, const QString& name,
+                                            const QDateTime& stamp) {
+    if (!isEntry(stored)) return std::nullopt;
+    QVariantList entry = stored.toList();
+    if (QVAccountStore::entryName(entry) != name || QVAccountStore::entryDate(entry) != stamp)
+        return std::nullopt;
+    entry[2] = false;
+    return entry;
+}
+
+// The keyring did not take a remembered password: the stored entries stop
+// claiming it is remembered, the login screen is told, and the user hears
+// it once a run.
+void rememberFailed(const QVAccountPaths& paths, const QString& name, const QDateTime& stamp) {
+    QVariantMap profile = readMap(paths.userProfileFilePath);
+    if (auto entry = withoutRemember(profile.value(name), name, stamp)) {
+        profile.insert(name, *entry);
+        plat::write_plist(paths.userProfileFilePath, profile, true);
+    }
+    if (auto entry = withoutRemember(readList(paths.curUserFilePath), name, stamp))
+        plat::write_plist(paths.curUserFilePath, *entry, true);
+    emit QVRememberNotice::instance().notRemembered(name);
+    static bool said = false;
+    if (!std::exchange(said, true))
+        plat::show_toast(QVRememberNotice::kText, nullptr, kNotRememberedToast);
 }
 
 }  // namespace
@@ -45,9 +88,11 @@ QDateTime QVAccountStore::entryDate(const QVariantList& entry) {
 
 QVariantList QVAccountStore::makeEntry(const QString& name, bool remember,
                                        const QDateTime& now) const {
-    // The local wall-clock time, written as if it were UTC.
+    // The local wall-clock time, written as if it were UTC, in the whole
+    // seconds the file keeps: the entry in memory is the entry on disk.
     const QDateTime local = now.toLocalTime();
-    const QDateTime stamp(local.date(), local.time(), Qt::UTC);
+    const QTime t = local.time();
+    const QDateTime stamp(local.date(), QTime(t.hour(), t.minute(), t.second()), Qt::UTC);
     return {name, QString(), remember, QString(), stamp, QString()};
 }
 
@@ -57,11 +102,14 @@ void QVAccountStore::StoreUserInfo(const QString& name, const QString& password,
 
 void QVAccountStore::StoreUserInfo(const QString& name, const QString& password, bool remember,
                                    const QDateTime& now) {
-    if (remember)
-        vault_.store(name, password);
-    else
-        vault_.remove(name);
     const QVariantList entry = makeEntry(name, remember, now);
+    if (remember) {
+        vault_.store(name, password, [paths = paths_, name, stamp = entryDate(entry)](bool stored) {
+            if (!stored) rememberFailed(paths, name, stamp);
+        });
+    } else {
+        vault_.remove(name);
+    }
     dicUserProfile_.insert(name, entry);
     if (!paths_.userProfileFilePath.isEmpty())
         plat::write_plist(paths_.userProfileFilePath, dicUserProfile_, true);
@@ -70,7 +118,7 @@ void QVAccountStore::StoreUserInfo(const QString& name, const QString& password,
 
 QStringList QVAccountStore::storeNotificationInfo(const QString& name) {
     bool read = false;
-    QVariantMap dict = readMap(paths_.notificationFilePath, &read);
+    QVariantMap dict = readMapForRewrite(paths_.notificationFilePath, &read);
     QStringList entry{name, "1", kDefaultSound, "1"};
     const QStringList old = dict.value(name).toStringList();
     if (read && old.size() >= 3) entry = QStringList{name, old[1], old[2], "1"};
@@ -84,17 +132,24 @@ QStringList QVAccountStore::storeNotificationInfo(const QString& name) {
 bool QVAccountStore::writeNotificationProfile(const QStringList& profile) {
     if (profile.size() != 4) return false;
     bool read = false;
-    QVariantMap dict = readMap(paths_.notificationFilePath, &read);
+    QVariantMap dict = readMapForRewrite(paths_.notificationFilePath, &read);
     if (!read) return false;
     dict.insert(profile[0], profile);
     return plat::write_plist(paths_.notificationFilePath, dict, true);
 }
 
 QVariantList QVAccountStore::GetLocalUserListInfo() {
-    if (QFile::exists(paths_.userProfileFilePath))
-        dicUserProfile_ = readMap(paths_.userProfileFilePath);
-    else
+    bool damaged = false;
+    if (QFile::exists(paths_.userProfileFilePath)) {
+        bool writable = false;
+        dicUserProfile_ = readMapForRewrite(paths_.userProfileFilePath, &writable, &damaged);
+        // A damaged file was kept aside: the accounts that still read are
+        // written back at once.
+        if (damaged && writable)
+            plat::write_plist(paths_.userProfileFilePath, dicUserProfile_, true);
+    } else {
         plat::write_plist(paths_.userProfileFilePath, dicUserProfile_, true);
+    }
     if (!QFile::exists(paths_.notificationFilePath))
         plat::write_plist(paths_.notificationFilePath, QVariantMap{}, true);
 
@@ -106,20 +161,20 @@ QVariantList QVAccountStore::GetLocalUserListInfo() {
     });
 
     if (list.size() > kMaxAccounts) {
-        const QString current = entryName(readList(paths_.curUserFilePath));
         while (list.size() > kMaxAccounts) {
             const QString oldest = entryName(list.takeLast().toList());
             dicUserProfile_.remove(oldest);
-            if (oldest != current) vault_.remove(oldest);
+            vault_.remove(oldest);
         }
         plat::write_plist(paths_.userProfileFilePath, dicUserProfile_, true);
     }
+    // The accounts a damaged file lost take their passwords with them.
+    if (damaged) {
+        QStringList kept;
+        for (const QVariant& e : std::as_const(list)) kept << entryName(e.toList());
+        vault_.forgetAllBut(kept);
+    }
     return list;
-}
-
-QString QVAccountStore::rememberedPassword(const QString& name, bool remember) {
-    if (!remember) return {};
-    return vault_.lookup(name).value_or(QString());
 }
 
 QVRememberedAccount QVAccountStore::remenberLoginAccount() {
@@ -128,7 +183,6 @@ QVRememberedAccount QVAccountStore::remenberLoginAccount() {
     if (entry.size() < 3) return account;
     account.name = entry[0].toString();
     account.remember = entryRemember(entry);
-    account.password = rememberedPassword(account.name, account.remember);
     return account;
 }
 
@@ -136,7 +190,6 @@ QVRememberedAccount QVAccountStore::pickAccount(const QVariantList& entry) {
     QVRememberedAccount account;
     account.name = entryName(entry);
     account.remember = entryRemember(entry);
-    account.password = rememberedPassword(account.name, account.remember);
     QFile::remove(paths_.curUserFilePath);
     plat::write_plist(paths_.curUserFilePath, entry, true);
     return account;
@@ -149,9 +202,22 @@ void QVAccountStore::DeleteUser(QVariantList& list, int row) {
     if (!paths_.userProfileFilePath.isEmpty())
         plat::write_plist(paths_.userProfileFilePath, dicUserProfile_, true);
     list.removeAt(row);
-    // The last-account file keeps naming a deleted account; its remembered
-    // password stays with it until another login replaces it.
-    if (name != entryName(readList(paths_.curUserFilePath))) vault_.remove(name);
+    // The password goes with its account, even when the last-account file
+    // still names it.
+    vault_.remove(name);
+}
+
+void QVAccountStore::lookupPassword(const QVRememberedAccount& account,
+                                    std::function<void(const QString&)> found) {
+    if (!account.remember || account.name.isEmpty()) return;
+    vault_.lookup(account.name, [found = std::move(found)](std::optional<QString> password) {
+        if (password) found(*password);
+    });
+}
+
+QVRememberNotice& QVRememberNotice::instance() {
+    static QVRememberNotice notice;
+    return notice;
 }
 
 }  // namespace qv::app

@@ -8,6 +8,7 @@
 // the local wall-clock time written as if it were UTC, and the remembered
 // password is kept in the password vault, never in a file.
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -23,7 +24,20 @@ struct QVAccountPaths {
     QString notificationFilePath;
 };
 
-// What fills the login fields.
+// Told on the UI thread when the keyring did not take a password the user
+// asked to remember: the account's stored entry no longer claims it is
+// remembered, and a login screen showing the account unticks its choice.
+class QVRememberNotice : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kText = "无法使用系统钥匙环，密码不会被记住";
+    static QVRememberNotice& instance();
+signals:
+    void notRemembered(const QString& account);
+};
+
+// What fills the login fields. The password is never in it: it comes later
+// from the vault (lookupPassword).
 struct QVRememberedAccount {
     QString name;
     QString password;
@@ -41,7 +55,9 @@ public:
     void setClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
     // After a successful login: the account becomes the newest entry and the
-    // last account. `now` is the moment of the login.
+    // last account. `now` is the moment of the login. A remembered password
+    // goes to the vault without waiting for it; when the vault does not take
+    // it, the entry's remember choice is cleared again (QVRememberNotice).
     void StoreUserInfo(const QString& name, const QString& password, bool remember);
     void StoreUserInfo(const QString& name, const QString& password, bool remember,
                        const QDateTime& now);
@@ -49,15 +65,24 @@ public:
     // (receive flag, sound) with the signed-in flag "1". Written back only
     // when the notification file could be read.
     QStringList storeNotificationInfo(const QString& name);
-    // The stored accounts, newest first; trims the file to three.
+    // The stored accounts, newest first; trims the file to three. The
+    // password of an account that goes is forgotten; a damaged file is kept
+    // aside, the accounts that still read stay, and the passwords of the
+    // others are forgotten.
     QVariantList GetLocalUserListInfo();
     // The last account, as the login fields show it.
     QVRememberedAccount remenberLoginAccount();
     // A row of the account list picked: it becomes the last account.
     QVRememberedAccount pickAccount(const QVariantList& entry);
     // A row's delete button: the account leaves the list and the profile
-    // file; its notification entry and the last-account file stay.
+    // file, and its password the vault; its notification entry and the
+    // last-account file stay.
     void DeleteUser(QVariantList& list, int row);
+    // The remembered password of an account, when the vault has one: found
+    // runs later on the UI thread, or never. The caller checks that what it
+    // would fill still shows that account.
+    void lookupPassword(const QVRememberedAccount& account,
+                        std::function<void(const QString&)> found);
 
     // The signed-in account's notification entry written back into the
     // notification file (settings, alarm sound, password change).
@@ -73,7 +98,6 @@ public:
 
 private:
     QVariantList makeEntry(const QString& name, bool remember, const QDateTime& now) const;
-    QString rememberedPassword(const QString& name, bool remember);
 
     QVAccountPaths paths_;
     QVPasswordVault& vault_;

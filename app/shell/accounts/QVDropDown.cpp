@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -117,7 +118,7 @@ void QVDropDown::pickRow(int row) {
     if (row < 0 || row >= tableArray_.size()) return;
     const QVRememberedAccount account = store_.pickAccount(tableArray_[row].toList());
     textName_->setText(account.name);
-    textPass_->setText(account.password);
+    fillRememberedPassword(store_, account, textName_, textPass_);
     checkboxButton_->setChecked(account.remember);
     emit rememberChanged(account.remember);
     HideDropdown();
@@ -128,6 +129,19 @@ void QVDropDown::DeleteUser(int row) {
     store_.DeleteUser(tableArray_, row);
     reloadRows();
     HideDropdown();
+}
+
+void fillRememberedPassword(QVAccountStore& store, const QVRememberedAccount& account,
+                            QLineEdit* name, QLineEdit* password, std::function<void()> filled) {
+    password->clear();
+    store.lookupPassword(
+        account, [name = QPointer<QLineEdit>(name), password = QPointer<QLineEdit>(password),
+                  account = account.name, filled = std::move(filled)](const QString& found) {
+            if (!name || !password) return;
+            if (name->text() != account || !password->text().isEmpty()) return;
+            password->setText(found);
+            if (filled) filled();
+        });
 }
 
 }  // namespace qv::app

@@ -4,6 +4,7 @@
 // its account, a row's delete button forgets the account.
 #include <QVariantList>
 #include <QWidget>
+#include <functional>
 
 class QAbstractButton;
 class QLineEdit;
@@ -13,6 +14,7 @@ class QToolButton;
 namespace qv::app {
 
 class QVAccountStore;
+struct QVRememberedAccount;
 
 class QVDropDown : public QWidget {
     Q_OBJECT
@@ -60,5 +62,12 @@ private:
     QVariantList tableArray_;
     bool showList_ = false;
 };
+
+// Fills password with account's remembered password when the vault answers,
+// as long as name still shows that account and nothing was typed into
+// password meanwhile, then runs filled; password is emptied now.
+void fillRememberedPassword(QVAccountStore& store, const QVRememberedAccount& account,
+                            QLineEdit* name, QLineEdit* password,
+                            std::function<void()> filled = {});
 
 }  // namespace qv::app

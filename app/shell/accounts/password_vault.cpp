@@ -7,17 +7,19 @@
 namespace qv::app {
 namespace {
 
-// The desktop keyring (the Secret Service); nothing is remembered without
-// one.
+// The desktop keyring (the Secret Service), on its own thread.
 class SecretServiceVault final : public QVPasswordVault {
 public:
-    bool store(const QString& account, const QString& password) override {
-        return qv::plat::SecretStore::store(account, password);
+    void store(const QString& account, const QString& password, Done done) override {
+        plat::SecretStore::shared().store(account, password, std::move(done));
     }
-    std::optional<QString> lookup(const QString& account) override {
-        return qv::plat::SecretStore::lookup(account);
+    void lookup(const QString& account, Found found) override {
+        plat::SecretStore::shared().lookup(account, std::move(found));
     }
-    void remove(const QString& account) override { qv::plat::SecretStore::remove(account); }
+    void remove(const QString& account) override { plat::SecretStore::shared().remove(account); }
+    void forgetAllBut(const QStringList& accounts) override {
+        plat::SecretStore::shared().forgetAllBut(accounts);
+    }
 };
 
 std::atomic<QVPasswordVault*> g_override{nullptr};

@@ -1,18 +1,29 @@
 #pragma once
 // Where remembered passwords live: never in the account files, which keep
-// "" in the password slot. The application's vault is the Secret Service;
-// without a reachable keyring nothing is remembered.
+// "" in the password slot. The application's vault is the desktop keyring;
+// without a reachable one nothing is remembered.
+//
+// The keyring may take any time to answer, so every answer comes later, on
+// the UI thread, and never from inside the call: nothing waits for it.
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace qv::app {
 
 class QVPasswordVault {
 public:
+    using Done = std::function<void(bool ok)>;
+    using Found = std::function<void(std::optional<QString> password)>;
+
     virtual ~QVPasswordVault() = default;
-    virtual bool store(const QString& account, const QString& password) = 0;
-    virtual std::optional<QString> lookup(const QString& account) = 0;
+    virtual void store(const QString& account, const QString& password, Done done = {}) = 0;
+    virtual void lookup(const QString& account, Found found) = 0;
     virtual void remove(const QString& account) = 0;
+    // Forgets the password of every account of this application that is not
+    // among accounts.
+    virtual void forgetAllBut(const QStringList& accounts) = 0;
 };
 
 // The vault the application uses.

@@ -106,6 +106,11 @@ QVLoginView::QVLoginView(QWidget* parent) : Screen(parent) {
         textLabel_->show();
     });
     connect(sequence_, &QVLoginSequence::succeeded, this, &QVLoginView::loginSuccess);
+    // The keyring did not take the password of the account shown.
+    connect(&QVRememberNotice::instance(), &QVRememberNotice::notRemembered, this,
+            [this](const QString& account) {
+                if (mQVDropDown_->textName()->text() == account) checkboxButton_->setChecked(false);
+            });
     connect(
         sequence_, &QVLoginSequence::nodesRebuilt, this, [this] { refreshTreeScreen(); },
         Qt::QueuedConnection);
@@ -239,9 +244,16 @@ void QVLoginView::viewWillAppear() {
     refreshlistTimer_.stop();
 
     const QVRememberedAccount last = store_->remenberLoginAccount();
+    // A remembered password comes from the keyring later; an automatic login
+    // starts once it is there.
+    const bool autoLogin = takeAutoLogin();
+    const bool awaitPassword = autoLogin && last.remember && !last.name.isEmpty();
     if (!last.name.isEmpty()) {
         mQVDropDown_->textName()->setText(last.name);
-        userPassword_->setText(last.password);
+        fillRememberedPassword(*store_, last, mQVDropDown_->textName(), userPassword_,
+                               [this, awaitPassword] {
+                                   if (awaitPassword) login();
+                               });
     }
     checkboxButton_->setChecked(last.remember);
     // A name given on the command line fills an empty field.
@@ -250,7 +262,7 @@ void QVLoginView::viewWillAppear() {
     mQVDropDown_->RefreshUserListInfo(store_->GetLocalUserListInfo());
 
     sequence_->endSession();
-    if (takeAutoLogin()) login();
+    if (autoLogin && !awaitPassword) login();
 }
 
 void QVLoginView::viewWillDisappear() {

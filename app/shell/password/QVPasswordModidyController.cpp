@@ -124,7 +124,9 @@ void QVPasswordModidyController::modifyPassword() {
             // login does not fill in a stale one.
             setLoginPass(newPassword);
             const QString name = loginUserName();
-            if (passwordVault().lookup(name)) passwordVault().store(name, newPassword);
+            passwordVault().lookup(name, [name, newPassword](std::optional<QString> stored) {
+                if (stored) passwordVault().store(name, newPassword);
+            });
             QStringList profile = notificationProfile();
             if (profile.size() == 4) {
                 profile[3] = "0";

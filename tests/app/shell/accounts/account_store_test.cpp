@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "app/platform/plist.h"
@@ -25,6 +28,15 @@ struct AccountBench {
         store.storeNotificationInfo(name);
     }
     QVariant file(const QString& path) { return plat::read_plist(path).value_or(QVariant()); }
+    // The password the vault gives for account: the answer comes through the
+    // event loop, never from inside the call.
+    std::optional<QString> password(const QVRememberedAccount& account) {
+        std::optional<QString> got;
+        store.lookupPassword(account, [&](const QString& p) { got = p; });
+        EXPECT_FALSE(got.has_value());
+        QCoreApplication::processEvents();
+        return got;
+    }
     QStringList names(const QVariantList& list) {
         QStringList out;
         for (const QVariant& e : list) out << QVAccountStore::entryName(e.toList());
@@ -66,7 +78,8 @@ TEST(AccountStore, PasswordsNeverReachTheFiles) {
 
     const QVRememberedAccount filled = b.store.remenberLoginAccount();
     EXPECT_EQ(filled.name, "alice");
-    EXPECT_EQ(filled.password, "s3cret");
+    EXPECT_EQ(filled.password, "");  // it comes from the vault, later
+    EXPECT_EQ(b.password(filled), "s3cret");
     EXPECT_TRUE(filled.remember);
 }
 
@@ -119,6 +132,85 @@ TEST(AccountStore, NotificationEntryKeepsReceiveFlagAndSound) {
     QFile::remove(b.paths.notificationFilePath);
     EXPECT_EQ(b.store.storeNotificationInfo("dan"), (QStringList{"dan", "1", "defaultSound", "1"}));
     EXPECT_FALSE(QFile::exists(b.paths.notificationFilePath));
+}
+
+TEST(AccountStore, AnAccountThatGoesTakesItsPassword) {
+    AccountBench b;
+    for (const char* n : {"a1", "a2", "a3"}) b.login(n, "pw", true);
+    // Deleted, even while the last-account file still names it.
+    QVariantList list = b.store.GetLocalUserListInfo();
+    ASSERT_EQ(b.names(list).first(), "a3");
+    b.store.DeleteUser(list, 0);
+    EXPECT_FALSE(b.vault.secrets.contains("a3"));
+    EXPECT_EQ(b.store.remenberLoginAccount().name, "a3");
+
+    // Dropped from the three kept, even when it was the account last picked.
+    list = b.store.GetLocalUserListInfo();
+    b.store.pickAccount(list.last().toList());  // a1
+    b.login("a4", "pw", true);
+    b.login("a5", "pw", true);
+    EXPECT_EQ(b.names(b.store.GetLocalUserListInfo()), (QStringList{"a5", "a4", "a2"}));
+    EXPECT_EQ(b.vault.secrets.keys(), (QStringList{"a2", "a4", "a5"}));
+}
+
+TEST(AccountStore, ADamagedProfileKeepsWhatReadsAndForgetsThePasswordsOfTheRest) {
+    AccountBench b;
+    for (const char* n : {"a1", "a2", "a3"}) b.login(n, "pw", true);
+    // A crash cut the file inside the last account's entry.
+    QFile f(b.paths.userProfileFilePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray whole = f.readAll();
+    const QByteArray cut = whole.left(whole.lastIndexOf("<key>a3</key>") + 30);
+    ASSERT_TRUE(f.resize(cut.size()));
+    f.close();
+
+    EXPECT_EQ(b.names(b.store.GetLocalUserListInfo()), (QStringList{"a2", "a1"}));
+    EXPECT_EQ(b.file(b.paths.userProfileFilePath).toMap().keys(), (QStringList{"a1", "a2"}));
+    EXPECT_EQ(b.vault.secrets.keys(), (QStringList{"a1", "a2"}));
+    const QStringList kept = QDir(b.dir.path()).entryList({"userprofile.plist.damaged-*"});
+    ASSERT_EQ(kept.size(), 1);
+    QFile copy(b.dir.filePath(kept[0]));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), cut);
+
+    // A damaged notification file keeps its readable entries too when the
+    // signed-in account's entry is written.
+    ASSERT_TRUE(b.store.writeNotificationProfile({"a1", "0", "bell", "0"}));
+    QFile n(b.paths.notificationFilePath);
+    ASSERT_TRUE(n.open(QIODevice::ReadWrite));
+    const QByteArray notes = n.readAll();
+    ASSERT_TRUE(n.resize(notes.lastIndexOf("<key>a3</key>") + 20));
+    n.close();
+    EXPECT_EQ(b.store.storeNotificationInfo("a2"), (QStringList{"a2", "1", "defaultSound", "1"}));
+    const QVariantMap now = b.file(b.paths.notificationFilePath).toMap();
+    EXPECT_EQ(now.value("a1").toStringList(), (QStringList{"a1", "0", "bell", "0"}));
+    EXPECT_TRUE(now.contains("a2"));
+}
+
+TEST(AccountStore, APasswordTheVaultDoesNotTakeIsNotClaimedAsRemembered) {
+    AccountBench b;
+    b.vault.reachable = false;
+    QSignalSpy notice(&QVRememberNotice::instance(), &QVRememberNotice::notRemembered);
+    b.login("alice", "pw", true);
+    // The login did not wait for the vault's answer.
+    EXPECT_TRUE(b.file(b.paths.curUserFilePath).toList()[2].toBool());
+    EXPECT_EQ(notice.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.file(b.paths.curUserFilePath).toList()[2].toBool());
+    EXPECT_FALSE(b.file(b.paths.userProfileFilePath).toMap().value("alice").toList()[2].toBool());
+    ASSERT_EQ(notice.count(), 1);
+    EXPECT_EQ(notice.at(0).at(0).toString(), "alice");
+    EXPECT_FALSE(b.store.remenberLoginAccount().remember);
+
+    // A late answer about an earlier login leaves a newer entry alone.
+    b.vault.silent = true;
+    b.login("alice", "pw", true);
+    b.vault.silent = false;
+    b.vault.reachable = true;
+    b.login("alice", "pw2", true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.file(b.paths.curUserFilePath).toList()[2].toBool());
+    EXPECT_EQ(b.vault.secrets.value("alice"), "pw2");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
-// A password vault in memory for tests, installed for its lifetime.
+// A password vault in memory for tests, installed for its lifetime. Like the
+// keyring it answers later, on the UI thread; it can be made unreachable
+// (every store fails) or silent (it never answers).
 #include <QMap>
 
+#include "app/platform/ui_thread.h"
 #include "app/shell/accounts/password_vault.h"
 
 namespace qv::app::test {
@@ -10,16 +13,30 @@ class MemoryVault final : public QVPasswordVault {
 public:
     MemoryVault() { setPasswordVault(this); }
     ~MemoryVault() override { setPasswordVault(nullptr); }
-    bool store(const QString& a, const QString& p) override {
-        secrets.insert(a, p);
-        return true;
+    void store(const QString& a, const QString& p, Done done) override {
+        ++stores;
+        if (silent) return;
+        if (reachable) secrets.insert(a, p);
+        if (done) plat::post([done, ok = reachable] { done(ok); });
     }
-    std::optional<QString> lookup(const QString& a) override {
-        if (!secrets.contains(a)) return std::nullopt;
-        return secrets.value(a);
+    void lookup(const QString& a, Found found) override {
+        if (silent) return;
+        std::optional<QString> p;
+        if (reachable && secrets.contains(a)) p = secrets.value(a);
+        plat::post([found, p] { found(p); });
     }
-    void remove(const QString& a) override { secrets.remove(a); }
+    void remove(const QString& a) override {
+        if (!silent && reachable) secrets.remove(a);
+    }
+    void forgetAllBut(const QStringList& accounts) override {
+        if (silent || !reachable) return;
+        for (const QString& a : secrets.keys())
+            if (!accounts.contains(a)) secrets.remove(a);
+    }
     QMap<QString, QString> secrets;
+    bool reachable = true;
+    bool silent = false;
+    int stores = 0;
 };
 
 }  // namespace qv::app::test

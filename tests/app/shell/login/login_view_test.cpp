@@ -123,9 +123,9 @@ TEST_F(LoginViewTest, FourLoginsKeepThreeAccountsNewestFirst) {
     EXPECT_TRUE(sdk_double().wait_for_call("sdk_server_logout", 4, std::chrono::seconds(20)));
     EXPECT_EQ(sdk_double().count("sdk_tree_release"), 4);
 
-    // The last account fills the fields; its password came from the vault.
+    // The last account fills the fields; its password comes from the vault.
     EXPECT_EQ(text("login_user"), "u4");
-    EXPECT_EQ(text("login_password"), "pw");
+    EXPECT_TRUE(wait_until([&] { return text("login_password") == "pw"; }));
 
     // Picking the third row fills its account; deleting the second row
     // forgets that account.

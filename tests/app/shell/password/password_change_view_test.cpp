@@ -104,7 +104,8 @@ TEST_F(PasswordChangeTest, SuccessSignsOutTheProfileAndKeepsTheSecretCurrent) {
     const QVariantMap file =
         plat::read_plist(accountPaths().notificationFilePath).value_or(QVariant()).toMap();
     EXPECT_EQ(file.value("alice").toStringList().value(3), "0");
-    EXPECT_EQ(vault.secrets.value("alice"), QString(15, 'c'));
+    // The keyring takes the new password later, without the screen waiting.
+    EXPECT_TRUE(wait_until([&] { return vault.secrets.value("alice") == QString(15, 'c'); }));
     EXPECT_EQ(loginPass(), QString(15, 'c'));
 }
 
