@@ -1,6 +1,7 @@
 #include "DeviceRowsScreen.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,6 +53,10 @@ DeviceRowsScreen::DeviceRowsScreen(RowsMode mode, int64_t actor, QWidget* parent
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     layout_->addWidget(table_, 1);
 
+    // Typing into a field that took the focus by itself starts the search.
+    connect(textSearch_, &QLineEdit::textEdited, this, [this] {
+        if (!controller_.searching()) startSearchField();
+    });
     connect(textSearch_, &QLineEdit::returnPressed, this, [this] {
         runSearch();
         textSearch_->clearFocus();
@@ -69,8 +74,21 @@ DeviceRowsScreen::~DeviceRowsScreen() {
 }
 
 bool DeviceRowsScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == textSearch_ && event->type() == QEvent::FocusIn && !controller_.searching())
-        startSearchField();
+    // Only the user's own move into the field starts a search: a pushed
+    // screen hands the focus to its first field by itself, and the window
+    // gives it back when it is activated again.
+    if (watched == textSearch_ && event->type() == QEvent::FocusIn && !controller_.searching()) {
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::MouseFocusReason:
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                startSearchField();
+                break;
+            default:
+                break;
+        }
+    }
     return Screen::eventFilter(watched, event);
 }
 

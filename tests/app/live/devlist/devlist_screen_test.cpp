@@ -1,5 +1,6 @@
 // The group list screen under Xvfb.
 
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/live/devlist/QVDevListController.h"
@@ -54,6 +55,28 @@ TEST_F(DevListTest, SubgroupOpensANestedListAndBackLeavesTheOuterOne) {
     EXPECT_EQ(inner->deviceActor(), outer->deviceActor());
     ASSERT_TRUE(nav()->pop(false));
     EXPECT_EQ(row_names(), (std::vector<QString>{"sub1", "sub2", "oncam", "offcam"}));
+}
+
+TEST_F(DevListTest, ANestedListShowsItsRowsThoughItsSearchFieldTakesTheFocus) {
+    open_group();
+    // In an active window the focus follows the clicked row onto the pushed
+    // list, whose first field takes it.
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    ASSERT_TRUE(click("row_0"));
+    ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 2; }));
+    QCoreApplication::processEvents();
+    auto* field = shown<QLineEdit>("textSearch");
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(field->hasFocus());
+    EXPECT_EQ(row_names(), std::vector<QString>{"inner"});
+    // The user's own click into the field starts a search, as before.
+    field->clearFocus();
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(row_names().empty());
+    ASSERT_TRUE(click("btnCancelSearch"));
+    EXPECT_EQ(row_names(), std::vector<QString>{"inner"});
 }
 
 TEST_F(DevListTest, SearchCoversTheWholeAccountAndTheAddressText) {
