@@ -149,6 +149,9 @@ QVNotificationViewController::QVNotificationViewController(QWidget* parent)
     layout->addWidget(system_table_);
     layout->addWidget(sys_more);
     connect(sys_refresh, &QPushButton::clicked, this, [this] { systemPullDown(); });
+    // While a list's fetch runs, its refresh and load-more wait for it.
+    alarm_fetch_.disable_while_running({refresh, more});
+    system_fetch_.disable_while_running({sys_refresh, sys_more});
     connect(sys_more, &QPushButton::clicked, this, [this] { systemPullUp(); });
     // The system side's controls follow the table's visibility.
     for (QWidget* w : {static_cast<QWidget*>(sys_refresh), static_cast<QWidget*>(sys_more)})
@@ -183,54 +186,44 @@ void QVNotificationViewController::btnSystemInfoSelected() {
 }
 
 void QVNotificationViewController::initAlarmInfo(bool overlay) {
+    fetchAlarms(true, overlay);
+}
+
+// A fresh load asks for page 1 and replaces the list once it has come; a
+// next page is appended. What was shown stays until an answer replaces it,
+// and only the newest request's answer is shown.
+void QVNotificationViewController::fetchAlarms(bool fresh, bool overlay) {
     if (!may_see_alarms(deviceActor)) {
         qv::plat::show_toast(QStringLiteral("无权限查看报警"));
         return;
     }
-    alarms_.clear();
-    alarm_page_ = 1;
-    reloadAlarms();
-    if (!overlay) {
-        fetchAlarmPage();
-        return;
-    }
-    ++busy_;
-    auto* hud = qv::plat::ProgressHud::showOn(alarm_side_, QStringLiteral("正在获取报警信息"));
-    QPointer<qv::plat::ProgressHud> hud_guard(hud);
+    if (!fresh && alarm_fetch_.running()) return;
     const sdk_server_handle s = server;
     const AlarmWindow w = window_;
-    const int page = static_cast<int>(alarm_page_);
-    Self self(this);
-    qv::plat::run_in_background([self, hud_guard, s, w, page] {
-        auto rows = fetch_alarm_page(s, w.start, w.end, page, QDate::currentDate());
-        const int unread = fetch_unread_count(s);
-        qv::plat::post([self, hud_guard, rows = std::move(rows), unread]() mutable {
-            if (hud_guard) hud_guard->finish();
-            if (!self) return;
-            --self->busy_;
-            for (auto& r : rows) self->alarms_.push_back(std::move(r));
-            ++self->alarm_page_;
-            self->reloadAlarms();
-            self->applyUnread(unread);
-        });
-    });
-}
-
-void QVNotificationViewController::fetchAlarmPage() {
-    const sdk_server_handle s = server;
-    const AlarmWindow w = window_;
-    const int page = static_cast<int>(alarm_page_);
+    const int page = fresh ? 1 : static_cast<int>(alarm_page_);
+    const qv::plat::LatestRequest::Ticket ticket = alarm_fetch_.start();
+    QPointer<qv::plat::ProgressHud> hud;
+    if (overlay)
+        hud = qv::plat::ProgressHud::showOn(alarm_side_, QStringLiteral("正在获取报警信息"));
     off_ui(
         this, busy_,
         [s, w, page] {
             return std::make_pair(fetch_alarm_page(s, w.start, w.end, page, QDate::currentDate()),
                                   fetch_unread_count(s));
         },
-        [this](std::pair<std::vector<QVAlarmInfo>, int> got) {
-            for (auto& r : got.first) alarms_.push_back(std::move(r));
-            ++alarm_page_;  // advances whether the page brought rows or not
-            reloadAlarms();
+        [this, hud, ticket, fresh,
+         page](std::pair<std::optional<std::vector<QVAlarmInfo>>, int> got) {
+            if (hud) hud->finish();
+            if (!alarm_fetch_.finish(ticket)) return;  // a newer request answers instead
             applyUnread(got.second);
+            if (!got.first) {
+                qv::plat::show_toast(QString::fromUtf8(k_alarm_fetch_failed));
+                return;
+            }
+            if (fresh) alarms_.clear();
+            for (auto& r : *got.first) alarms_.push_back(std::move(r));
+            alarm_page_ = page + 1;  // advances whether the page brought rows or not
+            reloadAlarms();
         });
 }
 
@@ -241,25 +234,29 @@ void QVNotificationViewController::alarmPullDown() {
 
 void QVNotificationViewController::alarmPullUp() {
     if (!pull_up_fetches(alarms_.size(), k_alarm_page_rows)) return;
-    fetchAlarmPage();
+    fetchAlarms(false, false);
 }
 
 void QVNotificationViewController::initSystemInfo() {
-    messages_.clear();
-    system_page_ = 1;
-    reloadMessages();
     fetchSystemPage(true);
 }
 
-void QVNotificationViewController::fetchSystemPage(bool) {
+void QVNotificationViewController::fetchSystemPage(bool fresh) {
+    if (!fresh && system_fetch_.running()) return;
     const sdk_server_handle s = server;
-    const int64_t page = system_page_;
+    const int64_t page = fresh ? 1 : system_page_;
+    const qv::plat::LatestRequest::Ticket ticket = system_fetch_.start();
     off_ui(
         this, busy_, [s, page] { return fetch_system_messages(s, page, QDate::currentDate()); },
-        [this](std::optional<std::vector<QVSystemInfo>> got) {
-            if (got)
-                for (auto& m : *got) messages_.push_back(std::move(m));
-            ++system_page_;
+        [this, ticket, fresh, page](std::optional<std::vector<QVSystemInfo>> got) {
+            if (!system_fetch_.finish(ticket)) return;
+            if (!got) {
+                qv::plat::show_toast(QString::fromUtf8(k_message_fetch_failed));
+                return;
+            }
+            if (fresh) messages_.clear();
+            for (auto& m : *got) messages_.push_back(std::move(m));
+            system_page_ = page + 1;
             reloadMessages();
         });
 }

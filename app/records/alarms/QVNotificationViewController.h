@@ -1,6 +1,8 @@
 #pragma once
 // Alarm history and system messages under two tabs. The lists change only on
-// the UI thread: every fetch runs in the background and hands its page back.
+// the UI thread: every fetch runs in the background and hands its page back,
+// and of a list's fetches only the newest one's answer is shown. A failed
+// fetch keeps what the list showed and says so.
 
 #include <QDate>
 #include <QImage>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/platform/latest_request.h"
 #include "app/platform/picture_viewer.h"
 #include "app/platform/screen.h"
 #include "app/records/alarms/QVAlarmInfo.h"
@@ -60,7 +63,7 @@ protected:
 private:
     void showAlarmSide(bool alarms);
     void initAlarmInfo(bool overlay);
-    void fetchAlarmPage();
+    void fetchAlarms(bool fresh, bool overlay);
     void initSystemInfo();
     void fetchSystemPage(bool fresh);
     void setAlarmCount();
@@ -81,6 +84,8 @@ private:
     int64_t alarm_page_ = 1;
     int64_t system_page_ = 1;
     AlarmWindow window_;
+    qv::plat::LatestRequest alarm_fetch_;
+    qv::plat::LatestRequest system_fetch_;
     int busy_ = 0;
     QImage placeholder_;  // shown until a row's picture arrives
     QPointer<qv::plat::PictureViewer> viewer_;

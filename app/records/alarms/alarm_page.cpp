@@ -23,12 +23,13 @@ constexpr int k_flag_from = 3;
 
 }  // namespace
 
-std::vector<QVAlarmInfo> fetch_alarm_page(sdk_server_handle server, const QString& start,
-                                          const QString& end, int page, const QDate& today) {
+std::optional<std::vector<QVAlarmInfo>> fetch_alarm_page(sdk_server_handle server,
+                                                         const QString& start, const QString& end,
+                                                         int page, const QDate& today) {
     std::vector<QVAlarmInfo> rows;
     if (sdk_server_get_alarm_history(server, start.toUtf8().constData(), end.toUtf8().constData(),
                                      page) != 0)
-        return rows;
+        return std::nullopt;
     int count = 0;
     sdk_server_get_alarm_count(server, &count);
     for (int i = 0; i < count; ++i) {

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/records/alarms/QVAlarmInfo.h"
@@ -26,9 +27,14 @@ inline bool pull_up_fetches(std::size_t rows_held, std::size_t threshold) {
     return rows_held >= threshold;
 }
 
-// The alarms of one page; empty when the request failed.
-std::vector<QVAlarmInfo> fetch_alarm_page(sdk_server_handle server, const QString& start,
-                                          const QString& end, int page, const QDate& today);
+// What the lists say when a fetch failed; the list keeps what it showed.
+inline constexpr const char* k_alarm_fetch_failed = "获取报警信息失败";
+inline constexpr const char* k_message_fetch_failed = "获取系统消息失败";
+
+// The alarms of one page; no value when the request failed.
+std::optional<std::vector<QVAlarmInfo>> fetch_alarm_page(sdk_server_handle server,
+                                                         const QString& start, const QString& end,
+                                                         int page, const QDate& today);
 
 // What the unread counter, the tab badge and the flag button show for an
 // unread count (a failed count reads as none).

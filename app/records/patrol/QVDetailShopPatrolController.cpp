@@ -15,6 +15,7 @@
 #include "app/platform/overlay.h"
 #include "app/platform/progress_hud.h"
 #include "app/platform/remote_image.h"
+#include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
 
 namespace {
@@ -113,6 +114,7 @@ QVDetailShopPatrolController::QVDetailShopPatrolController(QVShopPatrol& patrol,
     layout->addWidget(more);
     connect(newer, &QPushButton::clicked, this, &QVDetailShopPatrolController::pullDown);
     connect(more, &QPushButton::clicked, this, &QVDetailShopPatrolController::pullUp);
+    fetch_.disable_while_running({newer, more});
     connect(list_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { preview(list_->row(item)); });
     // The list exists before the first load fills it.
@@ -127,9 +129,8 @@ void QVDetailShopPatrolController::pullUp() {
 }
 
 void QVDetailShopPatrolController::load(Load kind) {
-    // One load at a time; a pull while one runs ends at once.
-    if (refreshing_) return;
-    refreshing_ = true;
+    if (fetch_.running()) return;
+    const qv::plat::LatestRequest::Ticket ticket = fetch_.start();
     QVShopPatrol* patrol = &patrol_;
     const QString start = startTime_, end = endTime_, sn = sn_;
     const quint64 page = kind == Load::Next    ? history_.pageIndex() + 1
@@ -142,7 +143,9 @@ void QVDetailShopPatrolController::load(Load kind) {
         fetched->second = names_of(patrol->patroItems());
     };
     auto done = [=] {
-        if (!self) return;
+        if (!self || !self->fetch_.finish(ticket)) return;
+        // A failed page changes no rows (the lists below keep them); say so.
+        if (!fetched->first) qv::plat::show_toast(QStringLiteral("获取巡店记录失败"), self);
         switch (kind) {
             case Load::First:
                 self->history_.firstPage(fetched->first, fetched->second);
@@ -154,7 +157,6 @@ void QVDetailShopPatrolController::load(Load kind) {
                 self->history_.nextPage(fetched->first, fetched->second);
                 break;
         }
-        self->refreshing_ = false;
         self->show_rows();
         emit self->loaded();
     };

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "app/platform/latest_request.h"
 #include "app/platform/screen.h"
 #include "app/records/patrol/QVShopPatrol.h"
 #include "app/records/patrol/patrol_history_list.h"
@@ -24,7 +25,7 @@ public:
                                  QWidget* parent = nullptr);
 
     const QVPatrolHistoryList& history() const { return history_; }
-    bool refreshing() const { return refreshing_; }
+    bool refreshing() const { return fetch_.running(); }
     // The pull-to-refresh actions.
     void pullDown();
     void pullUp();
@@ -44,7 +45,9 @@ private:
     QVShopPatrol& patrol_;
     QString startTime_, endTime_, sn_;
     QVPatrolHistoryList history_;
-    bool refreshing_ = false;
+    // One load at a time: a pull while one runs ends at once, and the pull
+    // buttons wait for it.
+    qv::plat::LatestRequest fetch_;
     QListWidget* list_;
     QImage placeholder_;         // shown until a row's picture arrives
     QPointer<QWidget> preview_;  // the enlarged picture, while it shows

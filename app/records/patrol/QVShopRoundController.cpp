@@ -1,7 +1,9 @@
 #include "app/records/patrol/QVShopRoundController.h"
 
 #include <QDate>
+#include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -116,6 +118,7 @@ void QVShopRoundController::build() {
     addPatrolTextField_->hide();
     connect(addPatrolTextField_, &QLineEdit::returnPressed, this,
             &QVShopRoundController::name_entered);
+    addPatrolTextField_->installEventFilter(this);
     layout->addWidget(addPatrolTextField_);
 }
 
@@ -127,6 +130,8 @@ void QVShopRoundController::viewWillAppear() {
 
 void QVShopRoundController::reload(bool counts, bool items, bool overlay) {
     ++pending_;
+    const qv::plat::LatestRequest::Ticket counts_ticket = counts ? counts_fetch_.start() : 0;
+    const qv::plat::LatestRequest::Ticket items_ticket = items ? items_fetch_.start() : 0;
     const QString start = startTime_, end = endTime_, sn = sn_;
     QPointer<QVShopRoundController> self(this);
     QVShopPatrol* patrol = &patrol_;
@@ -138,8 +143,9 @@ void QVShopRoundController::reload(bool counts, bool items, bool overlay) {
     };
     auto done = [=] {
         if (!self) return;
-        if (counts) self->show_counts(result->first);
-        if (items) self->show_items(result->second);
+        // An answer overtaken by a newer request of the same kind is dropped.
+        if (counts && self->counts_fetch_.finish(counts_ticket)) self->show_counts(result->first);
+        if (items && self->items_fetch_.finish(items_ticket)) self->show_items(result->second);
         --self->pending_;
         emit self->loaded();
     };
@@ -155,9 +161,12 @@ void QVShopRoundController::reload(bool counts, bool items, bool overlay) {
 }
 
 void QVShopRoundController::show_counts(const std::optional<QVPatrolRecords>& counts) {
+    if (!counts) {
+        message(QString::fromUtf8(k_counts_failed));
+        return;
+    }
     counts_->clear();
     const long long largest = QVShopPatrol::maxPatrolItemCountByPatrolAnalyticItems(counts);
-    if (!counts) return;
     for (int row = 0; row < counts->size(); ++row) {
         const QVPatrolRecord& count = counts->at(row);
         const QString name = count.value(1), number = count.value(2);
@@ -172,10 +181,11 @@ void QVShopRoundController::show_counts(const std::optional<QVPatrolRecords>& co
 }
 
 void QVShopRoundController::show_items(const std::optional<QVPatrolItemMap>& items) {
+    // A failed fetch keeps the items shown; the client has said so already.
+    if (!items) return;
     items_.clear();
-    if (items)
-        for (auto it = items->cbegin(); it != items->cend(); ++it)
-            items_[it.key()] = {false, it.value()};
+    for (auto it = items->cbegin(); it != items->cend(); ++it)
+        items_[it.key()] = {false, it.value()};
     redraw_items();
 }
 
@@ -233,8 +243,7 @@ void QVShopRoundController::name_entered() {
         addPatrolTextField_->setFocus();
         return;
     }
-    addPatrolTextField_->clear();
-    addPatrolTextField_->hide();
+    close_name_field();
     QPointer<QVShopRoundController> self(this);
     QVShopPatrol* patrol = &patrol_;
     const QString name = check.name;
@@ -250,6 +259,30 @@ void QVShopRoundController::name_entered() {
             self->reload(false, true, false);
         });
     });
+}
+
+void QVShopRoundController::close_name_field() {
+    addPatrolTextField_->clear();
+    addPatrolTextField_->hide();
+}
+
+bool QVShopRoundController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == addPatrolTextField_ && addPatrolTextField_->isVisible()) {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            close_name_field();
+            return true;
+        }
+        // The user went on elsewhere (a click or tab to another control);
+        // a window losing focus, or a message shown over it, keeps the field.
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+            if (why == Qt::MouseFocusReason || why == Qt::TabFocusReason ||
+                why == Qt::BacktabFocusReason)
+                close_name_field();
+        }
+    }
+    return Screen::eventFilter(watched, event);
 }
 
 void QVShopRoundController::remove_items() {

@@ -3,6 +3,8 @@
 // records; the number of patrol records per item in the chosen range as
 // bars; and the manager of the account's patrol items (add, select, delete).
 // Every request runs off the UI thread; views change on the UI thread only.
+// Of the fetches of the counts, and of the items, only the newest one's answer
+// is shown; a failed fetch keeps what was shown and says so.
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "app/platform/latest_request.h"
 #include "app/platform/screen.h"
 #include "app/records/patrol/QVDateRangeChoice.h"
 #include "app/records/patrol/QVShopPatrol.h"
@@ -32,6 +35,9 @@ public:
     int countRows() const { return counts_->count(); }
     bool loading() const { return pending_ > 0; }
 
+    // What the screen says when the item counts could not be fetched.
+    static constexpr const char* k_counts_failed = "获取巡店记录失败";
+
     // The option buttons' actions.
     void chooseCamera();
     void datePicker();
@@ -44,6 +50,8 @@ signals:
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
+    // Escape, or moving to another control, closes the item name field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Item {
@@ -61,6 +69,7 @@ private:
     void set_editing(bool on);
     void add_item();
     void name_entered();
+    void close_name_field();
     void remove_items();
     void select_all();
     void message(const QString& text);
@@ -72,6 +81,8 @@ private:
     QMap<QString, Item> items_;
     bool editing_ = false;
     int pending_ = 0;
+    qv::plat::LatestRequest counts_fetch_;
+    qv::plat::LatestRequest items_fetch_;
 
     QWidget* optionBar_ = nullptr;
     QVShopPatrolOptionCell* options_[3] = {};

@@ -40,7 +40,9 @@ TEST_F(AlarmFetchTest, PageRowsComeFromTheCachedRecords) {
         std::memset(r->SN, 'S', sizeof r->SN);
         return 0;
     };
-    const auto rows = fetch_alarm_page(server_, "s", "e", 2, k_today);
+    const auto page = fetch_alarm_page(server_, "s", "e", 2, k_today);
+    ASSERT_TRUE(page);
+    const auto& rows = *page;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].alert_id, "id0");
     EXPECT_EQ(rows[0].name, QString::fromUtf8("门口"));
@@ -56,9 +58,9 @@ TEST_F(AlarmFetchTest, PageRowsComeFromTheCachedRecords) {
     EXPECT_EQ(call->args.at(3), "2");
 }
 
-TEST_F(AlarmFetchTest, AFailedPageRequestGivesNoRows) {
+TEST_F(AlarmFetchTest, AFailedPageRequestGivesNoPage) {
     sdk_double().set_result("sdk_server_get_alarm_history", SDK_ERR_ALARM_PAGE);
-    EXPECT_TRUE(fetch_alarm_page(server_, "s", "e", 1, k_today).empty());
+    EXPECT_FALSE(fetch_alarm_page(server_, "s", "e", 1, k_today));
     EXPECT_EQ(sdk_double().count("sdk_server_get_alarm_count"), 0);
 }
 

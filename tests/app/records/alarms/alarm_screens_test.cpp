@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -25,19 +26,44 @@ using qv::test::sdk_double;
 constexpr int64_t k_alarm_right = int64_t{1} << 22;
 
 // A platform with n alarms served 20 to a page and a scripted unread count.
+// Pages from held_from on wait until released; failing refuses every page.
 struct AlarmPlatform {
     std::atomic<int> alarms{0};
     std::atomic<int> unread{0};
+    std::atomic<bool> failing{false};
     std::mutex lock;
+    std::condition_variable released_cv;
     int last_page = 0;
+    int held_from = 0;  // 0: none held
+    bool released = false;
+    std::vector<int> pages_asked;
+
+    ~AlarmPlatform() { release(); }
+    void hold_pages_from(int page) {
+        std::lock_guard<std::mutex> g(lock);
+        held_from = page;
+        released = false;
+    }
+    void release() {
+        std::lock_guard<std::mutex> g(lock);
+        released = true;
+        released_cv.notify_all();
+    }
+    std::vector<int> asked() {
+        std::lock_guard<std::mutex> g(lock);
+        return pages_asked;
+    }
 
     void install() {
         auto& h = sdk_double().hooks;
         h.sdk_server_get_alarm_history = [this](sdk_server_handle, const char*, const char*,
                                                 int page) {
-            std::lock_guard<std::mutex> g(lock);
+            std::unique_lock<std::mutex> g(lock);
+            pages_asked.push_back(page);
+            if (held_from != 0 && page >= held_from)
+                released_cv.wait(g, [this] { return released; });
             last_page = page;
-            return 0;
+            return failing ? SDK_ERR_ALARM_PAGE : 0;
         };
         h.sdk_server_get_alarm_count = [this](sdk_server_handle, int* n) {
             std::lock_guard<std::mutex> g(lock);
@@ -97,6 +123,107 @@ TEST_F(AlarmScreens, PullUpFetchesOnlyOnceAFullPageIsHeld) {
         }
         delete window();
     }
+}
+
+// While a page is on its way the list's buttons wait for it: two quick taps
+// on "加载更多" ask for page 2 once, and the rows are 40, not 60.
+TEST_F(AlarmScreens, TwoQuickTapsOnLoadMoreAskForTheNextPageOnce) {
+    AlarmPlatform platform;
+    platform.alarms = 45;
+    platform.install();
+    auto* s = open(k_alarm_right);
+    ASSERT_TRUE(settled(s));
+    ASSERT_EQ(s->allAlarmInfoList().size(), 20u);
+    platform.hold_pages_from(2);
+    ASSERT_TRUE(click("alarmRefreshFooter"));
+    ASSERT_TRUE(wait_until([&] { return platform.asked().size() == 2; }));
+    EXPECT_FALSE(click("alarmRefreshFooter"));
+    EXPECT_FALSE(click("alarmRefreshHeader"));
+    s->alarmPullUp();  // however it is asked for
+    platform.release();
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(platform.asked(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(s->allAlarmInfoList().size(), 40u);
+    EXPECT_EQ(s->alarmPageNumber(), 3);
+    EXPECT_TRUE(click("alarmRefreshFooter"));
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(platform.asked(), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(s->allAlarmInfoList().size(), 45u);
+}
+
+// A reload of the list (choosing the alarm tab again) while a next page is
+// still on its way: the list is the reload's page 1, and the older page that
+// answers after it is not appended.
+TEST_F(AlarmScreens, AReloadWinsOverAnOlderFetchStillRunning) {
+    AlarmPlatform platform;
+    platform.alarms = 25;
+    platform.install();
+    auto* s = open(k_alarm_right);
+    ASSERT_TRUE(settled(s));
+    platform.hold_pages_from(2);
+    ASSERT_TRUE(click("alarmRefreshFooter"));
+    ASSERT_TRUE(wait_until([&] { return platform.asked().size() == 2; }));
+    s->btnAlarmInfoSelected();
+    ASSERT_TRUE(wait_until([&] { return platform.asked().size() == 3; }));
+    ASSERT_TRUE(wait_until([&] { return s->busy() == 1 && !find("progress_hud"); }));
+    EXPECT_EQ(s->allAlarmInfoList().size(), 20u);
+    platform.release();
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(s->allAlarmInfoList().size(), 20u);
+    EXPECT_EQ(s->alarmPageNumber(), 2);
+    EXPECT_EQ(s->findChild<QListWidget*>("alarmInfoTableView")->count(), 20);
+}
+
+// A refresh or a next page that fails keeps the rows shown and says so; the
+// page to ask for next stays where it was. The same for system messages.
+TEST_F(AlarmScreens, AFailedFetchKeepsTheListAndSaysSo) {
+    AlarmPlatform platform;
+    platform.alarms = 25;
+    platform.install();
+    std::atomic<bool> messages_fail{false};
+    sdk_double().hooks.sdk_server_common_command = [&](sdk_server_handle, const char*, const char*,
+                                                       char** reply, int* length) {
+        if (messages_fail) return SDK_ERR_ALARM_PAGE;
+        static const char doc[] =
+            "\r\n<r><MessageData><MsgID>1</MsgID><MsgContent>系统升级通知</MsgContent>"
+            "<Dtime>2015-08-19T08:00:00.000</Dtime></MessageData></r>";
+        *reply = static_cast<char*>(std::malloc(sizeof doc));
+        std::memcpy(*reply, doc, sizeof doc);
+        *length = static_cast<int>(sizeof doc - 1);
+        return 0;
+    };
+    sdk_double().hooks.sdk_free = [](void* p) {
+        std::free(p);
+        return 0;
+    };
+    auto* s = open(k_alarm_right);
+    ASSERT_TRUE(settled(s));
+    ASSERT_EQ(s->allAlarmInfoList().size(), 20u);
+    ASSERT_EQ(s->allSystemInfoList().size(), 1u);
+    platform.failing = true;
+    for (const char* button : {"alarmRefreshHeader", "alarmRefreshFooter"}) {
+        clear_toasts();
+        ASSERT_TRUE(click(button)) << button;
+        EXPECT_TRUE(wait_for_toast(QString::fromUtf8("获取报警信息失败"))) << button;
+        ASSERT_TRUE(settled(s));
+        EXPECT_EQ(s->allAlarmInfoList().size(), 20u) << button;
+        EXPECT_EQ(s->findChild<QListWidget*>("alarmInfoTableView")->count(), 20) << button;
+        EXPECT_EQ(s->alarmPageNumber(), 2) << button;
+    }
+    platform.failing = false;
+    ASSERT_TRUE(click("alarmRefreshFooter"));
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(platform.asked().back(), 2);
+    EXPECT_EQ(s->allAlarmInfoList().size(), 25u);
+
+    s->btnSystemInfoSelected();
+    ASSERT_TRUE(settled(s));
+    messages_fail = true;
+    ASSERT_TRUE(click("systemRefreshHeader"));
+    EXPECT_TRUE(wait_for_toast(QString::fromUtf8("获取系统消息失败")));
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(s->allSystemInfoList().size(), 1u);
+    EXPECT_EQ(s->findChild<QListWidget*>("systemInfoTableView")->count(), 1);
 }
 
 TEST_F(AlarmScreens, UnreadCounterBadgeAndFlag) {

@@ -76,8 +76,10 @@ TEST_F(AlarmsOnPlatform, SystemMessagesPageThroughTheGenericRequest) {
 TEST_F(AlarmsOnPlatform, AlarmPagesUnreadCountAndMarkingRead) {
     start(25, 0);
     const AlarmWindow w = alarm_window(QDateTime(k_today, QTime(12, 0)));
-    const auto first = fetch_alarm_page(server_, w.start, w.end, 1, k_today);
-    const auto second = fetch_alarm_page(server_, w.start, w.end, 2, k_today);
+    const auto first =
+        fetch_alarm_page(server_, w.start, w.end, 1, k_today).value_or(std::vector<QVAlarmInfo>{});
+    const auto second =
+        fetch_alarm_page(server_, w.start, w.end, 2, k_today).value_or(std::vector<QVAlarmInfo>{});
     ASSERT_EQ(first.size(), 20u);
     EXPECT_EQ(second.size(), 5u);
     EXPECT_EQ(first[0].alert_id, "a1");
@@ -95,7 +97,8 @@ TEST_F(AlarmsOnPlatform, AlarmPagesUnreadCountAndMarkingRead) {
 TEST_F(AlarmsOnPlatform, AlarmPicturesLoadFromThePlatform) {
     start(2, 0, false);
     const AlarmWindow w = alarm_window(QDateTime(k_today, QTime(12, 0)));
-    const auto alarms = fetch_alarm_page(server_, w.start, w.end, 1, k_today);
+    const auto alarms =
+        fetch_alarm_page(server_, w.start, w.end, 1, k_today).value_or(std::vector<QVAlarmInfo>{});
     ASSERT_EQ(alarms.size(), 2u);
     EXPECT_EQ(alarms[0].alarmImageUrl,
               QStringLiteral("http://127.0.0.1:%1/pictures/alarm-a1.png").arg(peer_->port()));

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,18 +27,42 @@
 
 namespace {
 
-// The platform's answers by operation, and what it was sent.
+// The platform's answers by operation, and what it was sent. The next
+// request of a held operation waits, with the answer of that moment, until
+// released.
 struct ScriptedPlatform {
     std::mutex lock;
+    std::condition_variable released_cv;
     std::map<std::string, std::string> replies;  // op -> document ("" = no reply)
     std::vector<std::pair<std::string, std::string>> sent;
+    std::string held_op;
+    bool released = true;
+
+    ~ScriptedPlatform() { release(); }
+    void hold_next(const std::string& op) {
+        std::lock_guard hold(lock);
+        held_op = op;
+        released = false;
+    }
+    void release() {
+        std::lock_guard hold(lock);
+        released = true;
+        released_cv.notify_all();
+    }
 
     void install() {
         qv::test::sdk_double().hooks.sdk_server_common_command =
             [this](sdk_server_handle, const char* op, const char* body, char** reply, int* length) {
-                std::lock_guard hold(lock);
+                std::unique_lock hold(lock);
                 sent.emplace_back(op, body);
-                const auto r = replies.find(op);
+                auto r = replies.find(op);
+                if (!released && held_op == op) {
+                    held_op.clear();
+                    const std::string answer = r == replies.end() ? std::string() : r->second;
+                    released_cv.wait(hold, [this] { return released; });
+                    replies[op + std::string("#held")] = answer;
+                    r = replies.find(op + std::string("#held"));
+                }
                 if (r == replies.end() || r->second.empty()) {
                     *reply = nullptr;
                     return -1;
@@ -176,6 +201,106 @@ TEST_F(PatrolScreensTest, AddingChecksTheNameAndTheLimit) {
     EXPECT_TRUE(wait_for_toast(QStringLiteral("巡查项已达到最大条数，请删除后再添加！")));
 }
 
+// A gate a background step waits at while it is shut.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool shut = false, reached = false;
+    ~Gate() { open(); }
+    void pass() {
+        std::unique_lock l(m);
+        if (!shut) return;
+        reached = true;
+        cv.notify_all();
+        cv.wait(l, [this] { return !shut; });
+    }
+    void open() {
+        std::lock_guard l(m);
+        shut = false;
+        cv.notify_all();
+    }
+    bool was_reached() {
+        std::lock_guard l(m);
+        return reached;
+    }
+};
+
+// The counts of an older request that answers after a newer one do not
+// replace the newer ones; a fetch that fails keeps what was shown and says
+// so.
+TEST_F(PatrolScreensTest, RecordScreenShowsTheNewestAnswerAndKeepsItOnFailure) {
+    // The first load's item request fails, and its report of that waits
+    // (outside the client's lock) until the second load has been shown.
+    Gate gate;
+    gate.shut = true;
+    QVShopPatrol slow{{[] { return reinterpret_cast<sdk_server_handle>(0x20); },
+                       [&gate](const QString& t) {
+                           gate.pass();
+                           qv::plat::show_toast(t);
+                       },
+                       "http://example.test/service"}};
+    platform.answer("GetPatrolTypes", "");
+    auto* s = show(new QVShopRoundController(slow));
+    ASSERT_TRUE(wait_until([&] { return gate.was_reached(); }));
+    platform.answer("GetPatrolAnalytics",
+                    "<r><CountedHistory><i>1</i><n>卫生</n><c>5</c></CountedHistory></r>");
+    platform.answer("GetPatrolTypes", items_reply(2));
+    s->hide();
+    s->show();  // appears again: reloads
+    ASSERT_TRUE(wait_until([&] { return s->countRows() == 1; }));
+    gate.open();
+    ASSERT_TRUE(wait_until([&] { return !s->loading(); }));
+    EXPECT_EQ(s->countRows(), 1);
+    EXPECT_EQ(find<QListWidget>("patrol_items")->count(), 2);
+
+    platform.answer("GetPatrolAnalytics", "");
+    platform.answer("GetPatrolTypes", "");
+    clear_toasts();
+    s->hide();
+    s->show();
+    EXPECT_TRUE(wait_until([&] {
+        return toasts().contains(QStringLiteral("获取巡店记录失败")) &&
+               toasts().contains(QStringLiteral("获取巡查项失败"));
+    })) << toasts().join(", ").toStdString();
+    ASSERT_TRUE(wait_until([&] { return !s->loading(); }));
+    EXPECT_EQ(s->countRows(), 1);
+    EXPECT_EQ(find<QListWidget>("patrol_items")->count(), 2);
+    delete window();  // before the client it uses
+}
+
+// The item name field closes without an add: by Escape, or by going on to
+// another control.
+TEST_F(PatrolScreensTest, TheItemNameFieldClosesWithoutAnAdd) {
+    auto* s = show(new QVShopRoundController(patrol));
+    ASSERT_TRUE(wait_until([&] { return !s->loading(); }));
+    // Focus moves only within the active window.
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    auto* field = find<QLineEdit>("patrol_name_field");
+    ASSERT_TRUE(click("patrol_add"));
+    ASSERT_TRUE(field->isVisible());
+    ASSERT_TRUE(type("patrol_name_field", "abc"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(field->text().isEmpty());
+
+    ASSERT_TRUE(click("patrol_add"));
+    ASSERT_TRUE(field->isVisible());
+    ASSERT_TRUE(type("patrol_name_field", "abc"));
+    auto* counts = find<QListWidget>("patrol_counts");
+    QTest::mouseClick(counts->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->isVisible());
+
+    // A refused name keeps the field open for another try.
+    ASSERT_TRUE(click("patrol_add"));
+    ASSERT_TRUE(type("patrol_name_field", "a-b"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("请输入中文、数字或英文的组合")));
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(platform.count("AddPatrolType"), 0);
+}
+
 TEST_F(PatrolScreensTest, ElevenItemCountsWrapTheBarPictures) {
     std::string x = "<r>";
     for (int i = 0; i < 11; ++i)
@@ -228,6 +353,21 @@ TEST_F(PatrolScreensTest, HistoryFiltersAndPages) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(0)).center());
     EXPECT_NE(find("patrol_preview"), nullptr);
+    find("patrol_preview")->deleteLater();
+    QCoreApplication::processEvents();
+
+    // While a page is on its way the pulls wait; a failed one keeps the rows.
+    platform.answer("GetPatrolHistory", "");
+    platform.hold_next("GetPatrolHistory");
+    ASSERT_TRUE(click("patrol_history_refresh"));
+    EXPECT_FALSE(click("patrol_history_more"));
+    EXPECT_FALSE(click("patrol_history_refresh"));
+    platform.release();
+    EXPECT_TRUE(wait_for_toast(QStringLiteral("获取巡店记录失败")));
+    ASSERT_TRUE(wait_until([&] { return !h->refreshing(); }));
+    EXPECT_EQ(h->history().rows().size(), 2);
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_TRUE(click("patrol_history_more"));
 }
 
 // A record's picture comes from its address into its row, and a tap on the
