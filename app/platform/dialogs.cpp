@@ -46,6 +46,7 @@ public:
 QLabel* add_label(Panel& panel, const QString& name, const QString& text, bool bold) {
     auto* label = new QLabel(text, panel.frame);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);  // outside text is never markup
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     if (bold) {

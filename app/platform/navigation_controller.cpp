@@ -26,6 +26,7 @@ NavigationController::NavigationController(Screen* root, QWidget* parent) : Scre
     back_->setFlat(true);
     title_ = new QLabel(bar_);
     title_->setObjectName("nav_title");
+    title_->setTextFormat(Qt::PlainText);  // outside text is never markup
     title_->setAlignment(Qt::AlignCenter);
     QFont f = title_->font();
     f.setBold(true);

@@ -22,6 +22,7 @@ ProgressHud::ProgressHud(QWidget* host) : Overlay(host, true) {
     busy->setTextVisible(false);
     label_ = new QLabel(box);
     label_->setObjectName("progress_label");
+    label_->setTextFormat(Qt::PlainText);  // outside text is never markup
     label_->setAlignment(Qt::AlignCenter);
     inner->addWidget(busy);
     inner->addWidget(label_);

@@ -24,6 +24,7 @@ void show_on_ui(const QString& text, QWidget* on, std::chrono::milliseconds dura
     auto* layout = new QVBoxLayout(overlay);
     auto* label = new QLabel(text, overlay);
     label->setObjectName("toast_label");
+    label->setTextFormat(Qt::PlainText);  // outside text is never markup
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(

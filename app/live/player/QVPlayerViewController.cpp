@@ -56,6 +56,7 @@ QPushButton* make_button(QWidget* parent, const char* name, const QString& text)
 QLabel* make_label(QWidget* parent, const char* name, const QString& text = {}) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);  // outside text is never markup
     l->setStyleSheet("color:white;background:transparent");
     return l;
 }

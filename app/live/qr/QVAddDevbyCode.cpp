@@ -28,8 +28,10 @@ QVAddDevbyCode::QVAddDevbyCode(QWidget* parent) : Screen(parent) {
     resultImage_->setStyleSheet("border: 2px solid #4aa3df; background: #1d2630; color: #ccc;");
     labelSN_ = new QLabel(this);
     labelSN_->setObjectName("labelSN");
+    labelSN_->setTextFormat(Qt::PlainText);  // outside text is never markup
     labelKEY_ = new QLabel(this);
     labelKEY_->setObjectName("labelKEY");
+    labelKEY_->setTextFormat(Qt::PlainText);  // outside text is never markup
     textName_ = new QLineEdit(this);
     textName_->setObjectName("textName");
     textName_->setPlaceholderText(QStringLiteral("请输入设备名称"));

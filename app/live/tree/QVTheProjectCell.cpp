@@ -42,8 +42,10 @@ QVTheProjectCell::QVTheProjectCell(int row, const qv::tree::RowView& v, QWidget*
     imagepoint_->setObjectName("imagepoint");
     cellLabel_ = new QLabel(v.name, this);
     cellLabel_->setObjectName("cellLabel");
+    cellLabel_->setTextFormat(Qt::PlainText);  // outside text is never markup
     statistics_ = new QLabel(v.counts, this);
     statistics_->setObjectName("statistics");
+    statistics_->setTextFormat(Qt::PlainText);  // outside text is never markup
     statistics_->setVisible(look.statisticsVisible);
     layout->addWidget(myiamgeView_);
     layout->addWidget(imagepoint_);

@@ -21,6 +21,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         auto* label = new QLabel(this);
         label->setObjectName("player_stand_in_text");
+        label->setTextFormat(Qt::PlainText);  // outside text is never markup
         label->setText(r.lanEntry.isEmpty()
                            ? QStringLiteral("通道 %1").arg(r.channel)
                            : QStringLiteral("%1 %2:%3 通道 %4")

@@ -77,12 +77,15 @@ QWidget* alarm_cell(QVNotificationViewController* screen, const QVAlarmInfo& a, 
     auto* texts = new QVBoxLayout;
     auto* name = new QLabel(a.name, cell);
     name->setObjectName("cellDevnameLabel");
+    name->setTextFormat(Qt::PlainText);  // outside text is never markup
     name->setWordWrap(true);
     auto* content = new QLabel(a.content, cell);
     content->setObjectName("labelContent");
+    content->setTextFormat(Qt::PlainText);  // outside text is never markup
     content->setWordWrap(true);
     auto* date = new QLabel(a.time, cell);
     date->setObjectName("labelDate");
+    date->setTextFormat(Qt::PlainText);  // outside text is never markup
     texts->addWidget(name);
     texts->addWidget(content);
     texts->addWidget(date);

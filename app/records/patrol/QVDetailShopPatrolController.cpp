@@ -188,6 +188,7 @@ void QVDetailShopPatrolController::show_rows() {
         auto label = [&](const char* name, const QString& text, int row) {
             auto* l = new QLabel(text, cell);
             l->setObjectName(QString::fromLatin1(name));
+            l->setTextFormat(Qt::PlainText);  // outside text is never markup
             grid->addWidget(l, row, 1);
         };
         grid->addWidget(picture, 0, 0, 3, 1);

@@ -45,6 +45,7 @@ QVPatrolItemCell::QVPatrolItemCell(QWidget* parent)
       patrolItemNumber(new QLabel(this)),
       patrolItemImage(new QWidget(this)) {
     patrolItemName->setObjectName(QStringLiteral("patrolItemName"));
+    patrolItemName->setTextFormat(Qt::PlainText);  // outside text is never markup
     patrolItemNumber->setObjectName(QStringLiteral("patrolItemNumber"));
     patrolItemImage->setObjectName(QStringLiteral("patrolItemImage"));
     patrolItemImage->setAttribute(Qt::WA_StyledBackground);
@@ -58,8 +59,8 @@ void QVPatrolItemCell::setItem(const QString& name, const QString& count) {
 
 void QVPatrolItemCell::setImage(const QString& picture, long long count, long long largest) {
     bar_width_ = patrolBarWidth(count, largest);
-    patrolItemImage->setStyleSheet(
-        QStringLiteral("background-color: %1; border-radius: 3px;").arg(bar_colour(picture).name()));
+    patrolItemImage->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 3px;")
+                                       .arg(bar_colour(picture).name()));
     patrolItemImage->setProperty("picture", picture);
     place();
 }

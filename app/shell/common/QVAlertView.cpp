@@ -24,6 +24,7 @@ QString or_empty(const QString& s) {
 QLabel* label(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(name);
+    l->setTextFormat(Qt::PlainText);  // outside text is never markup
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignCenter);
     return l;

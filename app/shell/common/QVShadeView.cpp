@@ -35,6 +35,7 @@ QVShadeView::QVShadeView(QWidget* host) : Overlay(host, true) {
     progressLab_->setObjectName("progressLab");
     for (QLabel* l : {shadeLab_, progressLab_}) {
         l->setAlignment(Qt::AlignCenter);
+        l->setTextFormat(Qt::PlainText);  // outside text is never markup
         l->setStyleSheet("color: white;");
     }
     layout->addStretch(1);

@@ -1,5 +1,7 @@
 // The device tree screen under Xvfb over a scripted account.
 
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -105,6 +107,31 @@ TEST_F(TreeScreenTest, ChannelSheetPlaysTheChosenChannel) {
     EXPECT_EQ(sdk_double().node(requests[0].node)->name, "hall");
     EXPECT_EQ(requests[0].deviceActor, k_all_rights);
     EXPECT_EQ(nav()->top()->objectName(), "player_stand_in");
+}
+
+TEST_F(TreeScreenTest, NamesFromThePlatformAreShownAsTextNeverAsMarkup) {
+    // A name that, read as markup, would draw a local picture 3000 wide.
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString file = home() + "/local.png";
+    ASSERT_TRUE(picture.save(file));
+    const QString name = "<img src=" + file + " width=3000>";
+    sdk_double().set_tree(TreeNode::group(
+        0, "root", {channels_of(5, name.toUtf8().constData(), "SN00000000005", 4)}));
+    session_->rebuild();
+    open();
+    const auto names = row_names();
+    const auto at = std::find(names.begin(), names.end(), name);
+    ASSERT_NE(at, names.end());
+    const QString row = QString("row_%1").arg(at - names.begin());
+    auto* label = shown(row)->findChild<QLabel*>("cellLabel");
+    EXPECT_LT(label->sizeHint().width(), 3000);
+    ASSERT_TRUE(click(row));  // the channel sheet, titled with the name
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("action_sheet") != nullptr; }));
+    auto* title = find<QLabel>("sheet_title");
+    EXPECT_EQ(title->text(), name);
+    EXPECT_LT(title->sizeHint().width(), 3000);
+    EXPECT_LT(find<QWidget>("dialog_panel")->sizeHint().width(), 3000);
 }
 
 TEST_F(TreeScreenTest, OfflineCameraOpensNothing) {
