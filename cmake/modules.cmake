@@ -5,6 +5,8 @@
 # a module reached along two paths is still loaded once.
 function(qv_add_module name)
   add_library(${name} SHARED ${ARGN})
+  # Installed beside the application (app/main), which finds them there.
+  set_property(GLOBAL APPEND PROPERTY QV_MODULES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   # A module whose symbols a client never names must still be loaded.
   target_link_options(${name} INTERFACE "LINKER:--no-as-needed")

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "app/platform/bundle.h"
 #include "app/platform/plist.h"
 #include "app/records/playback/record_ui_support.h"
 
@@ -16,7 +17,7 @@ void QVAlarmChoiceController::viewWillAppear() {
 QString alarm_sounds_dir() {
     const QByteArray set = qgetenv("QV_ALARM_SOUNDS_DIR");
     if (!set.isEmpty()) return QString::fromLocal8Bit(set);
-    return QStringLiteral(QV_ALARM_SOUNDS_DIR);
+    return qv::plat::data_path(QStringLiteral("sounds"));
 }
 
 QVAlarmChoiceController::QVAlarmChoiceController(QWidget* parent) : Screen(parent) {

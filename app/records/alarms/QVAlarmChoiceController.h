@@ -14,7 +14,9 @@ class QListWidget;
 
 namespace qv::app {
 
-// Where the carried sounds are: "soundsFile.plist" and "<name>.mp3".
+// Where the carried sounds are: "soundsFile.plist" and "<name>.mp3". The
+// data folder's "sounds" (installed, or the build tree's), unless the
+// environment's QV_ALARM_SOUNDS_DIR names another folder.
 QString alarm_sounds_dir();
 
 class QVAlarmChoiceController : public qv::plat::Screen {
