@@ -8,6 +8,10 @@
 //
 // cold: a new web-service object's first load, every node created;
 // warm: the same object loading the same tree again, every node found.
+// Both are timed the same way: a load pays for parsing and freeing its own
+// replies, and nothing the previous load left is torn down inside the timer
+// (the previous object is released before a cold load; before either, an
+// untimed server-time request replaces the object's last reply document).
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -53,6 +57,8 @@ struct load_times {
 
 // One load, timed; false when it failed or left a tree of another size.
 bool timed_load(const websvc_r& ws, unsigned int devices, load_times& into) {
+    // The object's last reply document goes before the timer starts.
+    if (!run_slot(ws, &websvc_r::get_server_time)) return false;
     const double cpu0 = bench_side::now(clock_kind::process_cpu);
     const double wall0 = bench_side::now(clock_kind::wall);
     const bool loaded = run_slot(ws, &websvc_r::get_group_list);

@@ -21,6 +21,8 @@
 #include "server/websvc_records.h"
 #include "server/websvc_slots.h"
 
+class zone_clock;
+
 class ServiceImpl : public bio_base_t<ServiceImpl> {
 public:
     ServiceImpl();
@@ -158,7 +160,7 @@ private:
     int i_fill_alarm_page(const CXml& result);
     int i_fill_notice_page(const CXml& result);
     void i_fill_user_info(const CXml& at);
-    void i_load_device(const CXml& entry, int id, uint64_t server_seconds);
+    void i_load_device(const CXml& entry, int id, const zone_clock& clock);
     void i_load_channels(const device_r& device, const char* channels, bool online);
 
     ServerImpl* server_ = nullptr;  // one reference

@@ -15,6 +15,7 @@
 #include "server/service_impl.h"
 #include "server/soap_envelope.h"
 #include "server/websvc_errors.h"
+#include "server/zone_clock.h"
 
 namespace {
 
@@ -166,7 +167,8 @@ void ServiceImpl::OnGetDeviceList(unsigned int code, const char* text, callback_
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    const uint64_t server_seconds = server_time_ ? times_r::string2time(server_time_) : 0;
+    // The zone is worked out once for the list, not once per device.
+    const zone_clock clock(server_time_);
     CXml entry(xml_);
     // Only a readable list may remove devices: a reply without one (cut,
     // not XML, a page of another kind) fails and leaves the tree as it was.
@@ -186,17 +188,21 @@ void ServiceImpl::OnGetDeviceList(unsigned int code, const char* text, callback_
         if (id > 0) {
             ids.push_back(id);
             listed_device_ids_.insert(id);
-            i_load_device(entry, id, server_seconds);
+            i_load_device(entry, id, clock);
         }
         if (!entry.next_sibling("DeviceInfo")) break;
     }
     RemoveUnlistedDevices();
     tree_.clear_invalid_device(ids.empty() ? nullptr : ids.data(), static_cast<int>(ids.size()));
     tree_.unlock();
+    // The list's document, the largest the object parses, goes with the load
+    // that read it instead of lingering until the next reply.
+    soap_decode(xml_, nullptr);
     answer.emit(0, true);
 }
 
-void ServiceImpl::i_load_device(const CXml& entry, int id, uint64_t server_seconds) {
+void ServiceImpl::i_load_device(const CXml& entry, int id, const zone_clock& clock) {
+    const uint64_t server_seconds = clock.reference_seconds();
     void* node = tree_.find_device_by_id(id);
     if (!node) {
         node = tree_.get_node(id, NODE_DEVICE);
@@ -212,7 +218,7 @@ void ServiceImpl::i_load_device(const CXml& entry, int id, uint64_t server_secon
     bool compared = false;
     bool online = false;
     if (server_seconds != 0 && r.LastUpdate) {
-        const uint64_t last = times_r::string2time(r.LastUpdate);
+        const uint64_t last = clock.seconds(r.LastUpdate);
         online = server_seconds - last < static_cast<uint64_t>(k_online_window_seconds) ||
                  server_seconds < last;
         device.set_online(online);
