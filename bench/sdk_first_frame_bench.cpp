@@ -4,7 +4,9 @@
 // camera sends (a key frame, sent at once on the open), open a decoder and
 // decode it. Argument 0 logs in on the LAN (sdk_device_login_lan); 1 logs
 // in to the platform's node through the simulated relay
-// (sdk_device_login_node, relay path only). Each round is a new login on a
+// (sdk_device_login_node, relay path only). The camera sends a 720p scene
+// whose key frame is about the size a real camera's is (bench_camera_clip.h;
+// key_frame_KB says what it came to). Each round is a new login on a
 // new connection; the figures are the medians of k_rounds rounds in wall
 // time (what a user waits for), the whole and each step apart, so that a
 // slow step shows:
@@ -25,8 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_camera_clip.h"
 #include "bench_side_by_side.h"
-#include "device_proxy/support/h264_file.h"
 #include "e2e/road_bench.h"
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
@@ -41,6 +43,8 @@ constexpr int k_rounds = 20;
 constexpr int k_width = 1280;
 constexpr int k_height = 720;
 constexpr int k_clip_frames = 5;
+// A 720p camera's key frame: about 77 KB.
+constexpr size_t k_key_frame_bytes = 77 * 1024;
 // Frames the camera sends after each open: the first is the key frame; the
 // others only keep the stream alive while the first is decoded.
 constexpr int k_frames_per_open = 5;
@@ -151,8 +155,8 @@ void BM_LoginToFirstFrame(benchmark::State& state) {
         state.SkipWithError("sdk_init failed");
         return;
     }
-    session_test::h264_file clip;
-    if (!clip.make(k_clip_frames, k_clip_frames, k_width, k_height)) {
+    bench_clip::camera_clip clip;
+    if (!clip.make(k_width, k_height, k_clip_frames, k_key_frame_bytes)) {
         state.SkipWithError("the codec library has no libx264 encoder");
         return;
     }
@@ -223,6 +227,7 @@ void BM_LoginToFirstFrame(benchmark::State& state) {
     state.counters["decode_ms"] = bench_side::median(t.decode);
     state.counters["total_ms"] = bench_side::median(t.total);
     state.counters["total_p90_ms"] = bench_side::quantile(t.total, 0.9);
+    state.counters["key_frame_KB"] = static_cast<double>(clip.key_frame_bytes()) / 1024;
     state.counters["rounds"] = static_cast<double>(t.total.size());
     state.counters["failures"] = failures;
 }
