@@ -5,13 +5,36 @@ namespace qv::wifi {
 void WaveBinder::on_answer(const WaveAnswer& answer) {
     {
         std::lock_guard lock(mutex_);
+        if (seen_.size() >= k_max_answers_considered) return;
         if (!seen_.insert(answer.sn).second) return;
     }
     if (io_.in_account && io_.in_account(answer.sn)) {
         if (io_.log) io_.log(QStringLiteral("skip %1: already in the account").arg(answer.sn));
         return;
     }
-    io_.spawn([self = shared_from_this(), answer] { self->bind(answer); });
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(answer);
+        if (draining_) return;  // the running drain takes it in turn
+        draining_ = true;
+    }
+    io_.spawn([self = shared_from_this()] { self->drain(); });
+}
+
+void WaveBinder::drain() {
+    for (;;) {
+        WaveAnswer next;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) {
+                draining_ = false;
+                return;
+            }
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        bind(next);
+    }
 }
 
 void WaveBinder::bind(const WaveAnswer& a) {

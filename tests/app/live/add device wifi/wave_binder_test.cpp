@@ -47,16 +47,18 @@ struct Platform {
             ++closes;
             return true;
         };
-        io.spawn = [this](std::function<void()> fn) {
-            std::lock_guard lock(mutex);
-            threads.emplace_back(std::move(fn));
-        };
+        io.spawn = [this](std::function<void()> fn) { spawn_thread(std::move(fn)); };
         io.on_success = [this] { ++successes; };
         io.log = [this](const QString& line) {
             std::lock_guard lock(mutex);
             log.push_back(line);
         };
         return std::make_shared<WaveBinder>(std::move(io));
+    }
+
+    void spawn_thread(std::function<void()> fn) {
+        std::lock_guard lock(mutex);
+        threads.emplace_back(std::move(fn));
     }
 
     void join() {
@@ -125,6 +127,45 @@ TEST(WaveBinder, RefusedBindLeavesTheSearchForTheNextCamera) {
     b->on_answer(answer("NEWCAMERA0003"));
     p.join();
     EXPECT_EQ(p.bound.size(), 2u);
+}
+
+TEST(WaveBinder, AFloodIsBoundOneRequestAtATimeAndOnlyUpToTheBound) {
+    Platform p;
+    std::atomic<int> in_flight{0};
+    std::atomic<int> most_in_flight{0};
+    std::atomic<int> binds{0};
+    std::atomic<int> spawned{0};
+    WaveBinderIo io;
+    io.bind = [&](const QString&, const QString&, int*) {
+        const int now = ++in_flight;
+        int seen = most_in_flight.load();
+        while (now > seen && !most_in_flight.compare_exchange_weak(seen, now)) {
+        }
+        ++binds;
+        // A platform that takes its time, so overlapping requests would show.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --in_flight;
+        return 0x70000D;  // refused: every answer is tried
+    };
+    io.rename = [](int, const QString&) {};
+    io.search_open = [] { return true; };
+    io.take_search = [] { return true; };
+    io.spawn = [&](std::function<void()> fn) {
+        ++spawned;
+        p.spawn_thread(std::move(fn));
+    };
+    io.on_success = [] {};
+    auto b = std::make_shared<WaveBinder>(std::move(io));
+    // Any host on the network can answer with endless new serial numbers.
+    std::thread search([&] {
+        for (int i = 0; i < 2000; ++i)
+            b->on_answer(answer(QString("FLOOD%1").arg(i, 8, 10, QChar('0')).toUtf8().constData()));
+    });
+    search.join();
+    p.join();
+    EXPECT_EQ(binds.load(), static_cast<int>(WaveBinder::k_max_answers_considered));
+    EXPECT_EQ(most_in_flight.load(), 1);
+    EXPECT_LE(spawned.load(), binds.load());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/live/add device wifi/AudioHandle/audp.h"
 #include "app/live/add device wifi/QVAddDevbyAudioController.h"
 #include "app/live/add device wifi/QVSetWifiInfoViewController.h"
+#include "app/live/add device wifi/wave_binder.h"
 #include "app/live/add device wifi/wave_output.h"
 #include "app/live/add device wifi/wifi_ssid.h"
 #include "tests/app/live/tree/tree_screen_support.h"
@@ -220,6 +221,39 @@ TEST_F(WifiScreensTest, LeavingWhileTheFeederSleepsEndsItFirst) {
     std::lock_guard l(played_->mutex);
     EXPECT_TRUE(played_->stopped);
     EXPECT_FALSE(played_->enqueued_after_stop);
+}
+
+TEST_F(WifiScreensTest, AFloodOfAnswersBindsOneAtATimeAndOnlyUpToTheBound) {
+    std::atomic<int> in_flight{0};
+    std::atomic<int> most_in_flight{0};
+    sdk_double().hooks.sdk_server_bind_device = [&](sdk_server_handle, const char*, const char*,
+                                                    int*) {
+        const int now = ++in_flight;
+        int seen = most_in_flight.load();
+        while (now > seen && !most_in_flight.compare_exchange_weak(seen, now)) {
+        }
+        ++binds_;
+        // A platform that takes its time, so overlapping requests would show.
+        std::this_thread::sleep_for(1ms);
+        --in_flight;
+        return 0x70000D;  // refused: every answer is tried
+    };
+    auto* screen = new QVAddDevbyAudioController("\"S:abc\nP:12345678\n\"");
+    show(new qv::plat::Screen);
+    nav()->push(screen, false);
+    // Any host on the network can answer with endless new serial numbers.
+    std::vector<std::string> sns;
+    for (int i = 0; i < 2000; ++i) sns.push_back("FLOOD" + std::to_string(100000000 + i));
+    std::vector<_LAN_DEVICE_SEARCH_RES> flood;
+    for (const auto& sn : sns) flood.push_back(camera(sn.c_str(), "K"));
+    answer(flood);
+    constexpr int k_bound = static_cast<int>(qv::wifi::WaveBinder::k_max_answers_considered);
+    ASSERT_TRUE(wait_until([&] { return binds_.load() >= k_bound; }));
+    QTest::qWait(500);
+    EXPECT_EQ(binds_.load(), k_bound);
+    EXPECT_EQ(most_in_flight.load(), 1);
+    EXPECT_TRUE(screen->searching());  // refused binds leave the search for the next camera
+    ASSERT_TRUE(nav()->pop(false));
 }
 
 }  // namespace
