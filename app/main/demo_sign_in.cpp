@@ -31,8 +31,7 @@ const bool registered = [] {
                 _USER_INFO* info = nullptr;
                 if (sdk_server_get_user_info(d->Getmyserverid(), &info) == SDK_OK)
                     d->SetUserInfo(info);
-                d->SaveAllGroupOrDevice();
-                d->myexpandViewArrayEx();
+                d->setDeviceActor(QVAppDelegate::rightsOfTree(d->GetTreeHandle(), 0));
             }
             done->store(ok ? 1 : 2);
         });

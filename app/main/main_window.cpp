@@ -29,7 +29,7 @@ MainWindow::MainWindow(qv::plat::NavigationController* nav) : nav_(nav) {
             // Screens of the session wait for a sign-in.
             connect(menu, &QMenu::aboutToShow, a, [a, e] {
                 QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
-                a->setEnabled(!e.needs_session || (d != nullptr && d->Getmyserverid() != nullptr));
+                a->setEnabled(!e.needs_session || (d != nullptr && d->hasSession()));
             });
             connect(a, &QAction::triggered, this, [this, e] {
                 if (!e.make) return;

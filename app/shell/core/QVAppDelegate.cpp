@@ -343,11 +343,33 @@ QV_LOCKED_GET(QList<QVObjNodePtr>, expandViewArray, collections_.expandViewArray
 #undef QV_LOCKED_SET
 
 int64_t QVAppDelegate::deviceActor() const {
-    for (const QVObjNodePtr& d : AllDevice()) {
-        int64_t v = -1;
-        if (d && sdk_node_get_power_value(d->getNodeHandel(), &v) == 0 && v != -1) return v;
+    std::lock_guard lock(mutex_);
+    return rights_;
+}
+
+void QVAppDelegate::setDeviceActor(int64_t rights) {
+    std::lock_guard lock(mutex_);
+    rights_ = rights;
+}
+
+int64_t QVAppDelegate::rightsOfTree(sdk_tree_handle tree, int64_t previous) {
+    int count = 0;
+    sdk_tree_get_device_count(tree, &count);
+    int64_t rights = previous;
+    for (int i = 0; i < count; ++i) {
+        sdk_node_handle device = nullptr;
+        int64_t power = -1;
+        const int at = sdk_tree_get_device_at(tree, i, &device);
+        const int rc = sdk_node_get_power_value(device, &power);
+        rights = power;
+        if (at == SDK_OK && rc == SDK_OK) break;
     }
-    return 0;
+    return rights;
+}
+
+bool QVAppDelegate::hasSession() const {
+    std::lock_guard lock(mutex_);
+    return myserver_id_ != nullptr && Tree_hd_ != nullptr;
 }
 
 void QVAppDelegate::Resetmyserverid() {
@@ -438,12 +460,23 @@ bool QVAppDelegate::reconnectToServer() {
     sdk_server_handle server = nullptr;
     char text[k_login_text_size] = {};
     const int rc = sdk_server_login(&param, &server, text, sizeof text);
-    Setmyserverid(rc == SDK_OK || rc == 14 ? server : nullptr);
-    if (Getmyserverid() == nullptr) return false;
+    if (rc != SDK_OK) {
+        // Signed in but with a text for the user: the login screen would end
+        // that session, so it is not kept here either.
+        if (rc == k_login_with_text && server != nullptr) sdk_server_logout(server);
+        return false;
+    }
+    Setmyserverid(server);
     if (sdk_server_get_group_list(server) != SDK_OK) return false;
     sdk_tree_handle tree = nullptr;
-    if (sdk_tree_get(server, &tree) != SDK_OK) return false;
+    if (sdk_tree_get(server, &tree) != SDK_OK || tree == nullptr) return false;
+    // The collections move to the new tree before the old one goes, so no
+    // reader meets a node of a released tree.
+    const sdk_tree_handle old_tree = GetTreeHandle();
     SetTreeHandle(tree);
+    SaveAllGroupOrDevice();
+    myexpandViewArrayEx();
+    if (old_tree != nullptr && old_tree != tree) sdk_tree_release(old_tree);
     return true;
 }
 

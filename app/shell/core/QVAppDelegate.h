@@ -37,6 +37,8 @@ public:
     // The launch's login screen, and the client model the platform is told.
     static constexpr int k_keep_time_seconds = 60;
     static constexpr int k_login_text_size = 512;
+    // The platform's answer "signed in, with a text for the user".
+    static constexpr int k_login_with_text = 14;
 
     QVAppDelegate();
     ~QVAppDelegate() override;
@@ -105,9 +107,18 @@ public:
     QList<QVObjNodePtr> AllGroup() const;
     QList<QVObjNodePtr> AllDevice() const;
     QList<QVObjNodePtr> expandViewArray() const;
-    // The session's rights mask: that of the first device whose value can be
-    // read, 0 when none can (as at sign-in).
+    // The session's rights mask as the login read it: the first device's
+    // that has one, -1 when none has, 0 before any login. Every screen (both
+    // tabs included) takes this one value.
     int64_t deviceActor() const;
+    void setDeviceActor(int64_t rights);
+    // The rights mask a tree gives: the first device (in the tree's device
+    // order) whose mask reads, -1 when none does, `previous` when the tree
+    // has no devices.
+    static int64_t rightsOfTree(sdk_tree_handle tree, int64_t previous);
+    // Signed in with everything the session's screens read in place (the
+    // handle, the tree and its collections): the menu follows this.
+    bool hasSession() const;
     QHash<QString, QVObjNodePtr> groupData() const;
     QHash<QString, QVObjNodePtr> deviceData() const;
     QHash<QString, QVObjNodePtr> AllgroupAnddevData() const;
@@ -135,7 +146,9 @@ public:
     void SetMyShadeView(const QString& text);
     void RemoveMyShadeView();
     // Ends the running session, signs in again with the stored credentials
-    // and loads the group list and tree. Blocks: never on the UI thread.
+    // and loads the group list and tree; the new tree's collections are built
+    // before the old tree is released. A session that answers with a text
+    // (14) is ended, not kept. Blocks: never on the UI thread.
     bool reconnectToServer();
     void SaveAllGroupOrDevice();
     void myexpandViewArrayEx();
@@ -173,6 +186,7 @@ private:
     mutable std::mutex mutex_;
     sdk_server_handle myserver_id_ = nullptr;
     sdk_tree_handle Tree_hd_ = nullptr;
+    int64_t rights_ = 0;
     _USER_INFO* userInfo_ = nullptr;
     QString serverStr_;
     QString loginUserName_;

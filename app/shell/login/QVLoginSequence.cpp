@@ -3,6 +3,7 @@
 #include "app/platform/background.h"
 #include "app/platform/timeout_race.h"
 #include "app/platform/ui_thread.h"
+#include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::app {
 namespace {
@@ -176,21 +177,8 @@ void QVLoginSequence::loadDeviceList(const std::shared_ptr<Attempt>& a) {
     if (user && user->UseTransferService != 0 && sdk_server_get_transfer_info(server) == SDK_OK)
         reportProgress(a, "80%", "获取设备树...");
 
-    if (sdk_tree_get(server, &a->tree) == SDK_OK && a->tree) {
-        // The rights mask of the first device that has a readable one.
-        int count = 0;
-        sdk_tree_get_device_count(a->tree, &count);
-        for (int i = 0; i < count; ++i) {
-            sdk_node_handle device = nullptr;
-            int64_t power = -1;
-            const int at = sdk_tree_get_device_at(a->tree, i, &device);
-            const int rc = sdk_node_get_power_value(device, &power);
-            a->power = power;
-            if (at == SDK_OK && rc == SDK_OK) break;
-        }
-    }
-    a->session.setServer(server);
-    a->serverHandedOver = true;
+    if (sdk_tree_get(server, &a->tree) == SDK_OK && a->tree)
+        a->power = QVAppDelegate::rightsOfTree(a->tree, a->power);
     if (!a->tree) return fail(a);
 
     reportProgress(a, "95%", "设备树排序...");
@@ -202,10 +190,16 @@ void QVLoginSequence::loadDeviceList(const std::shared_ptr<Attempt>& a) {
     reportProgress(a, "100%", "");
     {
         QPointer<QVLoginSequence> owner = a->owner;
-        if (!owner) return;
+        if (!owner) return fail(a);
         std::lock_guard lock(owner->myLock_);
         a->session.rebuildNodes(a->root);
     }
+    // Only now is the session handed over: the menu and the screens take a
+    // session handle as "signed in", and must never meet the collections of
+    // the tree the previous logout released.
+    if (a->session.setRights) a->session.setRights(a->power);
+    a->session.setServer(server);
+    a->serverHandedOver = true;
     a->session.setLoginUser(a->name, a->password);
     a->session.storeAccount(a->name, a->password, a->remember);
     onUi(
@@ -236,20 +230,19 @@ void QVLoginSequence::endSession() {
         root_ = nullptr;
         server_ = nullptr;
     }
-    if (tree) {
-        sdk_tree_release(tree);
-        session_.setTree(nullptr);
-    }
+    // A re-login since the login replaced the session's tree (and released
+    // the login's): the session's current one is the one to release.
+    if (session_.tree) tree = session_.tree();
+    // The session is gone for the menu and the screens at once; the logout
+    // itself may take the platform's time.
     sdk_server_handle server = session_.server();
+    if (server) session_.setServer(nullptr);
+    if (tree) {
+        session_.setTree(nullptr);
+        sdk_tree_release(tree);
+    }
     if (!server) return;
-    QVLoginSession session = session_;
-    plat::run_in_background([session, server] {
-        if (sdk_server_logout(server) != SDK_OK) return;
-        plat::post([session, server] {
-            // A login that finished meanwhile keeps its own session.
-            if (session.server() == server) session.setServer(nullptr);
-        });
-    });
+    plat::run_in_background([server] { sdk_server_logout(server); });
 }
 
 bool QVLoginSequence::updateGroupOrDeviceData() {
@@ -259,6 +252,11 @@ bool QVLoginSequence::updateGroupOrDeviceData() {
         std::lock_guard lock(handles_);
         server = server_;
         tree = tree_;
+    }
+    // The session's own handles when it tells them (a re-login replaces them).
+    if (server && session_.tree) {
+        server = session_.server();
+        tree = session_.tree();
     }
     if (!server || !tree) return false;
     sdk_server_get_group_list(server);

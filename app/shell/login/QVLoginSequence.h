@@ -29,8 +29,15 @@ struct QVLoginSession {
     std::function<QString()> clientModel;
     std::function<QString()> clientVersion;
     std::function<sdk_server_handle()> server;  // null: signed out
+    // Handed over last, once the tree and the node collections are in place:
+    // a session handle means everything it needs is there.
     std::function<void(sdk_server_handle)> setServer;
     std::function<void(sdk_tree_handle)> setTree;
+    // The tree the session holds now (a re-login may have replaced the
+    // login's); empty: the one the login took.
+    std::function<sdk_tree_handle()> tree;
+    // The session's rights mask, before the server handle.
+    std::function<void(qint64)> setRights;
     std::function<void(_USER_INFO*)> setUserInfo;
     std::function<void(const QString& name, const QString& password)> setLoginUser;
     // Rebuilds the node collections from the sorted root (background thread).

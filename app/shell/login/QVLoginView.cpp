@@ -19,6 +19,7 @@
 #include "app/shell/core/QVAppDelegate.h"
 #include "app/shell/login/login_screens.h"
 #include "app/shell/session/shell_session.h"
+#include "app/shell/settings/QVSettingController.h"
 #include "app/shell/traffic/QVTrafficService.h"
 
 namespace qv::app {
@@ -386,26 +387,20 @@ void QVLoginView::loginSuccess(qint64 actorPower) {
     if (!tabs) return;
     // Leaving the tab bar is logout's job, not a back button's.
     tabs->setNavigationBarHidden(true);
-    // The settings tab learns, off the UI thread, whether the account may use
-    // pedestrian counting.
+    // The tabs built from the session read its rights mask themselves; the
+    // settings tab is also told it, and learns, off the UI thread, whether
+    // the account may use pedestrian counting.
     for (int i = 0; i < tabs->count(); ++i) {
-        QPointer<QObject> screen = tabs->screenAt(i);
-        if (screen->metaObject()->indexOfMethod("setPowerOfPedestrianCounting(bool)") < 0) continue;
+        auto* settings = qobject_cast<QVSettingController*>(tabs->screenAt(i));
+        if (settings == nullptr) continue;
+        settings->setDeviceActor(actorPower);
+        QPointer<QVSettingController> screen(settings);
         plat::run_in_background([screen] {
             const bool power = QVShopPatrol::sharedShopPatrol().isPowerOfPedestrianCounting();
             plat::post([screen, power] {
-                if (screen)
-                    QMetaObject::invokeMethod(screen, "setPowerOfPedestrianCounting",
-                                              Qt::DirectConnection, Q_ARG(bool, power));
+                if (screen) screen->setPowerOfPedestrianCounting(power);
             });
         });
-    }
-    // Every tab that takes the session's rights mask gets it.
-    for (int i = 0; i < tabs->count(); ++i) {
-        QObject* screen = tabs->screenAt(i);
-        if (screen->metaObject()->indexOfMethod("setDeviceActor(qint64)") >= 0)
-            QMetaObject::invokeMethod(screen, "setDeviceActor", Qt::DirectConnection,
-                                      Q_ARG(qint64, actorPower));
     }
 }
 

@@ -47,6 +47,10 @@ QVLoginSession makeLoginSession() {
     x.setTree = [](sdk_tree_handle t) {
         if (QVAppDelegate* d = delegate()) d->SetTreeHandle(t);
     };
+    x.tree = [] { return currentTree(); };
+    x.setRights = [](qint64 rights) {
+        if (QVAppDelegate* d = delegate()) d->setDeviceActor(rights);
+    };
     x.setUserInfo = [](_USER_INFO* u) {
         if (QVAppDelegate* d = delegate()) d->SetUserInfo(u);
     };

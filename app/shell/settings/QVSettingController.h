@@ -12,9 +12,9 @@ class QVSettingController : public plat::Screen {
 public:
     explicit QVSettingController(QWidget* parent = nullptr);
 
-    Q_INVOKABLE void setDeviceActor(qint64 actor) { deviceActor_ = actor; }
+    void setDeviceActor(qint64 actor) { deviceActor_ = actor; }
     qint64 deviceActor() const { return deviceActor_; }
-    Q_INVOKABLE void setPowerOfPedestrianCounting(bool power) { power_ = power; }
+    void setPowerOfPedestrianCounting(bool power) { power_ = power; }
     bool powerOfPedestrianCounting() const { return power_; }
 
     void selectRow(int row);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <thread>
 
 #include "app/platform/app_config.h"
@@ -173,6 +174,44 @@ TEST_F(Delegate, ReconnectLogsOutFirstAndSignsInWithTheConfiguredPort) {
     std::thread([&] { ok = d.reconnectToServer(); }).join();
     EXPECT_FALSE(ok);
     EXPECT_EQ(d.Getmyserverid(), nullptr);
+}
+
+TEST_F(Delegate, ReconnectEndsASessionThatAnswersWithATextAndReleasesTheOldTree) {
+    sdk_double().set_tree(TreeNode::group(0, "root", {TreeNode::device(1, "cam", "SN1")}));
+    QVAppDelegate& d = launch();
+    d.setLoginUserName("demo");
+    d.setLoginPass("secret");
+    sdk_tree_handle old_tree = nullptr;
+    sdk_tree_get(nullptr, &old_tree);
+    d.SetTreeHandle(old_tree);
+    d.SaveAllGroupOrDevice();
+    bool ok = false;
+    std::thread([&] { ok = d.reconnectToServer(); }).join();
+    ASSERT_TRUE(ok);
+    ASSERT_NE(d.GetTreeHandle(), old_tree);
+    // The old tree went, once the collections were the new tree's.
+    const auto released = sdk_double().last("sdk_tree_release");
+    ASSERT_TRUE(released);
+    EXPECT_EQ(sdk_double().count("sdk_tree_release"), 1);
+    EXPECT_EQ(released->args[0], qv::test::arg_text(static_cast<const void*>(old_tree)));
+    EXPECT_EQ(d.AllDevice().size(), 1);
+
+    sdk_double().clear_calls();
+    sdk_double().hooks.sdk_server_login = [](const _SERVER_LOGIN_PARAM*, sdk_server_handle* out,
+                                             char* text, int size) {
+        *out = reinterpret_cast<sdk_server_handle>(0x1400);
+        std::strncpy(text, "账号即将到期", size - 1);
+        return 14;
+    };
+    std::thread([&] { ok = d.reconnectToServer(); }).join();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(d.Getmyserverid(), nullptr);
+    EXPECT_FALSE(d.hasSession());
+    // Both the running session and the one that answered 14 are ended.
+    EXPECT_EQ(sdk_double().count("sdk_server_logout"), 2);
+    const auto last = sdk_double().last("sdk_server_logout");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->args[0], qv::test::arg_text(reinterpret_cast<const void*>(0x1400)));
 }
 
 TEST_F(Delegate, ShadeAndMessagesFromABackgroundThreadReachTheUiThread) {

@@ -23,7 +23,11 @@ protected:
         session.clientModel = [] { return QString("desktop"); };
         session.clientVersion = [] { return QString("1.0"); };
         session.server = [this] { return delegate_server.load(); };
-        session.setServer = [this](sdk_server_handle h) { delegate_server = h; };
+        session.setServer = [this](sdk_server_handle h) {
+            if (h) rebuilds_at_handover = rebuilds.load();
+            delegate_server = h;
+        };
+        session.setRights = [this](qint64 r) { rights = r; };
         session.setTree = [this](sdk_tree_handle t) { delegate_tree = t; };
         session.setUserInfo = [](_USER_INFO*) {};
         session.setLoginUser = [](const QString&, const QString&) {};
@@ -52,6 +56,8 @@ protected:
     std::atomic<sdk_server_handle> delegate_server{nullptr};
     std::atomic<sdk_tree_handle> delegate_tree{nullptr};
     std::atomic<int> rebuilds{0};
+    std::atomic<int> rebuilds_at_handover{-1};
+    std::atomic<qint64> rights{0};
     std::atomic<int> traffic{0};
     QString stored;
     QVLoginSession session;
@@ -198,7 +204,31 @@ TEST_F(LoginSequenceTest, RightsMaskOfTheFirstReadableDevice) {
         ASSERT_EQ(successes.size(), 1);
         EXPECT_EQ(successes[0], c.power);
         EXPECT_EQ(seq->actorPower(), c.power);
+        EXPECT_EQ(rights.load(), c.power);  // what every tab reads of the session
     }
+}
+
+TEST_F(LoginSequenceTest, TheSessionIsHandedOverOnlyOnceItsCollectionsAreBuilt) {
+    // The menu takes a session handle as "signed in": before the rebuild it
+    // would open screens on the collections of the tree the last logout
+    // released.
+    seq->login("alice", "pw", true);
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(successes.size(), 1);
+    EXPECT_EQ(rebuilds_at_handover.load(), 1);
+
+    // Returning to the login screen takes the session away at once, not
+    // when the platform has answered the logout.
+    std::atomic<bool> answer{false};
+    sdk_double().hooks.sdk_server_logout = [&](sdk_server_handle) {
+        while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return SDK_OK;
+    };
+    seq->endSession();
+    EXPECT_EQ(delegate_server.load(), nullptr);
+    EXPECT_EQ(delegate_tree.load(), nullptr);
+    answer = true;
+    EXPECT_TRUE(sdk_double().wait_for_call("sdk_server_logout", 1, std::chrono::seconds(20)));
 }
 
 TEST_F(LoginSequenceTest, ReturningEndsTheSessionAndReleasesTheTree) {
@@ -211,6 +241,7 @@ TEST_F(LoginSequenceTest, ReturningEndsTheSessionAndReleasesTheTree) {
     EXPECT_EQ(delegate_tree.load(), nullptr);
     EXPECT_EQ(sdk_double().count("sdk_tree_release"), 1);
     ASSERT_TRUE(wait_until([&] { return delegate_server.load() == nullptr; }));
+    EXPECT_TRUE(sdk_double().wait_for_call("sdk_server_logout", 1, std::chrono::seconds(20)));
     EXPECT_EQ(sdk_double().count("sdk_server_logout"), 1);
 
     // A reload after a device was bound rebuilds under the lock and tells

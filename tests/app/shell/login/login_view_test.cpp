@@ -7,6 +7,7 @@
 #include "app/shell/accounts/QVDropDown.h"
 #include "app/shell/login/QVLoginView.h"
 #include "app/shell/session/shell_session.h"
+#include "app/shell/settings/QVSettingController.h"
 #include "tests/app/shell/accounts/memory_vault.h"
 #include "tests/app/shell/shell_fixture.h"
 
@@ -154,6 +155,24 @@ TEST_F(LoginViewTest, AutoLoginFiresOnce) {
     EXPECT_EQ(nav()->find<plat::TabBarController>(), nullptr);
     EXPECT_FALSE(takeAutoLogin());
     EXPECT_EQ(sdk_double().count("sdk_server_login"), 1);
+}
+
+TEST_F(LoginViewTest, WithoutAnyDeviceRightsEveryTabReadsMinusOne) {
+    qv::test::TreeNode cam = qv::test::TreeNode::device(1, "cam", "SN1");
+    cam.power = -1;  // no rights record
+    sdk_double().set_tree(qv::test::TreeNode::group(0, "root", {cam}));
+    sdk_double().hooks.sdk_node_get_power_value = [](sdk_node_handle, int64_t* out) {
+        *out = -1;
+        return SDK_ERR_PARAM;
+    };
+    showLogin();
+    ASSERT_TRUE(signIn("alice", "pw"));
+    // The session answers every screen with the login's value.
+    EXPECT_EQ(delegate().deviceActor(), -1);
+    auto* tabs = nav()->find<plat::TabBarController>();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (auto* settings = qobject_cast<QVSettingController*>(tabs->screenAt(i)))
+            EXPECT_EQ(settings->deviceActor(), -1);
 }
 
 }  // namespace
