@@ -95,3 +95,8 @@ void QVShadeView::showEvent(QShowEvent* event) {
     Overlay::showEvent(event);
     startRoundAnimation();
 }
+
+void QVShadeView::hideEvent(QHideEvent* event) {
+    Overlay::hideEvent(event);
+    rotation_->stop();
+}

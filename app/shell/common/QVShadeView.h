@@ -31,6 +31,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Removed (or its window hidden): the image stops turning, so a shade
+    // nobody sees costs no drawing.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QLabel* loadRoundImgView_;

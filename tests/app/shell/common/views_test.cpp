@@ -99,7 +99,7 @@ TEST_F(Views, WifiFormDropDownsOpenCloseAndReleaseOnlyTheChosenOne) {
     EXPECT_EQ(a->TextwifiPass()->echoMode(), QLineEdit::Password);
 }
 
-TEST_F(Views, ShadeLabelsFromAnyThreadAndRotatesWhenShown) {
+TEST_F(Views, ShadeLabelsFromAnyThreadAndRotatesOnlyWhileShown) {
     auto* host = show(new qv::plat::Screen);
     auto* shade = new QVShadeView(host);
     std::thread([shade] {
@@ -112,6 +112,13 @@ TEST_F(Views, ShadeLabelsFromAnyThreadAndRotatesWhenShown) {
     shade->show();
     EXPECT_TRUE(shade->animating());
     screenshot(home() + "/shade.png");
+    // Removed: the image no longer turns, and turns again when shown again.
+    shade->hide();
+    EXPECT_FALSE(shade->animating());
+    shade->show();
+    EXPECT_TRUE(shade->animating());
+    host->window()->hide();
+    EXPECT_FALSE(shade->animating());
 }
 
 }  // namespace
