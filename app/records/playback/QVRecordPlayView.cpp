@@ -158,6 +158,10 @@ QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
         if (local_ || !player_) return;
         cover_->show();
         current_->setText(time_text(slider_->value()));
+        // The player plays on from the chosen second, paused or ended before
+        // or not: the buttons say so, and play means resume again.
+        ended_ = false;
+        showPlaying(true);
         player_->seek(slider_->value());
     });
 

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <cstring>
+#include <mutex>
 
 #include "app/live/player/PaintingView.h"
 #include "app/platform/background.h"
@@ -298,6 +299,69 @@ TEST_F(RecordScreens, PlaybackOfARecorderFileDrawsPlaysSoundAndIgnoresFramesWhil
     // The player winds down in the background: its sound output stops and
     // the player goes before the test ends.
     ASSERT_TRUE(wait_until([] { return sdk_double().count("sdk_audio_codec_close") == 1; }));
+    ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
+}
+
+// Paused, then the slider let go at another second: the player plays on
+// from there, and the buttons say so (pause shown, play hidden); pause then
+// pauses the player again.
+TEST_F(RecordScreens, AfterASeekTheButtonsAgreeWithThePlayer) {
+    std::mutex m;
+    sdk_playback_frame_callback callback = nullptr;
+    void* user = nullptr;
+    sdk_double().hooks.sdk_playback_open = [&](sdk_device_handle, const _PLAYBACK_PARAM* p,
+                                               _PLAYBACK_RES* res, sdk_stream_handle* out) {
+        std::memset(res, 0, sizeof *res);
+        res->continuous_time = 90;
+        std::lock_guard l(m);
+        callback = p->callback;
+        user = p->user;
+        *out = static_cast<sdk_stream_handle>(sdk_double().fake_address());
+        return 0;
+    };
+    auto frame = [&](uint64_t ms) {
+        char bytes[64] = {};
+        _FRAME_DATA f{};
+        f.head.frame_type = 1;
+        f.head.time = ms;
+        f.length = sizeof bytes;
+        f.data = bytes;
+        std::lock_guard l(m);
+        callback(user, false, &f, 0);
+    };
+    show(new QVRecordDeviceListViewController);
+    auto* view = new QVRecordPlayView;
+    QVRecordVideoObject rec;
+    rec.fileName = "/nvs/cam1.rec";
+    rec.channelId = "0";
+    view->setRecordInfo(rec);
+    view->Setmyuserid(reinterpret_cast<sdk_device_handle>(0x77));
+    nav()->push(view, false);
+    view->StartRemoteRecordVideoPlayInback();
+    ASSERT_TRUE(sdk_double().wait_for_call("sdk_playback_check", 1, 30s));
+    frame(0);
+    ASSERT_TRUE(wait_until([&] { return view->paintView()->pictures() >= 1; }));
+
+    ASSERT_TRUE(click("btnRecordStop"));
+    ASSERT_TRUE(sdk_double().wait_for_call("sdk_playback_pause", 1, 30s));
+    EXPECT_TRUE(find<QPushButton>("btnRecordStart")->isVisible());
+    auto* slider = find<QSlider>("myPlaySlider");
+    emit slider->sliderPressed();
+    slider->setValue(60);
+    emit slider->sliderReleased();
+    ASSERT_TRUE(sdk_double().wait_for_call("sdk_playback_check", 2, 30s));
+    EXPECT_FALSE(find<QPushButton>("btnRecordStart")->isVisible());
+    EXPECT_TRUE(find<QPushButton>("btnRecordStop")->isVisible());
+    // The player does play: a frame of the new opening is drawn.
+    const int drawn = view->paintView()->pictures();
+    frame(1000);
+    EXPECT_TRUE(wait_until([&] { return view->paintView()->pictures() > drawn; }));
+    ASSERT_TRUE(click("btnRecordStop"));
+    EXPECT_TRUE(sdk_double().wait_for_call("sdk_playback_pause", 2, 30s));
+    EXPECT_TRUE(find<QPushButton>("btnRecordStart")->isVisible());
+
+    ASSERT_TRUE(click("btnGoBack"));
+    ASSERT_TRUE(wait_until([] { return sdk_double().count("sdk_playback_close") >= 2; }));
     ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
 }
 
