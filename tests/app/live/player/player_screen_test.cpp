@@ -6,7 +6,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QTouchEvent>
+#include <atomic>
 #include <chrono>
+#include <optional>
+#include <thread>
 
 #include "app/live/player/PaintingView.h"
 #include "app/live/player/QVPlayerViewController.h"
@@ -60,6 +63,35 @@ protected:
     }
 };
 
+// Frames at a camera's pace from a thread of their own, as the SDK delivers
+// them, for as long as the pump lives. A stream that stops for
+// k_stall_cover_after brings the player's cover back over the picture, and a
+// loaded machine can take that long between the last of a few pushed frames
+// and a screenshot; a camera that keeps sending keeps the picture up.
+class frame_pump {
+public:
+    frame_pump(qv::test::SdkDouble& sdk, sdk_stream_handle video)
+        : thread_([this, &sdk, video] {
+              const std::vector<uint8_t> frame(200, 1);
+              while (!stop_) {
+                  sdk.push_frame(video, frame.data(), frame.size());
+                  std::this_thread::sleep_for(k_period);
+              }
+          }) {}
+    ~frame_pump() {
+        stop_ = true;
+        thread_.join();
+    }
+    frame_pump(const frame_pump&) = delete;
+    frame_pump& operator=(const frame_pump&) = delete;
+
+private:
+    // Ten pictures a second: a camera at its lowest rate.
+    static constexpr std::chrono::milliseconds k_period{100};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // Ticks on the UI thread and keeps the largest gap between two ticks, on
 // the test's own clock.
 class ui_watchdog {
@@ -89,7 +121,7 @@ TEST_F(PlayerScreen, ShowsTheDecodedPictureWithTitleAndControls) {
     auto* p = open_player();
     ASSERT_TRUE(started(p));
     EXPECT_EQ(text("labelTitel"), QStringLiteral("大门"));
-    push_frames(3);
+    std::optional<frame_pump> camera(std::in_place, sdk(), sdk().last_stream("sdk_video_open"));
     ASSERT_TRUE(wait_until([&] { return p->paintView()->pictures() >= 3; }));
     QCoreApplication::processEvents();
     const QImage shot =
@@ -102,6 +134,7 @@ TEST_F(PlayerScreen, ShowsTheDecodedPictureWithTitleAndControls) {
     for (const char* b :
          {"btnListen", "btnSpeak", "btnRecord", "btnSnapshot", "btnDefense", "btnSwitchStream"})
         EXPECT_TRUE(find<QPushButton>(b)->isEnabled()) << b;
+    camera.reset();
     finish(p);
 }
 
