@@ -14,6 +14,7 @@
 #include "app/platform/navigation_controller.h"
 #include "app/platform/progress_hud.h"
 #include "app/platform/registry.h"
+#include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
 #include "qr_code_text.h"
 
@@ -65,7 +66,12 @@ void QVAddDevbyCode::StartScan() {
         isReading_ = false;
         return;
     }
-    if (!startReading()) return;
+    if (!startReading()) {
+        // No camera, or access to it refused: the button alone would seem
+        // to do nothing.
+        qv::plat::show_toast(QStringLiteral("无法打开摄像头"));
+        return;
+    }
     btnStartScan_->setText(QStringLiteral("停止扫描"));
     isReading_ = true;
 }

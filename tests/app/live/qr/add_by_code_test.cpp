@@ -103,11 +103,24 @@ TEST_F(AddByCodeTest, ALateBindLeavesNoDialog) {
     EXPECT_EQ(sdk_double().count("sdk_server_rename_device"), 0);
 }
 
-TEST_F(AddByCodeTest, WithoutACameraScanningDoesNotStart) {
+// A source that cannot start, as a camera whose access was refused.
+class RefusedCamera : public qv::qr::QrCaptureSource {
+public:
+    bool start(qv::qr::CodeHandler) override { return false; }
+    void stop() override {}
+};
+
+TEST_F(AddByCodeTest, WithoutACameraOrWithAccessRefusedScanningDoesNotStartAndTheScreenSaysSo) {
     auto* s = show(new QVAddDevbyCode);
+    ASSERT_TRUE(click("btnStartScan"));  // no camera at all
+    EXPECT_FALSE(s->isReading());
+    EXPECT_EQ(text("btnStartScan"), "开始扫描");
+    EXPECT_TRUE(wait_for_toast("无法打开摄像头"));
+    qv::qr::set_capture_source_factory([] { return std::make_unique<RefusedCamera>(); });
     ASSERT_TRUE(click("btnStartScan"));
     EXPECT_FALSE(s->isReading());
     EXPECT_EQ(text("btnStartScan"), "开始扫描");
+    EXPECT_TRUE(wait_for_toast("无法打开摄像头"));
 }
 
 }  // namespace
