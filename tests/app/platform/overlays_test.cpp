@@ -96,6 +96,44 @@ TEST_F(Overlays, ToastsFromAnyThreadEachShowAndGoAfterTheirTime) {
     EXPECT_EQ(find_all<QWidget>("toast").size(), 0);
 }
 
+// A toast is as large as its text: a short one is one line, a long one
+// wraps within the window, and neither is cut off.
+TEST_F(Overlays, ToastsSizeToTheirText) {
+    show(new Screen, QSize(480, 800));
+    struct Case {
+        QString text;
+        bool one_line;
+    } cases[] = {{QStringLiteral("图片已保存到相册"), true},
+                 {QStringLiteral("OK"), true},
+                 {QString(60, QChar(0x6587)), false},
+                 {QStringLiteral("first line\nsecond line"), false}};
+    for (const Case& c : cases) {
+        qv::plat::show_toast(c.text);
+        ASSERT_TRUE(wait_until([&] {
+            for (QLabel* l : find_all<QLabel>("toast_label"))
+                if (l->text() == c.text && l->isVisible()) return true;
+            return false;
+        }));
+        QLabel* label = nullptr;
+        for (QLabel* l : find_all<QLabel>("toast_label"))
+            if (l->text() == c.text) label = l;
+        ASSERT_NE(label, nullptr);
+        QCoreApplication::processEvents();
+        const QRect text_area = label->contentsRect();
+        const QFontMetrics fm(label->font());
+        // Everything the text needs at the width it was given fits.
+        const QRect needed = fm.boundingRect(QRect(0, 0, text_area.width(), 100000),
+                                             Qt::AlignCenter | Qt::TextWordWrap, c.text);
+        EXPECT_LE(needed.height(), text_area.height()) << c.text.toStdString();
+        EXPECT_LE(needed.width(), text_area.width()) << c.text.toStdString();
+        EXPECT_EQ(label->heightForWidth(label->width()) <= label->height(), true)
+            << c.text.toStdString();
+        EXPECT_EQ(needed.height() < 2 * fm.lineSpacing(), c.one_line) << c.text.toStdString();
+        EXPECT_LE(label->mapTo(window(), QPoint(label->width(), 0)).x(), window()->width());
+        EXPECT_GE(label->mapTo(window(), QPoint(0, 0)).x(), 0);
+    }
+}
+
 TEST_F(Overlays, ProgressRunsItsBlockOffTheUiThreadRelabelsAndHides) {
     show(new Screen);
     std::atomic<bool> release{false};
