@@ -11,12 +11,23 @@
 
 #include "app/main/demo_runner.h"
 #include "app/main/main_window.h"
+#include "app/main/quit_on_signals.h"
 #include "app/platform/registry.h"
 #include "app/platform/remote_notifications.h"
 #include "app/platform/yuv_gl_view.h"
 #include "app/shell/core/QVAppDelegate.h"
 
+namespace {
+
+// What quitting gives background work that is still running (a platform
+// call ends within its own time-outs, well inside this): its results may
+// still be posted, and it must not outlive the session it uses.
+constexpr std::chrono::seconds k_quit_wait{15};
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    qv::app::QuitOnSignals::keepSoundLibraryFromSignals();
     qv::plat::YuvGlView::prepare_process();
     QApplication app(argc, argv);
     QApplication::setApplicationName("qvclient");
@@ -36,6 +47,12 @@ int main(int argc, char** argv) {
 
     QVAppDelegate delegate;
     qv::app::MainWindow window(delegate.didFinishLaunching());
+    // SIGTERM and SIGINT close the window as the user would (before the
+    // notification socket appears, which tells a watcher the process is up).
+    qv::app::QuitOnSignals quit_on_signals([&window] {
+        window.close();
+        QApplication::quit();
+    });
     // Alarm payloads of this user's session reach the delegate.
     qv::plat::RemoteNotifications notifications;
     delegate.receiveRemoteNotificationsFrom(notifications);
@@ -43,9 +60,14 @@ int main(int argc, char** argv) {
     window.show();
     // Minimising or hiding the shown window is "background" on the desktop.
     delegate.followWindow(&window);
+    // Quitting lets the background work end before the session it uses.
+    auto terminate = [&delegate] {
+        qv::app::wait_for_background_work(k_quit_wait);
+        delegate.applicationWillTerminate();
+    };
     if (!options.demo) {
         const int rc = QApplication::exec();
-        delegate.applicationWillTerminate();
+        terminate();
         return rc;
     }
 
@@ -55,6 +77,6 @@ int main(int argc, char** argv) {
         QApplication::quit();
     });
     QApplication::exec();
-    delegate.applicationWillTerminate();
+    terminate();
     return failed == 0 ? 0 : 1;
 }
