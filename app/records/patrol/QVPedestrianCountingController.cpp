@@ -83,8 +83,7 @@ int QVPedestrianCountingController::plotCount() const {
 
 void QVPedestrianCountingController::drawBrokenLine() {
     chart_->removeAllSeries();
-    loading_ = true;
-    const int generation = ++generation_;
+    const qv::plat::LatestRequest::Ticket ticket = fetch_.start();
     const QString start = startTime_, end = endTime_, sn = sn_;
     QVShopPatrol* patrol = &patrol_;
     auto counts = std::make_shared<std::optional<QVPatrolRecords>>();
@@ -93,10 +92,7 @@ void QVPedestrianCountingController::drawBrokenLine() {
         this, QStringLiteral("请稍候..."),
         [=](const auto&) { *counts = patrol->pedestrianCountings(start, end, sn); },
         [=] {
-            // Only the latest fetch draws: an older one ending later must not
-            // replace a newer choice.
-            if (!self || generation != self->generation_) return;
-            self->loading_ = false;
+            if (!self || !self->fetch_.finish(ticket)) return;
             self->draw(pedestrianChart(*counts, QDateTime::fromString(start, k_time_pattern),
                                        QDateTime::fromString(end, k_time_pattern)));
         });

@@ -11,6 +11,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 
+#include "app/platform/latest_request.h"
 #include "app/platform/screen.h"
 #include "app/records/patrol/QVDateRangeChoice.h"
 #include "app/records/patrol/QVShopPatrol.h"
@@ -31,7 +32,7 @@ public:
     // What the chart shows now.
     const QVPedestrianChart& chart() const { return shown_; }
     int plotCount() const;
-    bool loading() const { return loading_; }
+    bool loading() const { return fetch_.running(); }
 
     void chooseCamera();
     void datePicker();
@@ -49,8 +50,9 @@ private:
     QVDateRangeChoice dates_{true};
     QPointer<QVDateRangePanel> panel_;
     QVPedestrianChart shown_;
-    bool loading_ = false;
-    int generation_ = 0;
+    // Only the newest fetch draws: an older one ending later must not
+    // replace a newer choice.
+    qv::plat::LatestRequest fetch_;
 
     QWidget* optionBar_;
     QVShopPatrolOptionCell* options_[2] = {};
