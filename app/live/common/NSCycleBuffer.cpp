@@ -42,6 +42,11 @@ const uint8_t* NSCycleBuffer::dequeue(int64_t* length) {
     return slot.bytes.data();
 }
 
+int64_t NSCycleBuffer::count() const {
+    std::lock_guard lock(lock_);
+    return count_;
+}
+
 void NSCycleBuffer::reset() {
     std::lock_guard lock(lock_);
     front_ = 0;

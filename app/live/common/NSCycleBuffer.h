@@ -35,8 +35,9 @@ public:
     const uint8_t* dequeue(int64_t* length);
     // Discards every record; the slots stay.
     void reset();
-    // Records held, read without the lock.
-    int64_t count() const { return count_; }
+    // Records held. Under the lock: a sound player reads it on one thread
+    // while the ring changes on others.
+    int64_t count() const;
     int64_t capacity() const { return capacity_; }
 
 private:
@@ -48,7 +49,7 @@ private:
     int64_t count_ = 0;
     int64_t capacity_;
     std::vector<Slot> slots_;
-    std::mutex lock_;
+    mutable std::mutex lock_;
     int64_t rear_ = 0;
     int64_t front_ = 0;
 };

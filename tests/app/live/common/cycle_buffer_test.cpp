@@ -119,6 +119,27 @@ TEST(NSCycleBufferTest, OneProducerOneConsumerSeeEveryRecordInOrder) {
     producer.join();
 }
 
+// The count is read on other threads than the ones changing the ring (a sound
+// player checks how much waits): it is always a count the ring really held.
+TEST(NSCycleBufferTest, CountReadWhileTheRingChangesIsAlwaysInRange) {
+    NSCycleBuffer ring(8, 4);
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        for (int i = 0; i < 20000; ++i) {
+            ring.enqueue("abcd", 4);
+            if (i % 3 != 0) ring.dequeue(nullptr);
+            if (i % 1000 == 0) ring.reset();
+        }
+        done = true;
+    });
+    while (!done) {
+        const int64_t n = ring.count();
+        ASSERT_GE(n, 0);
+        ASSERT_LT(n, ring.capacity());
+    }
+    changer.join();
+}
+
 TEST(NSCycleBufferTest, CapacitiesBelowTwoStillWork) {
     // A ring of 0 or 1 slot would divide by zero or never hold a record.
     for (int64_t capacity : {int64_t{0}, int64_t{1}, int64_t{-5}}) {
