@@ -10,6 +10,7 @@
 #include "app/live/player/osd_frame.h"
 #include "app/live/player/picture_image.h"
 #include "app/live/player/player_engine.h"
+#include "app/platform/clock.h"
 
 namespace qv::player {
 
@@ -68,10 +69,9 @@ void player_engine::on_audio_frame(const _FRAME_DATA& frame) {
 
 void player_engine::display_loop() {
     pthread_setname_np(pthread_self(), "Run display thread");
-    using steady = std::chrono::steady_clock;
-    // Counted from the first picture on: the connect attempt's own cover
-    // covers the wait for it.
-    std::optional<steady::time_point> last_picture;
+    // On the platform clock, counted from the first picture on: the connect
+    // attempt's own cover covers the wait for it.
+    std::optional<std::chrono::milliseconds> last_picture;
     bool stalled = false;
     while (is_running_) {
         sdk_yuv_handle picture = nullptr;
@@ -88,7 +88,8 @@ void player_engine::display_loop() {
             }
         }
         if (!had_frame) {
-            if (!stalled && last_picture && steady::now() - *last_picture >= k_stall_cover_after) {
+            if (!stalled && last_picture &&
+                qv::plat::clock().now() - *last_picture >= k_stall_cover_after) {
                 stalled = true;
                 presenter_->show_cover();
             }
@@ -101,7 +102,7 @@ void player_engine::display_loop() {
             continue;
         }
         if (!picture) continue;
-        last_picture = steady::now();
+        last_picture = qv::plat::clock().now();
         if (stalled) {
             stalled = false;
             presenter_->hide_cover();

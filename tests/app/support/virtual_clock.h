@@ -1,8 +1,9 @@
 #pragma once
 // A clock a test advances by hand: scheduled calls run in time order (equal
 // times in scheduling order) when advance() passes them, on the test's
-// thread, which is the UI thread.
+// thread, which is the UI thread. now() may be read on any thread.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -19,7 +20,7 @@ public:
 
     Id schedule(std::chrono::milliseconds delay, std::function<void()> fn) override {
         const Id id = ++next_;
-        queue_.emplace(std::make_pair(now_ + delay, id), std::move(fn));
+        queue_.emplace(std::make_pair(now_.load() + delay, id), std::move(fn));
         return id;
     }
 
@@ -31,11 +32,11 @@ public:
             }
     }
 
-    std::chrono::milliseconds now() const override { return now_; }
+    std::chrono::milliseconds now() const override { return now_.load(); }
 
     // Runs everything due up to now + d, then leaves the clock there.
     void advance(std::chrono::milliseconds d) {
-        const auto target = now_ + d;
+        const auto target = now_.load() + d;
         while (!queue_.empty() && queue_.begin()->first.first <= target) {
             auto it = queue_.begin();
             now_ = it->first.first;
@@ -49,7 +50,7 @@ public:
     size_t pending() const { return queue_.size(); }
 
 private:
-    std::chrono::milliseconds now_{0};
+    std::atomic<std::chrono::milliseconds> now_{std::chrono::milliseconds{0}};
     Id next_ = 0;
     std::map<std::pair<std::chrono::milliseconds, Id>, std::function<void()>> queue_;
 };

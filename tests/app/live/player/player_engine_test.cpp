@@ -567,6 +567,7 @@ TEST_F(PlayerEngine, LeavingWhileListeningOpensClosesTheSound) {
 // A camera that stops sending mid-stream: once no picture has come for the
 // stall time the loading cover shows, and the next picture hides it.
 TEST_F(PlayerEngine, StalledStreamShowsTheCoverUntilTheNextPicture) {
+    clock();
     play_first();
     sdk_stream_handle video = sdk().last_stream("sdk_video_open");
     std::vector<uint8_t> frame(200, 1);
@@ -574,6 +575,12 @@ TEST_F(PlayerEngine, StalledStreamShowsTheCoverUntilTheNextPicture) {
     ASSERT_TRUE(eventually([&] { return presenter->drawn >= 1; }));
     const int shown = presenter->count("cover shown");
     const int hidden = presenter->count("cover hidden");
+    // Just short of the stall time: the display thread wakes a few times and
+    // leaves the picture as it is.
+    advance(static_cast<int>(k_stall_cover_after.count()) - 100);
+    QThread::msleep(5 * k_display_idle_wait.count());
+    EXPECT_EQ(presenter->count("cover shown"), shown);
+    advance(100);
     ASSERT_TRUE(eventually([&] { return presenter->count("cover shown") == shown + 1; }));
     EXPECT_EQ(presenter->count("cover hidden"), hidden);
     ASSERT_TRUE(sdk().push_frame(video, frame.data(), frame.size()));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/live/patrolcapture/QVShopRoundCapture.h"
 #include "app/live/player/PaintingView.h"
 #include "app/live/player/QVPlayerViewController.h"
 #include "app/live/player/player_engine.h"
@@ -93,26 +94,38 @@ private:
 };
 
 // Ticks on the UI thread and keeps the largest gap between two ticks, on
-// the test's own clock.
+// the test's own clock, with the step the test was at when it ended.
 class ui_watchdog {
 public:
     ui_watchdog() {
         last_ = std::chrono::steady_clock::now();
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const auto now = std::chrono::steady_clock::now();
-            largest_ = std::max(largest_, now - last_);
-            last_ = now;
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
         timer_.start(10);
+    }
+    // Ticks once more, so a step that held the UI thread is counted.
+    void step(const char* name) {
+        tick();
+        step_ = name;
     }
     std::chrono::milliseconds largest_gap() const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(largest_);
     }
+    const char* largest_step() const { return largest_step_; }
 
 private:
+    void tick() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ > largest_) {
+            largest_ = now - last_;
+            largest_step_ = step_;
+        }
+        last_ = now;
+    }
     QTimer timer_;
     std::chrono::steady_clock::time_point last_;
     std::chrono::steady_clock::duration largest_{0};
+    const char* step_ = "start";
+    const char* largest_step_ = "";
 };
 
 }  // namespace
@@ -236,11 +249,11 @@ TEST_F(PlayerScreen, SnapshotLandsInTheAlbum) {
 // (pressing again while the talk opens), starts a recording, asks for the
 // connection type, arms and steers, and leaves: the window keeps answering.
 // Only the recording file's open and close, local disk work, are not
-// delayed. The margin is far above a loaded machine's scheduling and far
-// below the delay.
+// delayed. The margin is far above a loaded machine's scheduling (1.4 s seen
+// at a load of 31 on 8 cores) and half the delay.
 TEST_F(PlayerScreen, WindowKeepsAnsweringWhileEveryCallWaitsForTheCamera) {
-    constexpr std::chrono::milliseconds k_call_delay{2000};
-    constexpr std::chrono::milliseconds k_largest_gap{1000};
+    constexpr std::chrono::milliseconds k_call_delay{5000};
+    constexpr std::chrono::milliseconds k_largest_gap{2500};
     constexpr int k_slow_wait_ms = 120000;
     clock();
     auto* p = open_player();
@@ -254,30 +267,79 @@ TEST_F(PlayerScreen, WindowKeepsAnsweringWhileEveryCallWaitsForTheCamera) {
     ui_watchdog watchdog;
 
     auto* speak = find<QPushButton>("btnSpeak");
+    watchdog.step("talk press");
     QTest::mousePress(speak, Qt::LeftButton);
     QCoreApplication::processEvents();
     clock().advance(std::chrono::milliseconds(1000));  // held: the talk opens
     ASSERT_TRUE(wait_until([&] { return sdk().count("sdk_talk_open") == 1; }, k_slow_wait_ms));
+    watchdog.step("record");
+    ASSERT_TRUE(click("btnRecord"));
+    watchdog.step("connection type");
+    ASSERT_TRUE(click("btnConnectType"));
+    watchdog.step("arm");
+    ASSERT_TRUE(click("btnDefense"));
+    watchdog.step("steer");
+    QTest::mouseClick(p->paintView(), Qt::LeftButton, {}, QPoint(5, 5));
+    watchdog.step("talk release and press again");
     QTest::mouseRelease(speak, Qt::LeftButton);
     QTest::mousePress(speak, Qt::LeftButton);  // again, while the open waits
     QTest::mouseRelease(speak, Qt::LeftButton);
-    ASSERT_TRUE(click("btnRecord"));
-    ASSERT_TRUE(click("btnConnectType"));
-    ASSERT_TRUE(click("btnDefense"));
-    QTest::mouseClick(p->paintView(), Qt::LeftButton, {}, QPoint(5, 5));
+    watchdog.step("waiting for the calls");
     ASSERT_TRUE(wait_until(
         [&] {
             return sdk().count("sdk_video_request_iframe") == 1 &&
-                   sdk().count("sdk_talk_close") == 1 &&
+                   sdk().count("sdk_talk_stop") == 1 &&
                    sdk().count("sdk_device_get_connect_type") == 1 &&
                    sdk().count("sdk_device_arm") == 1 && sdk().count("sdk_device_ptz_control") == 2;
         },
         k_slow_wait_ms));
     EXPECT_EQ(sdk().count("sdk_talk_open"), 1);
+    watchdog.step("back");
     ASSERT_TRUE(click("btnGoBack"));
     ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 1; }));
+    watchdog.step("screen deleted");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    watchdog.step("closing");
+    // What is left runs on the queue; the window's part is done.
+#define QV_UNDELAY_CALL(fn) sdk().set_delay(#fn, std::chrono::milliseconds(0));
+    QV_SDK_CALLS(QV_UNDELAY_CALL)
+#undef QV_UNDELAY_CALL
     ASSERT_TRUE(wait_until([&] { return engine.expired(); }, k_slow_wait_ms));
     EXPECT_EQ(sdk().count("sdk_device_logout"), 1);
-    EXPECT_LT(watchdog.largest_gap(), k_largest_gap);
+    watchdog.step("end");
+    EXPECT_LT(watchdog.largest_gap(), k_largest_gap) << "at: " << watchdog.largest_step();
+}
+
+// The screen goes while its display thread is inside the shop-patrol
+// capture (the picture being converted): the capture, a child of the
+// screen, is not reached after it has gone.
+TEST_F(PlayerScreen, LeavingWhileThePatrolCaptureTakesAPictureIsSafe) {
+    // How long the display thread is held for the screen to go; the screen's
+    // going normally takes milliseconds, and a fixed screen waits for the
+    // capture instead.
+    constexpr auto k_hold = std::chrono::seconds(3);
+    static QV_BITMAPINFOHEADER_EX header{};
+    header.biSize = 40;
+    header.biWidth = 16;
+    header.biHeight = -16;
+    header.biBitCount = 32;
+    std::atomic<bool> in_capture{false}, capture_gone{false};
+    sdk().hooks.sdk_bitmap_get_info_header = [&](sdk_bitmap_handle, void** out) {
+        in_capture = true;
+        const auto until = std::chrono::steady_clock::now() + k_hold;
+        while (!capture_gone && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        *out = &header;
+        return SDK_OK;
+    };
+    auto* p = open_player();
+    ASSERT_TRUE(started(p));
+    auto* capture = p->findChild<QVShopRoundCapture*>("shop_round_panel");
+    ASSERT_TRUE(capture);
+    QObject::connect(capture, &QObject::destroyed, [&] { capture_gone = true; });
+    capture->shopRound();
+    push_frames(1);
+    ASSERT_TRUE(wait_until([&] { return in_capture.load(); }));
+    finish(p);
+    EXPECT_TRUE(capture_gone);
 }
