@@ -11,6 +11,7 @@
 #include "app/platform/timeout_race.h"
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
+#include "app/shell/core/QVAppDelegate.h"
 #include "player_hook.h"
 #include "screen_links.h"
 #include "tree_demo.h"
@@ -40,6 +41,11 @@ QVExpandViewController::QVExpandViewController(int64_t actor, QWidget* parent)
         if (screen_links().lanList && pushTarget())
             if (auto* s = screen_links().lanList()) pushTarget()->push(s, true);
     });
+    // A reload of the session's collections (after a device was added)
+    // redraws the tree.
+    if (QVAppDelegate* d = QVAppDelegate::sharedAppDelegate())
+        connect(d, &QVAppDelegate::collectionsRebuilt, this,
+                &QVExpandViewController::RefreshExpandDisplayArray);
     RefreshExpandDisplayArray();
 }
 

@@ -166,8 +166,14 @@ public:
     // didReceiveRemoteNotification.
     void receiveRemoteNotificationsFrom(qv::plat::RemoteNotifications& source);
 
+    // Tells the screens built on the node collections that they were
+    // rebuilt (a reload after a device was added); any thread.
+    void announceCollectionsRebuilt() { emit collectionsRebuilt(); }
+
 signals:
     void reachabilityChanged(int64_t currentNet);
+    // Delivered on each receiver's own thread.
+    void collectionsRebuilt();
     void remoteNotificationReceived(const QVariantMap& payload);
 
 private:

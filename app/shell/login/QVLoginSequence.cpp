@@ -26,6 +26,7 @@ struct QVLoginSequence::Attempt {
     sdk_node_handle root = nullptr;
     qint64 power = 0;
     bool serverHandedOver = false;
+    std::shared_ptr<std::mutex> rebuildLock;
 };
 
 QVLoginSequence::QVLoginSequence(QVLoginSession session, QObject* parent)
@@ -77,6 +78,7 @@ void QVLoginSequence::login(const QString& name, const QString& password, bool r
     a->name = name;
     a->password = password;
     a->remember = remember;
+    a->rebuildLock = myLock_;
     // A tree without devices leaves the rights mask as it was.
     a->power = actorPower();
     QPointer<QVLoginSequence> owner(this);
@@ -189,9 +191,7 @@ void QVLoginSequence::loadDeviceList(const std::shared_ptr<Attempt>& a) {
 
     reportProgress(a, "100%", "");
     {
-        QPointer<QVLoginSequence> owner = a->owner;
-        if (!owner) return fail(a);
-        std::lock_guard lock(owner->myLock_);
+        std::lock_guard lock(*a->rebuildLock);
         a->session.rebuildNodes(a->root);
     }
     // Only now is the session handed over: the menu and the screens take a
@@ -245,6 +245,26 @@ void QVLoginSequence::endSession() {
     plat::run_in_background([server] { sdk_server_logout(server); });
 }
 
+sdk_node_handle QVLoginSequence::reloadGroups(const QVLoginSession& session,
+                                              sdk_server_handle server, sdk_tree_handle tree,
+                                              std::mutex& rebuildLock) {
+    // The session's own handles when it tells them (a re-login replaces them).
+    if (server && session.tree) {
+        server = session.server();
+        tree = session.tree();
+    }
+    if (!server || !tree) return nullptr;
+    sdk_server_get_group_list(server);
+    // A reload replaces the tree's nodes: the root is taken afresh.
+    sdk_node_handle root = nullptr;
+    sdk_tree_get_root(tree, &root);
+    sdk_tree_sort(tree, root, SORT_MODE_DEFAULT);
+    if (!root) return nullptr;
+    std::lock_guard lock(rebuildLock);
+    session.rebuildNodes(root);
+    return root;
+}
+
 bool QVLoginSequence::updateGroupOrDeviceData() {
     sdk_server_handle server;
     sdk_tree_handle tree;
@@ -253,28 +273,38 @@ bool QVLoginSequence::updateGroupOrDeviceData() {
         server = server_;
         tree = tree_;
     }
-    // The session's own handles when it tells them (a re-login replaces them).
-    if (server && session_.tree) {
-        server = session_.server();
-        tree = session_.tree();
-    }
-    if (!server || !tree) return false;
-    sdk_server_get_group_list(server);
-    // A reload replaces the tree's nodes: the root is taken afresh.
-    sdk_node_handle root = nullptr;
-    sdk_tree_get_root(tree, &root);
-    sdk_tree_sort(tree, root, SORT_MODE_DEFAULT);
+    const sdk_node_handle root = reloadGroups(session_, server, tree, *myLock_);
     if (!root) return false;
     {
         std::lock_guard lock(handles_);
         root_ = root;
     }
-    {
-        std::lock_guard lock(myLock_);
-        session_.rebuildNodes(root);
-    }
     emit nodesRebuilt();
     return true;
+}
+
+std::function<void()> QVLoginSequence::reloadInBackground() {
+    plat::assert_ui_thread("QVLoginSequence::reloadInBackground");
+    sdk_server_handle server;
+    sdk_tree_handle tree;
+    {
+        std::lock_guard lock(handles_);
+        server = server_;
+        tree = tree_;
+    }
+    QPointer<QVLoginSequence> self(this);
+    return [self, session = session_, server, tree, rebuildLock = myLock_] {
+        const sdk_node_handle root = reloadGroups(session, server, tree, *rebuildLock);
+        if (!root) return;
+        plat::post([self, root] {
+            if (!self) return;
+            {
+                std::lock_guard lock(self->handles_);
+                self->root_ = root;
+            }
+            emit self->nodesRebuilt();
+        });
+    };
 }
 
 }  // namespace qv::app

@@ -73,10 +73,16 @@ public:
     // (the logout on a background thread).
     void endSession();
 
-    // After a device was added (any thread): reload the groups and rebuild
-    // the node collections under the lock; true when rebuilt.
+    // After a device was added (any thread, while the sequence lives):
+    // reload the groups and rebuild the node collections under the lock;
+    // true when rebuilt.
     bool updateGroupOrDeviceData();
-    std::mutex& myLock() { return myLock_; }
+    // The same reload as a job for a background thread (made on the UI
+    // thread): it holds what it needs itself, never the sequence, which the
+    // UI thread may delete meanwhile; the news reaches the sequence on the
+    // UI thread if it is still there.
+    std::function<void()> reloadInBackground();
+    std::mutex& myLock() { return *myLock_; }
 
 signals:
     // A null stage leaves the stage text as it is.
@@ -103,6 +109,9 @@ private:
                                const char* stage);
     void setBusy(bool busy);
     void finishFailed(const QString& text);
+    // The reload's work (any thread): the sorted root, or null.
+    static sdk_node_handle reloadGroups(const QVLoginSession& session, sdk_server_handle server,
+                                        sdk_tree_handle tree, std::mutex& rebuildLock);
 
     QVLoginSession session_;
     bool busy_ = false;
@@ -111,7 +120,9 @@ private:
     sdk_tree_handle tree_ = nullptr;
     sdk_node_handle root_ = nullptr;
     qint64 actorPower_ = 0;
-    std::mutex myLock_;
+    // Shared with the background steps, which must not reach the sequence
+    // itself to take it.
+    std::shared_ptr<std::mutex> myLock_ = std::make_shared<std::mutex>();
     std::shared_ptr<Attempt> current_;
 };
 

@@ -409,14 +409,8 @@ void QVLoginView::updateGroupOrDeviceData() {
 }
 
 void QVLoginView::refreshTreeScreen() {
-    // The device tree screen lives inside the tab bar, under its own tag.
-    constexpr int kTreeTabTag = 100;
-    plat::TabBarController* tabs = tabBar();
-    if (!tabs) return;
-    const int index = tabs->indexOfTag(kTreeTabTag);
-    if (index < 0) return;
-    QMetaObject::invokeMethod(tabs->screenAt(index), "RefreshExpandDisplayArray",
-                              Qt::DirectConnection);
+    // The device tree screen follows the session's collections.
+    if (QVAppDelegate* d = QVAppDelegate::sharedAppDelegate()) d->announceCollectionsRebuilt();
 }
 
 void QVLoginView::StartAnimationInterface() {
@@ -434,11 +428,8 @@ void QVLoginView::refreshlistTimerInterface() {
             if (!self) return;
             if (self->refreshCount_ < kRefreshRounds) {
                 ++self->refreshCount_;
-                QVLoginSequence* sequence = self->sequence_;
-                QPointer<QVLoginSequence> guard(sequence);
-                plat::run_in_background([guard] {
-                    if (guard) guard->updateGroupOrDeviceData();
-                });
+                // The job holds what it needs; the screen may go meanwhile.
+                plat::run_in_background(self->sequence_->reloadInBackground());
             } else {
                 self->refreshCount_ = 0;
                 self->refreshlistTimer_.stop();

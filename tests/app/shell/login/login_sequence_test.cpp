@@ -256,5 +256,24 @@ TEST_F(LoginSequenceTest, ReturningEndsTheSessionAndReleasesTheTree) {
     EXPECT_EQ(told, 1);
 }
 
+TEST_F(LoginSequenceTest, ABackgroundReloadOutlivesTheSequenceSafely) {
+    seq->login("alice", "pw", true);
+    ASSERT_TRUE(settled());
+    const int before = rebuilds;
+    std::atomic<bool> release{false};
+    sdk_double().hooks.sdk_server_get_group_list = [&](sdk_server_handle) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return SDK_OK;
+    };
+    std::thread reload(seq->reloadInBackground());
+    ASSERT_TRUE(
+        sdk_double().wait_for_call("sdk_server_get_group_list", 2, std::chrono::seconds(20)));
+    seq.reset();  // the screen goes while the reload waits for the platform
+    release = true;
+    reload.join();
+    QCoreApplication::processEvents();  // the news finds no sequence
+    EXPECT_EQ(rebuilds, before + 1);
+}
+
 }  // namespace
 }  // namespace qv::app

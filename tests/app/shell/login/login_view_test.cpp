@@ -175,5 +175,14 @@ TEST_F(LoginViewTest, WithoutAnyDeviceRightsEveryTabReadsMinusOne) {
             EXPECT_EQ(settings->deviceActor(), -1);
 }
 
+TEST_F(LoginViewTest, AReloadAfterSignInTellsTheTreeScreen) {
+    showLogin();
+    ASSERT_TRUE(signIn("alice", "pw"));
+    int told = 0;
+    QObject::connect(&delegate(), &QVAppDelegate::collectionsRebuilt, [&] { ++told; });
+    QVLoginView::shared()->updateGroupOrDeviceData();
+    EXPECT_TRUE(wait_until([&] { return told == 1; }));
+}
+
 }  // namespace
 }  // namespace qv::app
