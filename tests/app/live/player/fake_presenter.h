@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "app/live/player/player_presenter.h"
 
@@ -49,7 +50,7 @@ public:
 
     QStringList events() const {
         std::lock_guard lock(mutex_);
-        return events_;
+        return QStringList(events_.begin(), events_.end());
     }
     int count(const QString& e) const { return events().count(e); }
     bool has(const QString& e) const { return count(e) > 0; }
@@ -69,7 +70,9 @@ private:
         if (on_event) on_event(e);
     }
     mutable std::mutex mutex_;
-    QStringList events_;
+    // Not a QStringList: its shared storage is grown inside Qt, where a
+    // race checker cannot see the lock that orders it.
+    std::vector<QString> events_;
 };
 
 // Processes events until pred holds; generous, as on a loaded machine.
