@@ -1,5 +1,7 @@
 #include "app/platform/latest_request.h"
 
+#include "app/platform/ui_thread.h"
+
 namespace qv::plat {
 
 LatestRequest::Ticket LatestRequest::start() {

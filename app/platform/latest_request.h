@@ -6,19 +6,14 @@
 // runs, running() is true and the widgets given to disable_while_running()
 // are off, so two quick taps cannot ask for the same page twice.
 //
-// UI thread only. The screen owns it as a member; run() checks that the
-// screen still lives before it touches the helper again.
+// UI thread only; the screen owns it as a member, and an answer arriving
+// after the screen went must not reach it.
 
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
-#include <utility>
 #include <vector>
-
-#include "app/platform/background.h"
-#include "app/platform/ui_thread.h"
 
 namespace qv::plat {
 
@@ -35,23 +30,6 @@ public:
 
     // These widgets are disabled while a request runs, enabled otherwise.
     void disable_while_running(std::initializer_list<QWidget*> widgets);
-
-    // Starts a request: work() on a new background thread, then, on the UI
-    // thread, done(result) when owner (which owns this helper) still lives
-    // and the request is still the newest.
-    template <class Owner, class Work, class Done>
-    void run(Owner* owner, Work work, Done done) {
-        const Ticket ticket = start();
-        QPointer<Owner> alive(owner);
-        LatestRequest* self = this;
-        run_in_background(
-            [alive, self, ticket, work = std::move(work), done = std::move(done)]() mutable {
-                auto result = std::make_shared<decltype(work())>(work());
-                post([alive, self, ticket, done = std::move(done), result] {
-                    if (alive && self->finish(ticket)) done(std::move(*result));
-                });
-            });
-    }
 
 private:
     void show_state();
