@@ -12,6 +12,14 @@ public:
     virtual void applicationWillEnterForeground() {}
 };
 
+// The login screen as the rest of the shell knows it (the alarm handling
+// tells it apart and starts its login), without depending on its library.
+class QVLoginScreenRole {
+public:
+    virtual ~QVLoginScreenRole() = default;
+    virtual void login() = 0;
+};
+
 // The traffic statistics plug in here (they start with the launch and
 // follow the life cycle); every member may stay empty.
 #include <functional>

@@ -28,7 +28,7 @@ namespace qv::app {
 class QVDropDown;
 class QVLoginSpinner;
 
-class QVLoginView : public plat::Screen, public QVLifecycleHandler {
+class QVLoginView : public plat::Screen, public QVLifecycleHandler, public QVLoginScreenRole {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds kBannerPage{3};
@@ -48,7 +48,7 @@ public:
     qint64 actorPower() const { return sequence_->actorPower(); }
 
     // Actions.
-    Q_INVOKABLE void login();
+    void login() override;
     void checkboxButtonToggled(bool on);
     void RegisrerAccount();
     void RtrievePass();

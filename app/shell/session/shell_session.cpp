@@ -11,6 +11,7 @@
 #include "app/platform/screen.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/platform/toast.h"
+#include "app/platform/ui_thread.h"
 #include "app/shell/accounts/QVAccountStore.h"
 #include "app/shell/core/AppInfomationManager.h"
 #include "app/shell/core/QVAppDelegate.h"
@@ -173,7 +174,7 @@ PushTopScreen pushTopScreen() {
     QVAppDelegate* d = delegate();
     plat::Screen* top = d ? d->myTopViewController() : nullptr;
     if (!top) return PushTopScreen::Other;
-    if (top->inherits("qv::app::QVLoginView")) return PushTopScreen::Login;
+    if (dynamic_cast<QVLoginScreenRole*>(top) != nullptr) return PushTopScreen::Login;
     if (top->inherits("QVPlayerViewController") || top->objectName() == "QVPlayerViewController")
         return PushTopScreen::Player;
     // A tab's own screen stands for the tab bar that holds it.
@@ -198,8 +199,12 @@ int applicationBadge() {
 
 void loginFromNotification() {
     QVAppDelegate* d = delegate();
-    if (plat::Screen* top = d ? d->myTopViewController() : nullptr)
-        QMetaObject::invokeMethod(top, "login", Qt::QueuedConnection);
+    QPointer<plat::Screen> top = d ? d->myTopViewController() : nullptr;
+    if (dynamic_cast<QVLoginScreenRole*>(top.data()) == nullptr) return;
+    // After the alert that asked for it has gone.
+    plat::post([top] {
+        if (auto* login = dynamic_cast<QVLoginScreenRole*>(top.data())) login->login();
+    });
 }
 
 void openDeviceFromNotification(const QString& sn) {
