@@ -328,7 +328,11 @@ void device_manager_t::clear_invalid_group(const int* ids, int count) {
     for (const auto& [id, node] : groups)
         if (id != 0 && !listed.count(id)) unlisted.push_back(node);
     remove_subtrees(unlisted, nullptr);
-    delete_sn_array_from_vector(all_devices);
+    // Removed devices took their serial numbers with them; the sweep only
+    // finds devices that were not made as single devices (all_devices leaves
+    // them out). With none of those it would change nothing, and it built a
+    // set of every device on every load.
+    if (devices.size() != all_devices.size()) delete_sn_array_from_vector(all_devices);
 }
 
 bool device_manager_t::sort(device_t* node, _SORT_MODE /*mode*/) {

@@ -178,6 +178,28 @@ TEST_F(StoreTest, ClearInvalidGroups) {
     EXPECT_EQ(store.get_all_device_count(), 2u);
 }
 
+// Clearing groups keeps the serial numbers of the devices made as single
+// devices, and drops those of devices made otherwise, whichever group
+// holds them.
+TEST_F(StoreTest, GroupClearKeepsSerialsOfSingleDevicesOnly) {
+    device_t* two = group(2, root());
+    device(10, two, "S10");
+    device_t* multi = as_node(store.get_node(11, NODE_MULTI_DEVICE));
+    two->append_child(multi);
+    store.update_sn(multi, "S11");
+    ASSERT_EQ(store.find_device_by_sn("S11"), multi);
+    const int listed[] = {2};
+    store.clear_invalid_group(listed, 1);
+    EXPECT_EQ(store.find_device_by_sn("S10"), store.find_device_by_id(10));
+    EXPECT_EQ(store.find_device_by_sn("S11"), nullptr);
+    EXPECT_EQ(store.find_device_by_id(11), multi);
+
+    // Without such a device nothing is dropped.
+    store.delete_node(11);
+    store.clear_invalid_group(listed, 1);
+    EXPECT_EQ(store.find_device_by_sn("S10"), store.find_device_by_id(10));
+}
+
 TEST_F(StoreTest, DeleteNode) {
     device_t* six = group(6, root());
     device(7, six, "S7");
