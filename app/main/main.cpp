@@ -3,7 +3,9 @@
 // at the root of the navigation), puts that navigation into the main window,
 // and either hands over to the event loop or walks the demo.
 //
-//   qvclient_app [--user NAME] [--password TEXT] [--demo SCREENS_DIR]
+//   qvclient_app [--user NAME] [--password TEXT] [--demo SCREENS_DIR | --soak MINUTES]
+//
+// --soak is scripts/soak --app's long run (app/main/soak_runner.h).
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,6 +14,7 @@
 #include "app/main/demo_runner.h"
 #include "app/main/main_window.h"
 #include "app/main/quit_on_signals.h"
+#include "app/main/soak_runner.h"
 #include "app/platform/registry.h"
 #include "app/platform/remote_notifications.h"
 #include "app/platform/yuv_gl_view.h"
@@ -36,7 +39,8 @@ int main(int argc, char** argv) {
     QCommandLineOption user({"u", "user"}, "The user's name to fill in.", "name");
     QCommandLineOption password("password", "The password the demo signs in with.", "text");
     QCommandLineOption demo("demo", "Walk the screens, saving one PNG per step.", "dir");
-    parser.addOptions({user, password, demo});
+    QCommandLineOption soak("soak", "Keep a live view open for the soak test.", "minutes");
+    parser.addOptions({user, password, demo, soak});
     parser.process(app);
 
     auto& options = qv::app::launch_options();
@@ -65,6 +69,16 @@ int main(int argc, char** argv) {
         qv::app::wait_for_background_work(k_quit_wait);
         delegate.applicationWillTerminate();
     };
+    if (parser.isSet(soak)) {
+        int failed = 0;
+        QTimer::singleShot(0, [&] {
+            failed = qv::app::run_soak(window, parser.value(soak).toInt());
+            QApplication::quit();
+        });
+        QApplication::exec();
+        terminate();
+        return failed;
+    }
     if (!options.demo) {
         const int rc = QApplication::exec();
         terminate();

@@ -1,0 +1,190 @@
+#include "app/main/soak_runner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/live/player/PaintingView.h"
+#include "app/main/main_window.h"
+#include "app/platform/navigation_controller.h"
+#include "app/platform/registry.h"
+
+namespace qv::app {
+namespace {
+
+using qv::player::PaintingView;
+
+// The live view stays open this long between two visits to the recordings
+// and the alarms: "every few minutes".
+constexpr qint64 k_live_hold_ms = 150'000;
+// A remote playback plays this long before the walk goes on.
+constexpr qint64 k_playback_hold_ms = 30'000;
+// The alarm list stays up this long after it loaded.
+constexpr qint64 k_alarm_hold_ms = 10'000;
+// A view that draws 25 pictures a second and has drawn none for this long
+// has stopped, however busy the machine.
+constexpr qint64 k_picture_stall_ms = 15'000;
+// A step may wait this long for its screen (a first frame, a search) on a
+// loaded machine before it counts as failed, as in the demo walk.
+constexpr int k_step_timeout_ms = 60'000;
+// One report line this often; the script folds them into its minute lines.
+constexpr qint64 k_report_period_ms = 10'000;
+// The UI thread's heartbeat: the largest gap between two of its ticks is
+// how long the window did not answer.
+constexpr int k_tick_ms = 50;
+// Bound of the events processed in one slice of a wait.
+constexpr int k_slice_ms = 20;
+
+class soak_t {
+public:
+    explicit soak_t(MainWindow& window) : window_(window) {
+        tick_clock_.start();
+        run_clock_.start();
+        report_clock_.start();
+        ticker_.setInterval(k_tick_ms);
+        QObject::connect(&ticker_, &QTimer::timeout,
+                         [this] { max_gap_ms_ = std::max(max_gap_ms_, tick_clock_.restart()); });
+        ticker_.start();
+    }
+
+    int run(int minutes) {
+        const qint64 end_ms = static_cast<qint64>(minutes) * 60'000;
+        if (!step("login") || !step("sign-in")) return 1;
+        // The start-up's figures (sign-in, the first tree) stay apart.
+        report("signed-in");
+        while (!failed_ && run_clock_.elapsed() < end_ms) {
+            back_to_main();
+            if (!step("live-player")) break;
+            hold("live", std::min(k_live_hold_ms, end_ms - run_clock_.elapsed()), true);
+            if (failed_ || run_clock_.elapsed() >= end_ms) break;
+            back_to_main();
+            if (!step("record-list") || !step("record-search-form") || !step("record-results") ||
+                !step("remote-playback"))
+                break;
+            hold("playback", k_playback_hold_ms, true);
+            if (failed_) break;
+            if (!step("alarm-list")) break;
+            hold("alarms", k_alarm_hold_ms, false);
+        }
+        back_to_main();
+        report("end");
+        return failed_ ? 1 : 0;
+    }
+
+private:
+    bool wait_until(const std::function<bool()>& pred, qint64 timeout_ms) {
+        QElapsedTimer t;
+        t.start();
+        while (!pred()) {
+            if (failed_ || t.elapsed() > timeout_ms) return false;
+            slice();
+        }
+        return true;
+    }
+
+    void slice() {
+        // Told to quit (a signal closes the window): the walk ends here.
+        if (!window_.isVisible()) fail("the window was closed");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, k_slice_ms);
+        QThread::msleep(5);
+        if (report_clock_.elapsed() >= k_report_period_ms) report(screen_);
+    }
+
+    // Runs the demo walk's step of that name.
+    bool step(const char* name) {
+        for (const DemoStepEntry& s : demo_steps()) {
+            if (s.name != name) continue;
+            DemoContext c;
+            c.window = &window_;
+            c.nav = window_.nav();
+            c.wait_until = [this](std::function<bool()> pred, int timeout_ms) {
+                return wait_until(pred, timeout_ms > 0 ? timeout_ms : k_step_timeout_ms);
+            };
+            screen_ = name;
+            if (s.step(c)) return true;
+            return fail(QString("step %1: %2").arg(name, c.note));
+        }
+        return fail(QString("no step named %1").arg(name));
+    }
+
+    // Stays on the screen on top for duration_ms; a view that must play
+    // fails the run when its pictures stop.
+    void hold(const char* what, qint64 duration_ms, bool must_play) {
+        screen_ = what;
+        QPointer<PaintingView> view = top_view();
+        int seen = view ? view->pictures() : 0;
+        QElapsedTimer held, since_picture;
+        held.start();
+        since_picture.start();
+        while (!failed_ && held.elapsed() < duration_ms) {
+            slice();
+            PaintingView* now = top_view();
+            if (now != view) {
+                view = now;
+                seen = view ? view->pictures() : 0;
+                since_picture.restart();
+            } else if (view && view->pictures() != seen) {
+                pictures_ += view->pictures() - seen;
+                seen = view->pictures();
+                since_picture.restart();
+            }
+            if (must_play && since_picture.elapsed() > k_picture_stall_ms) {
+                fail(QString("%1: no picture for %2 s").arg(what).arg(k_picture_stall_ms / 1000));
+                return;
+            }
+        }
+    }
+
+    PaintingView* top_view() const {
+        auto* nav = window_.nav();
+        return nav && nav->top() ? nav->top()->findChild<PaintingView*>() : nullptr;
+    }
+
+    // Back to the screen the walk opens its own screens from; waits until
+    // the views it left are gone, so the next screen starts alone.
+    void back_to_main() {
+        auto* nav = window_.nav();
+        QPointer<PaintingView> left = top_view();
+        while (nav && nav->stack().size() > 2) nav->pop(false);
+        wait_until([&] { return left.isNull(); }, k_step_timeout_ms);
+    }
+
+    bool fail(const QString& why) {
+        if (failed_) return false;
+        failed_ = true;
+        std::printf("soak-app: FAILED %s\n", qPrintable(why));
+        std::fflush(stdout);
+        return false;
+    }
+
+    void report(const char* screen) {
+        std::printf("soak-app: t=%lld screen=%s pictures=%lld ui_gap_ms=%lld\n",
+                    static_cast<long long>(run_clock_.elapsed() / 1000), screen,
+                    static_cast<long long>(pictures_), static_cast<long long>(max_gap_ms_));
+        std::fflush(stdout);
+        pictures_ = 0;
+        max_gap_ms_ = 0;
+        report_clock_.restart();
+    }
+
+    MainWindow& window_;
+    QTimer ticker_;
+    QElapsedTimer tick_clock_, run_clock_, report_clock_;
+    qint64 max_gap_ms_ = 0;
+    qint64 pictures_ = 0;
+    const char* screen_ = "start";
+    bool failed_ = false;
+};
+
+}  // namespace
+
+int run_soak(MainWindow& window, int minutes) {
+    soak_t soak(window);
+    return soak.run(minutes);
+}
+
+}  // namespace qv::app
