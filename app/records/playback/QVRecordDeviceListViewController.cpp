@@ -42,10 +42,12 @@ void QVRecordDeviceListViewController::selectRow(int row) {
             show_channel_sheet(this, n);
             break;
         case k_node_group: {
+            auto* nav = navigationController();
+            if (nav == nullptr) break;
             auto* next = new QVRecordDeviceListViewController;
             next->node = n;
             next->setDevArray(grouped_children(n));
-            if (auto* nav = navigationController()) nav->push(next, true);
+            nav->push(next, true);
             break;
         }
         default:

@@ -129,11 +129,14 @@ void QVRecordListViewController::deleteLocalRow(int row) {
 
 void QVRecordListViewController::selectLocalRow(int row) {
     if (row < 0 || row >= local_.size()) return;
+    // Without a navigation to push onto, nothing is made (nor leaked).
+    auto* nav = navigationController();
+    if (nav == nullptr) return;
     auto* view = new QVRecordPlayView;
     view->setLocalVideoPath(localVideoPath);
     view->setVideoName(local_[row]);
     view->setIsLocalVideo(true);
-    if (auto* nav = navigationController()) nav->push(view, true);
+    nav->push(view, true);
     view->StartLocalRecordVideoPlayInback();
 }
 
@@ -186,10 +189,12 @@ void QVRecordListViewController::selectRemoteRow(int row) {
             break;
         case k_node_group:
             if (r->level >= 2) {
+                auto* nav = navigationController();
+                if (nav == nullptr) break;
                 auto* list = new QVRecordDeviceListViewController;
                 list->node = r->node;
                 list->setDevArray(children_of(r->node));
-                if (auto* nav = navigationController()) nav->push(list, true);
+                nav->push(list, true);
             } else {
                 const_cast<RecordTreeRow*>(r)->expanded = !r->expanded;
                 fillDisplayArray();

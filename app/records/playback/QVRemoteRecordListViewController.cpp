@@ -70,12 +70,16 @@ void QVRemoteRecordListViewController::showResult(RecordSearchResult result) {
 
 void QVRemoteRecordListViewController::openRow(int row) {
     if (row < 0 || row >= static_cast<int>(file_list_.size())) return;
+    // Without a navigation to push onto, nothing is made: a player nobody
+    // shows would keep its device session signed in for good.
+    auto* nav = navigationController();
+    if (nav == nullptr) return;
     const QVRecordVideoObject& r = file_list_[static_cast<std::size_t>(row)];
     auto* view = new QVRecordPlayView;
     view->Setmyuserid(r.userId);
     view->setRecordInfo(r);
     view->setIsLocalVideo(false);
-    if (auto* nav = navigationController()) nav->push(view, true);
+    nav->push(view, true);
     view->StartRemoteRecordVideoPlayInback();
 }
 

@@ -99,6 +99,22 @@ TEST_F(RecordScreens, LocalRecordingsNewestFirstAndDeleteKeepsTheOrder) {
     EXPECT_FALSE(QFile::exists(videos_.filePath("20260302083000.qvv")));
 }
 
+TEST_F(RecordScreens, ARowChosenWithoutANavigationMakesNoPlayer) {
+    // A player made with nowhere to go would be leaked, playing, for good.
+    touch("20260301083000.qvv");
+    auto screen = std::make_unique<QVRecordListViewController>();
+    screen->localVideoPath = videos_.path();
+    screen->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(screen->navigationController(), nullptr);
+    screen->selectLocalRow(0);
+    QCoreApplication::processEvents();
+    int players = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        players += qobject_cast<QVRecordPlayView*>(w) != nullptr;
+    EXPECT_EQ(players, 0);
+}
+
 TEST_F(RecordScreens, RemoteRowsNeedTheRightAndComeGroupsOnlineOfflineByName) {
     auto* screen = new QVRecordListViewController;
     screen->localVideoPath = videos_.path();
