@@ -73,6 +73,12 @@ void QVExpandViewController::markMessageBar() {
         if (sdk_server_get_unread_alarm_count(server, &count) != 0 || count <= 0) return;
         qv::plat::post([self] {
             if (!self) return;
+            // Unread alarms set the application's one badge, which the tab
+            // bar shows; a screen outside the application marks its own bar.
+            if (QVAppDelegate* d = QVAppDelegate::sharedAppDelegate()) {
+                d->setApplicationIconBadgeNumber(1);
+                return;
+            }
             for (QWidget* w = self->parentWidget(); w != nullptr; w = w->parentWidget())
                 if (auto* tabs = qobject_cast<qv::plat::TabBarController*>(w)) {
                     if (tabs->count() > 1) tabs->setBadge(1, QString(""));

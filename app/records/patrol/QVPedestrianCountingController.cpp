@@ -149,6 +149,9 @@ void QVPedestrianCountingController::draw(const QVPedestrianChart& c) {
 }
 
 void QVPedestrianCountingController::chooseCamera() {
+    // Without a navigation to push onto, nothing is made (nor leaked).
+    auto* nav = navigationController();
+    if (nav == nullptr) return;
     auto* picker = new QVPatrolSelectController;
     connect(picker, &QVPatrolSelectController::deviceChanged, this,
             [this](const QString& name, const QString& sn) {
@@ -156,7 +159,7 @@ void QVPedestrianCountingController::chooseCamera() {
                 options_[0]->setSubtitle(name);
                 drawBrokenLine();
             });
-    if (auto* nav = navigationController()) nav->push(picker);
+    nav->push(picker);
 }
 
 void QVPedestrianCountingController::datePicker() {

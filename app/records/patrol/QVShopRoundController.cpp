@@ -329,6 +329,9 @@ void QVShopRoundController::select_all() {
 }
 
 void QVShopRoundController::chooseCamera() {
+    // Without a navigation to push onto, nothing is made (nor leaked).
+    auto* nav = navigationController();
+    if (nav == nullptr) return;
     auto* picker = new QVPatrolSelectController;
     connect(picker, &QVPatrolSelectController::deviceChanged, this,
             [this](const QString& name, const QString& sn) {
@@ -336,7 +339,7 @@ void QVShopRoundController::chooseCamera() {
                 options_[0]->setSubtitle(name);
                 reload(true, false, false);
             });
-    if (auto* nav = navigationController()) nav->push(picker);
+    nav->push(picker);
 }
 
 void QVShopRoundController::datePicker() {

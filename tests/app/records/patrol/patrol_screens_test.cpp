@@ -408,6 +408,19 @@ TEST_F(PatrolScreensTest, HistoryRowsShowTheirPicturesAndATapEnlargesOne) {
     qv::plat::clear_remote_image_cache();
 }
 
+TEST_F(PatrolScreensTest, ACameraChoiceWithoutANavigationMakesNoPicker) {
+    // A picker made with nowhere to go would only be leaked.
+    QVShopRoundController round(patrol);
+    QVPedestrianCountingController counting(patrol);
+    ASSERT_EQ(round.navigationController(), nullptr);
+    round.chooseCamera();
+    counting.chooseCamera();
+    int pickers = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        pickers += qobject_cast<QVPatrolSelectController*>(w) != nullptr;
+    EXPECT_EQ(pickers, 0);
+}
+
 TEST_F(PatrolScreensTest, PickerRowsChooseTheirOwnCamera) {
     auto* root = show(new qv::plat::Screen);
     auto* picker = new QVPatrolSelectController({{"门口", "SN1"}, {"门口", "SN2"}});
