@@ -36,6 +36,7 @@ enum class player_button;
 class QVPlayerViewController : public qv::plat::Screen,
                                public QVVideoPlayerDelegate,
                                public QVLifecycleHandler,
+                               public QVPlayerScreenRole,
                                public QVAlertViewDelegate {
     Q_OBJECT
 public:

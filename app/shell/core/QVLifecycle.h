@@ -20,6 +20,13 @@ public:
     virtual void login() = 0;
 };
 
+// The live player as the rest of the shell knows it (an alarm never
+// interrupts it).
+class QVPlayerScreenRole {
+public:
+    virtual ~QVPlayerScreenRole() = default;
+};
+
 // The traffic statistics plug in here (they start with the launch and
 // follow the life cycle); every member may stay empty.
 #include <functional>

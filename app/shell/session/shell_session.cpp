@@ -175,8 +175,7 @@ PushTopScreen pushTopScreen() {
     plat::Screen* top = d ? d->myTopViewController() : nullptr;
     if (!top) return PushTopScreen::Other;
     if (dynamic_cast<QVLoginScreenRole*>(top) != nullptr) return PushTopScreen::Login;
-    if (top->inherits("QVPlayerViewController") || top->objectName() == "QVPlayerViewController")
-        return PushTopScreen::Player;
+    if (dynamic_cast<QVPlayerScreenRole*>(top) != nullptr) return PushTopScreen::Player;
     // A tab's own screen stands for the tab bar that holds it.
     for (QObject* o = top; o; o = o->parent())
         if (qobject_cast<plat::TabBarController*>(o)) return PushTopScreen::TabBar;

@@ -5,6 +5,7 @@
 
 #include "app/platform/dialogs.h"
 #include "app/platform/tab_bar_controller.h"
+#include "app/shell/core/QVLifecycle.h"
 #include "app/shell/notify/QVPushHandler.h"
 #include "app/shell/session/shell_session.h"
 #include "tests/app/shell/shell_fixture.h"
@@ -111,6 +112,19 @@ TEST_F(PushHandlerTest, AwayFromTheTabBarNoAlert) {
     handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
     EXPECT_EQ(applicationBadge(), 0);
     EXPECT_TRUE(visibleAlerts().isEmpty());
+}
+
+// Any screen in the live player's role, whatever its class is called.
+class PlayerOnTop : public plat::Screen, public QVPlayerScreenRole {};
+
+TEST_F(PushHandlerTest, WhileThePlayerIsOnTopNothingChanges) {
+    auto* player = new PlayerOnTop;
+    nav()->push(player, false);
+    setTopScreen(player);
+    handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(visibleAlerts().isEmpty());
+    EXPECT_EQ(applicationBadge(), 0);
 }
 
 }  // namespace
