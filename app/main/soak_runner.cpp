@@ -36,6 +36,9 @@ constexpr qint64 k_report_period_ms = 10'000;
 // The UI thread's heartbeat: the largest gap between two of its ticks is
 // how long the window did not answer.
 constexpr int k_tick_ms = 50;
+// The walk goes on this long past its minutes, so that the script's last
+// minute line is taken while the live view still plays.
+constexpr qint64 k_last_line_margin_ms = 20'000;
 // Bound of the events processed in one slice of a wait.
 constexpr int k_slice_ms = 20;
 
@@ -52,7 +55,7 @@ public:
     }
 
     int run(int minutes) {
-        const qint64 end_ms = static_cast<qint64>(minutes) * 60'000;
+        const qint64 end_ms = static_cast<qint64>(minutes) * 60'000 + k_last_line_margin_ms;
         if (!step("login") || !step("sign-in")) return 1;
         // The start-up's figures (sign-in, the first tree) stay apart.
         report("signed-in");
@@ -90,6 +93,10 @@ private:
         // Told to quit (a signal closes the window): the walk ends here.
         if (!window_.isVisible()) fail("the window was closed");
         QCoreApplication::processEvents(QEventLoop::AllEvents, k_slice_ms);
+        // The walk runs inside one event-loop callback, where the screens it
+        // closed (deleteLater) would otherwise wait for its end: they go as
+        // they would in the application's own loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(5);
         if (report_clock_.elapsed() >= k_report_period_ms) report(screen_);
     }
