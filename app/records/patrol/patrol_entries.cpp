@@ -1,5 +1,6 @@
 // The patrol and counting screens in the main window's menu and in the demo
 // walk.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
 #include <QLabel>
@@ -48,18 +49,18 @@ const bool registered = [] {
     qv::app::register_demo_step(610, "patrol-item-manager", [](DemoContext& c) {
         auto* s = top_of<QVShopRoundController>(c);
         if (!s) return false;
-        if (auto* edit = s->findChild<QWidget*>(QStringLiteral("patrol_edit")))
-            QMetaObject::invokeMethod(edit, "click");
-        if (auto* all = s->findChild<QWidget*>(QStringLiteral("patrol_select_all")))
-            QMetaObject::invokeMethod(all, "click");
+        if (auto* edit = s->findChild<QAbstractButton*>(QStringLiteral("patrol_edit")))
+            edit->click();
+        if (auto* all = s->findChild<QAbstractButton*>(QStringLiteral("patrol_select_all")))
+            all->click();
         c.note = QStringLiteral("editing, %1 selected").arg(s->selectedItems().size());
         return s->editing();
     });
     qv::app::register_demo_step(620, "patrol-date-panel", [](DemoContext& c) {
         auto* s = top_of<QVShopRoundController>(c);
         if (!s) return false;
-        if (auto* edit = s->findChild<QWidget*>(QStringLiteral("patrol_edit")))
-            QMetaObject::invokeMethod(edit, "click");
+        if (auto* edit = s->findChild<QAbstractButton*>(QStringLiteral("patrol_edit")))
+            edit->click();
         s->datePicker();
         auto* panel = s->findChild<QVDateRangePanel*>();
         if (!panel) return false;
