@@ -18,6 +18,7 @@
 #include "app/live/player/player_engine.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/screen.h"
+#include "app/platform/yuv_gl_view.h"
 #include "device_proxy/support/h264_file.h"
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
@@ -178,9 +179,14 @@ TEST_F(PlayerEndToEnd, PlaysTheCameraAndItsControlsReachIt) {
     QTest::qWait(200);  // the last repaint
     const QImage expected = last_clip_picture(clip_);
     ASSERT_FALSE(expected.isNull());
+    // The picture keeps its shape between black bars: only its own area is
+    // compared.
+    const QImage frame = p->paintView()->grabFramebuffer();
+    const QRect area = qv::plat::fitted_picture_rect(frame.width(), frame.height(),
+                                                     expected.width(), expected.height());
+    ASSERT_FALSE(area.isEmpty());
     const QImage shown =
-        p->paintView()
-            ->grabFramebuffer()
+        frame.copy(area)
             .scaled(expected.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
             .convertToFormat(QImage::Format_RGB32);
     screenshot(home() + "/e2e.png");
