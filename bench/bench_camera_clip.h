@@ -9,16 +9,12 @@
 
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-}
-
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tests/codec/support/h264_clip.h"
 
 namespace bench_clip {
 
@@ -61,51 +57,15 @@ inline void fill_scene(AVFrame* f, int index) {
 
 // Frames of the scene at one quality; false when the encoder is missing.
 inline bool encode(int width, int height, int frames, int crf, std::vector<bytes>& out) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-    if (!codec) return false;
-    av_log_set_level(AV_LOG_ERROR);
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = width;
-    c->height = height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = AVRational{1, 25};
-    c->framerate = AVRational{25, 1};
-    c->gop_size = frames;
-    c->max_b_frames = 0;
-    c->thread_count = 1;
-    av_opt_set(c->priv_data, "preset", "veryfast", 0);
-    av_opt_set(c->priv_data, "tune", "zerolatency", 0);
-    av_opt_set(c->priv_data, "crf", std::to_string(crf).c_str(), 0);
-    if (avcodec_open2(c, codec, nullptr) < 0) {
-        avcodec_free_context(&c);
-        return false;
-    }
-    AVFrame* f = av_frame_alloc();
-    f->format = c->pix_fmt;
-    f->width = width;
-    f->height = height;
-    av_frame_get_buffer(f, 0);
-    AVPacket* p = av_packet_alloc();
-    out.clear();
-    auto drain = [&] {
-        while (avcodec_receive_packet(c, p) >= 0) {
-            out.emplace_back(p->data, p->data + p->size);
-            av_packet_unref(p);
-        }
-    };
-    for (int i = 0; i < frames; ++i) {
-        av_frame_make_writable(f);
-        fill_scene(f, i);
-        f->pts = i;
-        avcodec_send_frame(c, f);
-        drain();
-    }
-    avcodec_send_frame(c, nullptr);
-    drain();
-    av_packet_free(&p);
-    av_frame_free(&f);
-    avcodec_free_context(&c);
-    return static_cast<int>(out.size()) == frames;
+    media_test::h264_clip_settings settings;
+    settings.gop = frames;
+    settings.preset = "veryfast";
+    settings.crf = crf;
+    settings.fill = fill_scene;
+    media_test::h264_clip clip;
+    const bool made = media_test::make_h264_clip(width, height, frames, &clip, settings);
+    out = std::move(clip.packets);
+    return made;
 }
 
 // The clip as an Annex-B file for the simulated camera, removed with this

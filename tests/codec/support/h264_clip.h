@@ -11,6 +11,7 @@ extern "C" {
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace media_test {
@@ -36,24 +37,34 @@ inline void fill_pattern(AVFrame* f, int index) {
         }
 }
 
+// How a clip is made: its pictures, its key-frame distance and the
+// encoder's settings.
+struct h264_clip_settings {
+    int gop = 12;
+    AVPixelFormat format = AV_PIX_FMT_YUV420P;
+    const char* preset = "ultrafast";
+    int crf = 28;
+    void (*fill)(AVFrame* f, int index) = fill_pattern;
+};
+
 // False when the library has no libx264 encoder.
-inline bool make_h264_clip(int width, int height, int frames, h264_clip* clip, int gop = 12,
-                           AVPixelFormat format = AV_PIX_FMT_YUV420P) {
+inline bool make_h264_clip(int width, int height, int frames, h264_clip* clip,
+                           const h264_clip_settings& settings) {
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) return false;
     av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are of no use here
     AVCodecContext* c = avcodec_alloc_context3(codec);
     c->width = width;
     c->height = height;
-    c->pix_fmt = format;
+    c->pix_fmt = settings.format;
     c->time_base = AVRational{1, 25};
     c->framerate = AVRational{25, 1};
-    c->gop_size = gop;
+    c->gop_size = settings.gop;
     c->max_b_frames = 0;
     c->thread_count = 1;
-    av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(c->priv_data, "preset", settings.preset, 0);
     av_opt_set(c->priv_data, "tune", "zerolatency", 0);
-    av_opt_set(c->priv_data, "crf", "28", 0);
+    av_opt_set(c->priv_data, "crf", std::to_string(settings.crf).c_str(), 0);
     if (avcodec_open2(c, codec, nullptr) < 0) {
         avcodec_free_context(&c);
         return false;
@@ -75,7 +86,7 @@ inline bool make_h264_clip(int width, int height, int frames, h264_clip* clip, i
     };
     for (int i = 0; i < frames; ++i) {
         av_frame_make_writable(f);
-        fill_pattern(f, i);
+        settings.fill(f, i);
         f->pts = i;
         avcodec_send_frame(c, f);
         drain();
@@ -86,6 +97,14 @@ inline bool make_h264_clip(int width, int height, int frames, h264_clip* clip, i
     av_frame_free(&f);
     avcodec_free_context(&c);
     return static_cast<int>(clip->packets.size()) == frames;
+}
+
+inline bool make_h264_clip(int width, int height, int frames, h264_clip* clip, int gop = 12,
+                           AVPixelFormat format = AV_PIX_FMT_YUV420P) {
+    h264_clip_settings settings;
+    settings.gop = gop;
+    settings.format = format;
+    return make_h264_clip(width, height, frames, clip, settings);
 }
 
 // The packet behind a 16-byte media head, as the live stream delivers it.
