@@ -11,9 +11,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,8 +27,7 @@
 #include "support/nat_test.h"
 #include "support/peer_process.h"
 #include "support/plain_fd.h"
-
-extern char** environ;
+#include "support/rerun.h"
 
 namespace {
 
@@ -128,30 +125,6 @@ TEST(private_network, nothing_sent_from_the_run_leaves_the_machine) {
     EXPECT_EQ(1, ::recv(receiver.get(), &got, 1, 0));
 }
 
-int run(const std::vector<std::string>& args, bool inside_env) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-    if (inside_env) env_text.push_back(std::string(k_inside) + "=1");
-    std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string self_path() {
-    char path[4096] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
-
 std::pair<std::string, uint16_t> mapped() {
     char text[k_upnp_addr_text_size] = {};
     uint16_t port = 0;
@@ -194,12 +167,13 @@ TEST(private_network, a_traversal_s_gateway_search_reaches_only_the_test_s_gatew
         traversal_meets_the_test_gateway();
         return;
     }
-    ASSERT_EQ(0, run({"unshare", "-n", "--", "sh", "-c", k_setup}, false))
+    ASSERT_EQ(0, nat_test::run({"unshare", "-n", "--", "sh", "-c", k_setup}, nullptr))
         << "no network namespace can be made inside the run's";
-    EXPECT_EQ(0, run({"unshare", "-n", "--", self_path(),
+    EXPECT_EQ(0, nat_test::run(
+                     {"unshare", "-n", "--", nat_test::self_path(),
                       "--gtest_filter=private_network.a_traversal_s_gateway_search_reaches_only_"
                       "the_test_s_gateway"},
-                     true))
+                     k_inside))
         << "the traversal's search failed inside the test's namespace";
 }
 

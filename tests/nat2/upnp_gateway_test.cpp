@@ -7,8 +7,6 @@
 // the tests with the fake gateway steps.)
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -21,8 +19,7 @@
 #include "nat2/pj2/upnp.h"
 #include "support/nat_test.h"
 #include "support/peer_process.h"
-
-extern char** environ;
+#include "support/rerun.h"
 
 namespace {
 
@@ -31,31 +28,6 @@ const char k_inside[] = "QV_NAT_TEST_NETNS";
 const char k_setup[] =
     "ip link set lo up && ip link set lo multicast on && "
     "ip route replace 224.0.0.0/4 dev lo src 127.0.0.1";
-
-int run(const std::vector<std::string>& args, bool inside_env) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
-    if (inside_env) env_text.push_back(std::string(k_inside) + "=1");
-    std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// This test program, to run again inside the namespace.
-std::string self_path() {
-    char path[4096] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
 
 std::pair<std::string, uint16_t> mapped() {
     char text[k_upnp_addr_text_size] = {};
@@ -125,12 +97,12 @@ TEST(upnp_gateway, the_library_maps_through_the_simulated_gateway) {
         map_against_the_gateway();
         return;
     }
-    if (run({"unshare", "-n", "--", "sh", "-c", k_setup}, false) != 0)
+    if (nat_test::run({"unshare", "-n", "--", "sh", "-c", k_setup}, nullptr) != 0)
         GTEST_SKIP() << "no network namespace can be made here";
-    const int rc =
-        run({"unshare", "-n", "--", self_path(),
-             "--gtest_filter=upnp_gateway.the_library_maps_through_the_simulated_gateway"},
-            true);
+    const int rc = nat_test::run(
+        {"unshare", "-n", "--", nat_test::self_path(),
+         "--gtest_filter=upnp_gateway.the_library_maps_through_the_simulated_gateway"},
+        k_inside);
     EXPECT_EQ(0, rc) << "the test failed inside its network namespace";
 }
 
