@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 
 #include "app/shell/login/QVLoginSequence.h"
 #include "tests/app/support/screen_fixture.h"
@@ -219,16 +220,21 @@ TEST_F(LoginSequenceTest, TheSessionIsHandedOverOnlyOnceItsCollectionsAreBuilt) 
 
     // Returning to the login screen takes the session away at once, not
     // when the platform has answered the logout.
-    std::atomic<bool> answer{false};
-    sdk_double().hooks.sdk_server_logout = [&](sdk_server_handle) {
-        while (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // The logout runs on a thread of its own that may outlive this test's
+    // frame: it shares its flags, and the test waits until it has answered.
+    auto answer = std::make_shared<std::atomic<bool>>(false);
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    sdk_double().hooks.sdk_server_logout = [answer, answered](sdk_server_handle) {
+        while (!*answer) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        *answered = true;
         return SDK_OK;
     };
     seq->endSession();
     EXPECT_EQ(delegate_server.load(), nullptr);
     EXPECT_EQ(delegate_tree.load(), nullptr);
-    answer = true;
+    *answer = true;
     EXPECT_TRUE(sdk_double().wait_for_call("sdk_server_logout", 1, std::chrono::seconds(20)));
+    EXPECT_TRUE(wait_until([&] { return answered->load(); }));
 }
 
 TEST_F(LoginSequenceTest, ReturningEndsTheSessionAndReleasesTheTree) {
