@@ -250,10 +250,11 @@ TEST_F(PlayerScreen, SnapshotLandsInTheAlbum) {
 // connection type, arms and steers, and leaves: the window keeps answering.
 // Only the recording file's open and close, local disk work, are not
 // delayed. The margin is far above a loaded machine's scheduling (1.4 s seen
-// at a load of 31 on 8 cores) and half the delay.
+// at a load of 31 on 8 cores, 2.8 s under ASan with eight copies at once)
+// and still below the delay, which a call left on the UI thread adds whole.
 TEST_F(PlayerScreen, WindowKeepsAnsweringWhileEveryCallWaitsForTheCamera) {
     constexpr std::chrono::milliseconds k_call_delay{5000};
-    constexpr std::chrono::milliseconds k_largest_gap{2500};
+    constexpr std::chrono::milliseconds k_largest_gap{4000};
     constexpr int k_slow_wait_ms = 120000;
     clock();
     auto* p = open_player();
