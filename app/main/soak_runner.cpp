@@ -62,6 +62,9 @@ public:
         while (!failed_ && run_clock_.elapsed() < end_ms) {
             back_to_main();
             if (!step("live-player")) break;
+            // The record list opens on the local recordings: the first live
+            // view records a few seconds of its own, as the demo walk does.
+            if (!recorded_ && !(recorded_ = step("live-player-recording"))) break;
             hold("live", std::min(k_live_hold_ms, end_ms - run_clock_.elapsed()), true);
             if (failed_ || run_clock_.elapsed() >= end_ms) break;
             back_to_main();
@@ -185,6 +188,7 @@ private:
     qint64 pictures_ = 0;
     const char* screen_ = "start";
     bool failed_ = false;
+    bool recorded_ = false;
 };
 
 }  // namespace
