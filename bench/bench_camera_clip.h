@@ -7,14 +7,12 @@
 // encoded with libx264 at the quality whose key frame comes closest to the
 // asked size.
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/codec/support/h264_clip.h"
+#include "tests/device_proxy/support/h264_file.h"
 
 namespace bench_clip {
 
@@ -72,13 +70,6 @@ inline bool encode(int width, int height, int frames, int crf, std::vector<bytes
 // object; its first frame is the key frame.
 class camera_clip {
 public:
-    camera_clip() = default;
-    camera_clip(const camera_clip&) = delete;
-    camera_clip& operator=(const camera_clip&) = delete;
-    ~camera_clip() {
-        if (!path_.empty()) ::unlink(path_.c_str());
-    }
-
     bool make(int width, int height, int frames, size_t key_frame_bytes) {
         std::vector<bytes> packets, larger;
         for (int crf = k_crf_first; crf <= k_crf_last; ++crf) {
@@ -93,22 +84,18 @@ public:
             larger.swap(packets);
         }
         key_frame_bytes_ = packets.front().size();
-        char name[] = "/tmp/qv_bench_clip_XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd < 0) return false;
-        ::close(fd);
-        path_ = name;
-        FILE* out = std::fopen(name, "wb");
-        if (!out) return false;
-        for (const bytes& p : packets) std::fwrite(p.data(), 1, p.size(), out);
-        return std::fclose(out) == 0;
+        media_test::h264_clip clip;
+        clip.width = width;
+        clip.height = height;
+        clip.packets = std::move(packets);
+        return file_.write(clip);
     }
 
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return file_.path(); }
     size_t key_frame_bytes() const { return key_frame_bytes_; }
 
 private:
-    std::string path_;
+    session_test::h264_file file_;
     size_t key_frame_bytes_ = 0;
 };
 

@@ -24,6 +24,12 @@ public:
     bool make(int frames, int gop, int width = 160, int height = 120) {
         media_test::h264_clip clip;
         if (!media_test::make_h264_clip(width, height, frames, &clip, gop)) return false;
+        return write(clip);
+    }
+
+    // The clip's frames, one after the other. False when the file cannot be
+    // written.
+    bool write(const media_test::h264_clip& clip) {
         char name[] = "/tmp/qv_h264_XXXXXX";
         const int fd = ::mkstemp(name);
         if (fd < 0) return false;
