@@ -4,7 +4,7 @@
 # Screen tests link the same libraries with the SDK double in place of the
 # real SDK.
 set(CMAKE_AUTOMOC ON)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL OpenGLWidgets Charts DBus Test)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL OpenGLWidgets Charts DBus Multimedia Test)
 find_package(PkgConfig REQUIRED)
 
 # qv_add_app_library(<name> <sources...>) -> static library qv_app_<name>.

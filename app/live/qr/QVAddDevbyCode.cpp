@@ -1,6 +1,5 @@
 #include "QVAddDevbyCode.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 #include "app/live/adddevice/bind_flow.h"
 #include "app/live/tree/QVExpandViewController.h"
 #include "app/live/tree/tree_demo.h"
+#include "app/platform/bundle.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/progress_hud.h"
@@ -17,6 +17,7 @@
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
 #include "qr_code_text.h"
+#include "video_preview.h"
 
 QVAddDevbyCode::QVAddDevbyCode(QWidget* parent) : Screen(parent) {
     setObjectName("QVAddDevbyCode");
@@ -27,6 +28,9 @@ QVAddDevbyCode::QVAddDevbyCode(QWidget* parent) : Screen(parent) {
     resultImage_->setAlignment(Qt::AlignCenter);
     resultImage_->setMinimumHeight(180);
     resultImage_->setStyleSheet("border: 2px solid #4aa3df; background: #1d2630; color: #ccc;");
+    // The preview goes inside the frame, over its hint, while scanning.
+    auto* previewLayout = new QVBoxLayout(resultImage_);
+    previewLayout->setContentsMargins(2, 2, 2, 2);
     labelSN_ = new QLabel(this);
     labelSN_->setObjectName("labelSN");
     labelSN_->setTextFormat(Qt::PlainText);  // outside text is never markup
@@ -53,10 +57,24 @@ QVAddDevbyCode::QVAddDevbyCode(QWidget* parent) : Screen(parent) {
     connect(btnStartScan_, &QPushButton::clicked, this, [this] { StartScan(); });
     connect(btnAddDev_, &QPushButton::clicked, this, [this] { AddDevbyCode(); });
     connect(textName_, &QLineEdit::returnPressed, textName_, [this] { textName_->clearFocus(); });
+    loadBeepSound();
 }
 
 QVAddDevbyCode::~QVAddDevbyCode() {
     stopReading();
+}
+
+void QVAddDevbyCode::loadBeepSound() {
+    audioPlayer_ = qv::plat::ShortSound::prepare(qv::plat::bundle_file("beep.wav"));
+}
+
+void QVAddDevbyCode::viewDidDisappear() {
+    // The camera is never left running behind another screen or after the
+    // screen is gone.
+    if (!isReading_) return;
+    stopReading();
+    btnStartScan_->setText(QStringLiteral("开始扫描"));
+    isReading_ = false;
 }
 
 void QVAddDevbyCode::StartScan() {
@@ -76,10 +94,21 @@ void QVAddDevbyCode::StartScan() {
     isReading_ = true;
 }
 
+void QVAddDevbyCode::cameraUnavailable() {
+    if (!isReading_) return;
+    stopReading();
+    btnStartScan_->setText(QStringLiteral("开始扫描"));
+    isReading_ = false;
+    qv::plat::show_toast(QStringLiteral("无法打开摄像头"));
+}
+
 bool QVAddDevbyCode::startReading() {
     capture_ = qv::qr::make_capture_source();
     if (!capture_) return false;
     QPointer<QVAddDevbyCode> self(this);
+    capture_->setFailureHandler([self] {
+        if (self) self->cameraUnavailable();
+    });
     qv::plat::SerialQueue* queue = &myQueue_;
     const bool started = capture_->start([self, queue](const QString& type, const QString& text) {
         queue->async([self, type, text] {
@@ -89,11 +118,21 @@ bool QVAddDevbyCode::startReading() {
             });
         });
     });
-    if (!started) capture_.reset();
-    return started;
+    if (!started) {
+        capture_.reset();
+        return false;
+    }
+    if (QVideoSink* sink = capture_->videoSink()) {
+        auto* preview = new qv::qr::VideoPreview(sink, resultImage_);
+        resultImage_->layout()->addWidget(preview);
+        preview->show();
+        videoPreviewLayer_ = preview;
+    }
+    return true;
 }
 
 void QVAddDevbyCode::stopReading() {
+    delete videoPreviewLayer_.data();
     if (capture_) {
         capture_->stop();
         capture_.reset();
@@ -123,7 +162,7 @@ void QVAddDevbyCode::codeRead(const QString& text) {
         btnStartScan_->show();
     }
     ++beeps_;
-    QApplication::beep();
+    if (audioPlayer_) audioPlayer_->play();
 }
 
 void QVAddDevbyCode::AddDevbyCode() {

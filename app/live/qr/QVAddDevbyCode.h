@@ -9,6 +9,7 @@
 
 #include "app/platform/background.h"
 #include "app/platform/screen.h"
+#include "app/platform/short_sound.h"
 #include "qr_capture.h"
 
 class QLabel;
@@ -28,12 +29,21 @@ public:
     void captureOutput(const QString& type, const QString& text);
     // Beeps played so far (a code recognised).
     int beeps() const { return beeps_; }
+    // The beep, from the application's resources (null when it does not
+    // load).
+    const qv::plat::ShortSound* audioPlayer() const { return audioPlayer_.get(); }
 
     static constexpr std::chrono::seconds k_add_timeout{20};
+
+protected:
+    void viewDidDisappear() override;
 
 private:
     bool startReading();
     void stopReading();
+    void loadBeepSound();
+    // Scanning ends without a code: the camera could not start or failed.
+    void cameraUnavailable();
     void codeRead(const QString& text);
     void showResult(bool ok);
 
@@ -43,8 +53,10 @@ private:
     QPushButton* btnStartScan_;
     QPushButton* btnAddDev_;
     QLabel* resultImage_;
+    QPointer<QWidget> videoPreviewLayer_;
     std::atomic<bool> isReading_{false};
     int beeps_ = 0;
+    std::shared_ptr<qv::plat::ShortSound> audioPlayer_;
     std::unique_ptr<qv::qr::QrCaptureSource> capture_;
     qv::plat::SerialQueue myQueue_{"myQueue"};
 };

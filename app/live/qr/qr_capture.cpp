@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/platform/qr_reader.h"
+#include "video_capture.h"
 
 namespace qv::qr {
 namespace {
@@ -43,7 +44,7 @@ void set_capture_source_factory(std::function<std::unique_ptr<QrCaptureSource>()
 
 std::unique_ptr<QrCaptureSource> make_capture_source() {
     std::lock_guard lock(g_mutex);
-    return g_factory ? g_factory() : nullptr;
+    return g_factory ? g_factory() : video_capture_source(camera_feed());
 }
 
 QStringList decode_qr_file(const QString& path) {

@@ -1,5 +1,6 @@
 // Adding cameras through the real SDK against the simulated platform: by
-// serial number, by a code read with zbar from a picture, and by the
+// serial number, by a code read with zbar from a picture or from the frames
+// of a video in place of the camera, and by the
 // sound-wave set-up with the simulated camera answering the LAN search
 // inside a network namespace of the test's own. Each binds exactly once.
 
@@ -24,6 +25,7 @@
 #include "sdk/sdk.h"
 #include "sdk/support/server_login.h"
 #include "server/websvc_support/platform.h"
+#include "tests/app/live/qr/video_clips.h"
 #include "tests/app/support/screen_fixture_base.h"
 #include "tests/peers/common/platform_state.h"
 
@@ -104,6 +106,21 @@ TEST_F(AddDeviceEndToEnd, ByScannedCode) {
     nav()->push(screen, false);
     find<QPushButton>("btnStartScan")->click();
     ASSERT_TRUE(wait_until([&] { return text("labelSN") == "NEWCAMERA0001"; }));
+    find<QPushButton>("btnAddDev")->click();
+    ASSERT_TRUE(wait_until([&] { return text("alert_message") == "添加成功"; }));
+    EXPECT_EQ(binds("NEWCAMERA0001"), 1);
+    EXPECT_TRUE(in_account("NEWCAMERA0001"));
+}
+
+TEST_F(AddDeviceEndToEnd, ByCodeSeenByTheCamera) {
+    auto log = std::make_shared<qv::test::FeedLog>();
+    qv::test::use_clip(qv::test::code_clip(home(), "NEWCAMERA0001:KEY0000001"), log);
+    nav()->push(new QVAddDevbyCode, false);
+    find<QPushButton>("btnStartScan")->click();
+    ASSERT_TRUE(wait_until([&] {
+        return text("labelSN") == "NEWCAMERA0001" || !log->error.isEmpty();
+    })) << "no code was read from the video";
+    ASSERT_EQ(log->error, "");
     find<QPushButton>("btnAddDev")->click();
     ASSERT_TRUE(wait_until([&] { return text("alert_message") == "添加成功"; }));
     EXPECT_EQ(binds("NEWCAMERA0001"), 1);

@@ -1,12 +1,9 @@
 // Adding by scanned code under Xvfb: the codes are read by zbar from
 // pictures made with qrencode.
 
-#include <QPushButton>
 #include <QTest>
 
-#include "app/live/qr/QVAddDevbyCode.h"
-#include "app/live/qr/qr_capture.h"
-#include "tests/app/live/tree/tree_screen_support.h"
+#include "tests/app/live/qr/add_by_code_fixture.h"
 
 namespace {
 
@@ -17,20 +14,8 @@ QString picture(const char* name) {
     return QString(QV_SOURCE_DIR "/tests/app/live/qr/data/") + name;
 }
 
-class AddByCodeTest : public DeviceScreenFixture {
+class AddByCodeTest : public AddByCodeFixture {
 protected:
-    void SetUp() override {
-        DeviceScreenFixture::SetUp();
-        sdk_double().hooks.sdk_server_bind_device = [](sdk_server_handle, const char*, const char*,
-                                                       int* id) {
-            *id = 55;
-            return 0;
-        };
-    }
-    void TearDown() override {
-        qv::qr::set_capture_source_factory(nullptr);
-        DeviceScreenFixture::TearDown();
-    }
     QVAddDevbyCode* scan(const char* file) {
         const QString path = picture(file);
         qv::qr::set_capture_source_factory([path] { return qv::qr::file_capture_source(path); });
@@ -38,10 +23,6 @@ protected:
         EXPECT_TRUE(click("btnStartScan"));
         EXPECT_TRUE(wait_until([&] { return s->beeps() == 1; }));
         return s;
-    }
-    bool visible(const char* name) {
-        const auto all = find_all<QPushButton>(name);
-        return !all.isEmpty() && all[0]->isVisible();
     }
 };
 

@@ -1,0 +1,109 @@
+#pragma once
+// Video in place of a camera for the scanning tests: clips made at test time
+// with qrencode and ffmpeg (Motion-JPEG, quick to make and decoded by
+// GStreamer's good plugins), and a feed that loops one through a Qt
+// Multimedia player into the capture's own video sink.
+
+#include <gtest/gtest.h>
+
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVideoSink>
+#include <memory>
+
+#include "app/live/qr/video_capture.h"
+
+namespace qv::test {
+
+// What happened to the player feeds of a test (UI thread only).
+struct FeedLog {
+    int started = 0;
+    int stopped = 0;
+    int destroyed = 0;
+    QString error;
+};
+
+// The camera's stand-in: a player looping a clip into the capture's sink.
+class PlayerFeed : public qv::qr::VideoFeed {
+public:
+    PlayerFeed(QString clip, std::shared_ptr<FeedLog> log)
+        : clip_(std::move(clip)), log_(std::move(log)) {}
+    ~PlayerFeed() override {
+        stop();
+        ++log_->destroyed;
+    }
+    bool start(QVideoSink* sink) override {
+        player_ = std::make_unique<QMediaPlayer>();
+        QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
+                         [this](QMediaPlayer::Error, const QString& text) {
+                             log_->error = text;
+                             failed();
+                         });
+        player_->setVideoSink(sink);
+        player_->setLoops(QMediaPlayer::Infinite);
+        player_->setSource(QUrl::fromLocalFile(clip_));
+        player_->play();
+        ++log_->started;
+        return true;
+    }
+    void stop() override {
+        if (!player_) return;
+        player_->stop();
+        player_.reset();
+        ++log_->stopped;
+    }
+
+private:
+    QString clip_;
+    std::shared_ptr<FeedLog> log_;
+    std::unique_ptr<QMediaPlayer> player_;
+};
+
+// Installs clip as what the scanning screen's camera sees.
+inline void use_clip(const QString& clip, std::shared_ptr<FeedLog> log) {
+    qv::qr::set_capture_source_factory([clip, log] {
+        return qv::qr::video_capture_source(std::make_unique<PlayerFeed>(clip, log));
+    });
+}
+
+// Runs a tool to its end; true when it succeeded.
+inline bool run_tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    if (!p.waitForFinished(-1)) return false;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A 320x240 clip in dir from ffmpeg's input arguments.
+inline QString make_clip(const QString& dir, const QString& name, const QStringList& input,
+                         int seconds, int fps) {
+    const QString out = dir + "/" + name + ".avi";
+    QStringList args = {"-hide_banner", "-loglevel", "error", "-y"};
+    args << input << "-t" << QString::number(seconds) << "-r" << QString::number(fps) << "-vf"
+         << "scale=320:240:force_original_aspect_ratio=decrease,"
+            "pad=320:240:(ow-iw)/2:(oh-ih)/2:color=white,format=yuvj420p"
+         << "-c:v"
+         << "mjpeg"
+         << "-q:v"
+         << "3" << out;
+    EXPECT_TRUE(run_tool("ffmpeg", args)) << "ffmpeg could not make " << out.toStdString();
+    return out;
+}
+
+// A printed code held still in front of the camera.
+inline QString code_clip(const QString& dir, const QString& text) {
+    const QString png = dir + "/code.png";
+    EXPECT_TRUE(run_tool("qrencode", {"-o", png, "-s", "6", "-m", "4", text}));
+    return make_clip(dir, "code", {"-loop", "1", "-i", png}, 2, 10);
+}
+
+// ffmpeg's moving colour pattern, with no code in it.
+inline QString pattern_clip(const QString& dir) {
+    return make_clip(dir, "pattern", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=15"}, 4, 15);
+}
+
+}  // namespace qv::test
