@@ -71,6 +71,43 @@ YuvAt yuv_reader(const QVideoFrame& f) {
     }
 }
 
+// Reads a pixel of a mapped frame of one of the four-byte RGB kinds, in
+// whichever byte order its name gives; empty for other kinds. (Several of
+// them have no QImage twin on a little-endian machine.)
+using RgbAt = std::function<QRgb(int x, int y)>;
+
+RgbAt rgb_reader(const QVideoFrame& f) {
+    int r = 0, g = 0, b = 0;  // byte offsets within the pixel
+    switch (f.pixelFormat()) {
+        case Format::Format_ARGB8888:
+        case Format::Format_ARGB8888_Premultiplied:
+        case Format::Format_XRGB8888:
+            r = 1, g = 2, b = 3;
+            break;
+        case Format::Format_BGRA8888:
+        case Format::Format_BGRA8888_Premultiplied:
+        case Format::Format_BGRX8888:
+            r = 2, g = 1, b = 0;
+            break;
+        case Format::Format_ABGR8888:
+        case Format::Format_XBGR8888:
+            r = 3, g = 2, b = 1;
+            break;
+        case Format::Format_RGBA8888:
+        case Format::Format_RGBX8888:
+            r = 0, g = 1, b = 2;
+            break;
+        default:
+            return {};
+    }
+    const uchar* bits = f.bits(0);
+    const int stride = f.bytesPerLine(0);
+    return [=](int x, int y) {
+        const uchar* p = bits + y * stride + x * 4;
+        return qRgb(p[r], p[g], p[b]);
+    };
+}
+
 // 16-bit luminance samples, little-endian: how many bits to drop to keep
 // the top 8 of the significant ones; -1 for other kinds.
 int wide_luma_shift(Format f) {
@@ -101,8 +138,8 @@ QRgb rgb_of(Yuv p) {
                 clamp_byte((c + 516 * d + 128) >> 8));
 }
 
-// The frame as an image when it is one of the RGB kinds or a JPEG (a deep
-// copy: the mapping ends with the call).
+// The frame as an image when it is a JPEG or of another kind QImage knows
+// (a deep copy: the mapping ends with the call).
 QImage image_of_mapped(const QVideoFrame& f) {
     if (f.pixelFormat() == Format::Format_Jpeg)
         return QImage::fromData(f.bits(0), f.mappedBytes(0), "JPG");
@@ -148,6 +185,13 @@ QImage luminance_picture(const QVideoFrame& frame) {
         }
         return out;
     }
+    if (const RgbAt at = rgb_reader(f)) {
+        for (int y = 0; y < h; ++y) {
+            uchar* row = out.scanLine(y);
+            for (int x = 0; x < w; ++x) row[x] = static_cast<uchar>(qGray(at(x, y)));
+        }
+        return out;
+    }
     if (const int shift = wide_luma_shift(f.pixelFormat()); shift >= 0) {
         for (int y = 0; y < h; ++y) {
             const uchar* src = f.bits(0) + y * f.bytesPerLine(0);
@@ -183,6 +227,14 @@ QImage fill_picture(const QVideoFrame& frame, QSize size) {
             auto* row = reinterpret_cast<QRgb*>(out.scanLine(oy));
             const int sy = src_y(oy);
             for (int ox = 0; ox < size.width(); ++ox) row[ox] = rgb_of(at(src_x(ox), sy));
+        }
+        return out;
+    }
+    if (const RgbAt at = rgb_reader(f)) {
+        for (int oy = 0; oy < size.height(); ++oy) {
+            auto* row = reinterpret_cast<QRgb*>(out.scanLine(oy));
+            const int sy = src_y(oy);
+            for (int ox = 0; ox < size.width(); ++ox) row[ox] = at(src_x(ox), sy);
         }
         return out;
     }
