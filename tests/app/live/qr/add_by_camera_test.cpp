@@ -110,4 +110,18 @@ TEST_F(AddByCameraTest, ThePreviewShowsTheVideoAndStoppingOrLeavingEndsTheCaptur
     EXPECT_EQ(find_all<QVAddDevbyCode>("QVAddDevbyCode").size(), 0);
 }
 
+TEST_F(AddByCameraTest, ACameraThatFailsAfterStartingEndsTheScanAndTheScreenSaysSo) {
+    // The player cannot open its clip, as a camera unplugged or taken by
+    // another program right after it started.
+    use_clip(home() + "/no-such-clip.avi", log_);
+    auto* s = show(new QVAddDevbyCode);
+    ASSERT_TRUE(click("btnStartScan"));
+    EXPECT_TRUE(wait_for_toast("无法打开摄像头"));
+    EXPECT_NE(log_->error, "");
+    EXPECT_FALSE(s->isReading());
+    EXPECT_EQ(text("btnStartScan"), "开始扫描");
+    EXPECT_TRUE(capture_gone());
+    EXPECT_TRUE(visible("btnStartScan"));
+}
+
 }  // namespace
