@@ -117,9 +117,10 @@ TEST_F(AddDeviceEndToEnd, ByCodeSeenByTheCamera) {
     qv::test::use_clip(qv::test::code_clip(home(), "NEWCAMERA0001:KEY0000001"), log);
     nav()->push(new QVAddDevbyCode, false);
     find<QPushButton>("btnStartScan")->click();
-    ASSERT_TRUE(wait_until([&] {
-        return text("labelSN") == "NEWCAMERA0001" || !log->error.isEmpty();
-    })) << "no code was read from the video";
+    ASSERT_TRUE(
+        wait_until([&] { return text("labelSN") == "NEWCAMERA0001" || !log->error.isEmpty(); },
+                   qv::test::k_first_frames_ms))
+        << "no code was read from the video";
     ASSERT_EQ(log->error, "");
     find<QPushButton>("btnAddDev")->click();
     ASSERT_TRUE(wait_until([&] { return text("alert_message") == "添加成功"; }));

@@ -38,7 +38,8 @@ TEST_F(AddByCameraTest, ACodeOnVideoIsReadWithABeepAndTheCameraIsBoundUnderTheNa
     ASSERT_TRUE(click("btnStartScan"));
     EXPECT_TRUE(s->isReading());
     EXPECT_EQ(text("btnStartScan"), "停止扫描");
-    ASSERT_TRUE(wait_until([&] { return s->beeps() > 0 || !log_->error.isEmpty(); }))
+    ASSERT_TRUE(
+        wait_until([&] { return s->beeps() > 0 || !log_->error.isEmpty(); }, k_first_frames_ms))
         << "no code was read from the video";
     ASSERT_EQ(log_->error, "");
     EXPECT_EQ(text("labelSN"), "NEWCAMERA0003");
@@ -65,7 +66,7 @@ TEST_F(AddByCameraTest, ThePreviewShowsTheVideoAndStoppingOrLeavingEndsTheCaptur
     auto* s = new QVAddDevbyCode;
     nav()->push(s, false);
     ASSERT_TRUE(click("btnStartScan"));
-    ASSERT_TRUE(wait_until([&] { return preview() && preview()->drawn() >= 3; }))
+    ASSERT_TRUE(wait_until([&] { return preview() && preview()->drawn() >= 3; }, k_first_frames_ms))
         << log_->error.toStdString();
     // The pattern's colour bars, not a blank area, fill the preview frame.
     auto* area = find<QLabel>("resultImage");
@@ -116,7 +117,7 @@ TEST_F(AddByCameraTest, ACameraThatFailsAfterStartingEndsTheScanAndTheScreenSays
     use_clip(home() + "/no-such-clip.avi", log_);
     auto* s = show(new QVAddDevbyCode);
     ASSERT_TRUE(click("btnStartScan"));
-    EXPECT_TRUE(wait_for_toast("无法打开摄像头"));
+    EXPECT_TRUE(wait_for_toast("无法打开摄像头", k_first_frames_ms));
     EXPECT_NE(log_->error, "");
     EXPECT_FALSE(s->isReading());
     EXPECT_EQ(text("btnStartScan"), "开始扫描");

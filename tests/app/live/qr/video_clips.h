@@ -18,6 +18,12 @@
 
 namespace qv::test {
 
+// How long a test waits for the first frames of a clip: the first player of
+// a test program starts GStreamer, which scans its plugins into the test's
+// fresh cache folder, and under ASan on a loaded machine that alone can
+// take many seconds. Only a broken path waits this long.
+inline constexpr int k_first_frames_ms = 60000;
+
 // What happened to the player feeds of a test (UI thread only).
 struct FeedLog {
     int started = 0;
