@@ -71,7 +71,10 @@ void QVAddDevbyCode::loadBeepSound() {
 void QVAddDevbyCode::viewDidDisappear() {
     // The camera is never left running behind another screen or after the
     // screen is gone.
-    if (!isReading_) return;
+    if (isReading_) endScan();
+}
+
+void QVAddDevbyCode::endScan() {
     stopReading();
     btnStartScan_->setText(QStringLiteral("开始扫描"));
     isReading_ = false;
@@ -79,9 +82,7 @@ void QVAddDevbyCode::viewDidDisappear() {
 
 void QVAddDevbyCode::StartScan() {
     if (isReading_) {
-        stopReading();
-        btnStartScan_->setText(QStringLiteral("开始扫描"));
-        isReading_ = false;
+        endScan();
         return;
     }
     if (!startReading()) {
@@ -96,9 +97,7 @@ void QVAddDevbyCode::StartScan() {
 
 void QVAddDevbyCode::cameraUnavailable() {
     if (!isReading_) return;
-    stopReading();
-    btnStartScan_->setText(QStringLiteral("开始扫描"));
-    isReading_ = false;
+    endScan();
     qv::plat::show_toast(QStringLiteral("无法打开摄像头"));
 }
 

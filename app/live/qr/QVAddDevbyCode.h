@@ -42,6 +42,8 @@ private:
     bool startReading();
     void stopReading();
     void loadBeepSound();
+    // Stops the scan and puts the start button back.
+    void endScan();
     // Scanning ends without a code: the camera could not start or failed.
     void cameraUnavailable();
     void codeRead(const QString& text);
