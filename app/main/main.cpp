@@ -3,7 +3,8 @@
 // at the root of the navigation), puts that navigation into the main window,
 // and either hands over to the event loop or walks the demo.
 //
-//   qvclient_app [--user NAME] [--password TEXT] [--demo SCREENS_DIR | --soak MINUTES]
+//   qvclient_app [--user NAME] [--password TEXT]
+//                [--demo SCREENS_DIR | --soak MINUTES [--live-only]]
 //
 // --soak is scripts/soak --app's long run (app/main/soak_runner.h).
 
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
     QCommandLineOption password("password", "The password the demo signs in with.", "text");
     QCommandLineOption demo("demo", "Walk the screens, saving one PNG per step.", "dir");
     QCommandLineOption soak("soak", "Keep a live view open for the soak test.", "minutes");
-    parser.addOptions({user, password, demo, soak});
+    QCommandLineOption live_only(
+        "live-only", "With --soak: keep the live view open the whole run, to measure it.");
+    parser.addOptions({user, password, demo, soak, live_only});
     parser.process(app);
 
     auto& options = qv::app::launch_options();
@@ -72,7 +75,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(soak)) {
         int failed = 0;
         QTimer::singleShot(0, [&] {
-            failed = qv::app::run_soak(window, parser.value(soak).toInt());
+            failed = qv::app::run_soak(window, parser.value(soak).toInt(), parser.isSet(live_only));
             QApplication::quit();
         });
         QApplication::exec();

@@ -44,7 +44,7 @@ constexpr int k_slice_ms = 20;
 
 class soak_t {
 public:
-    explicit soak_t(MainWindow& window) : window_(window) {
+    soak_t(MainWindow& window, bool live_only) : window_(window), live_only_(live_only) {
         tick_clock_.start();
         run_clock_.start();
         report_clock_.start();
@@ -65,7 +65,8 @@ public:
             // The record list opens on the local recordings: the first live
             // view records a few seconds of its own, as the demo walk does.
             if (!recorded_ && !(recorded_ = step("live-player-recording"))) break;
-            hold("live", std::min(k_live_hold_ms, end_ms - run_clock_.elapsed()), true);
+            const qint64 left_ms = end_ms - run_clock_.elapsed();
+            hold("live", live_only_ ? left_ms : std::min(k_live_hold_ms, left_ms), true);
             if (failed_ || run_clock_.elapsed() >= end_ms) break;
             back_to_main();
             if (!step("record-list") || !step("record-search-form") || !step("record-results") ||
@@ -189,12 +190,13 @@ private:
     const char* screen_ = "start";
     bool failed_ = false;
     bool recorded_ = false;
+    const bool live_only_;
 };
 
 }  // namespace
 
-int run_soak(MainWindow& window, int minutes) {
-    soak_t soak(window);
+int run_soak(MainWindow& window, int minutes, bool live_only) {
+    soak_t soak(window, live_only);
     return soak.run(minutes);
 }
 

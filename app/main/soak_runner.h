@@ -15,6 +15,8 @@ namespace qv::app {
 
 class MainWindow;
 
-int run_soak(MainWindow& window, int minutes);
+// live_only keeps the live view open for the whole run (no playback, no
+// alarm list): a measurement of what one live view costs.
+int run_soak(MainWindow& window, int minutes, bool live_only = false);
 
 }  // namespace qv::app

@@ -50,7 +50,10 @@ inline std::string platform_fixture(uint16_t relay_port) {
 class camera_clip {
 public:
     // False when there is no H.264 encoder or the file cannot be written.
-    bool make() { return file_.make(k_clip_frames, k_clip_gop, k_clip_width, k_clip_height); }
+    // Another picture size keeps the frame count and key-frame distance.
+    bool make(int width = k_clip_width, int height = k_clip_height) {
+        return file_.make(k_clip_frames, k_clip_gop, width, height);
+    }
     const std::string& path() const { return file_.path(); }
 
 private:

@@ -7,7 +7,10 @@
 //   - "Yard" (QVDEMO0000003): one channel, protocol 1, direct;
 //   - "Attic" (QVDEMO0000004): offline (its last report is a day old).
 //
-//   qv_stage <configuration plist to write>
+//   qv_stage [--size WIDTHxHEIGHT] <configuration plist to write>
+//
+// --size sets the picture size of the cameras' live video (320x240 unless
+// told; a 1280x720 stream is what a high-definition camera sends).
 //
 // Prints what it started, then "stage: ready", and keeps the peers up (with
 // sound and open playbacks flowing) until its standard input closes or it is
@@ -94,6 +97,25 @@ std::string fixture(uint16_t relay, uint16_t nvr, uint16_t yard) {
            alarms + R"(], "alarm_first_page": 1, "system_messages": [)" + messages + "]}";
 }
 
+// Picture sizes the clip encoder takes: even sides (4:2:0 chroma), up to
+// what a camera of this kind sends.
+constexpr int k_min_side = 16;
+constexpr int k_max_width = 3840;
+constexpr int k_max_height = 2160;
+
+// "WIDTHxHEIGHT" with even sides in range; false for anything else.
+bool parse_size(const std::string& text, int* width, int* height) {
+    int w = 0, h = 0;
+    char x = 0;
+    char rest = 0;
+    if (std::sscanf(text.c_str(), "%5d%c%5d%c", &w, &x, &h, &rest) != 3 || x != 'x') return false;
+    if (w < k_min_side || h < k_min_side || w > k_max_width || h > k_max_height) return false;
+    if (w % 2 != 0 || h % 2 != 0) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
 int fail(const std::string& why) {
     std::fprintf(stderr, "stage: %s\n", why.c_str());
     return 1;
@@ -102,16 +124,28 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qv_stage <configuration plist>\n");
+    int width = road::k_clip_width, height = road::k_clip_height;
+    int arg = 1;
+    if (argc == 4 && std::string(argv[1]) == "--size") {
+        if (!parse_size(argv[2], &width, &height)) {
+            std::fprintf(stderr,
+                         "qv_stage: --size takes WIDTHxHEIGHT, even sides from %d to %dx%d\n",
+                         k_min_side, k_max_width, k_max_height);
+            return 2;
+        }
+        arg = 3;
+    }
+    if (argc != arg + 1) {
+        std::fprintf(stderr, "usage: qv_stage [--size WIDTHxHEIGHT] <configuration plist>\n");
         return 2;
     }
+    const char* const config_path = argv[arg];
     ::signal(SIGTERM, on_signal);
     ::signal(SIGINT, on_signal);
     ::signal(SIGPIPE, SIG_IGN);
 
     road::camera_clip clip;
-    if (!clip.make()) return fail("no H.264 encoder to make the cameras' clip with");
+    if (!clip.make(width, height)) return fail("no H.264 encoder to make the cameras' clip with");
     const std::string recording = std::string(road::k_camera_recording) + ":60:300";
     std::vector<std::unique_ptr<session_test::device_peer>> cameras;
     const std::vector<std::vector<std::string>> args = {
@@ -142,14 +176,14 @@ int main(int argc, char** argv) {
         return fail("the platform refused its fixture");
 
     QVariantMap config = qv::plat::AppConfig::defaults();
-    if (auto existing = qv::plat::read_plist(argv[1]))
+    if (auto existing = qv::plat::read_plist(config_path))
         for (auto [k, v] : existing->toMap().asKeyValueRange()) config.insert(k, v);
     config["ZORServiceUrl"] = "127.0.0.1";
     config["ZORServicePort"] = platform.port();
     config["NetStatusTestUrl"] = "127.0.0.1";
     config["PushGatewayServiceUrl"] = "127.0.0.1";
     config["PushGatewayServicePort"] = platform.token_port();
-    if (!qv::plat::write_plist(argv[1], config)) return fail("cannot write the configuration");
+    if (!qv::plat::write_plist(config_path, config)) return fail("cannot write the configuration");
 
     std::printf("stage: platform 127.0.0.1:%u (token service :%u), relay :%u\n",
                 unsigned(platform.port()), unsigned(platform.token_port()), unsigned(relay.port()));
@@ -158,7 +192,8 @@ int main(int argc, char** argv) {
         "(protocol 1), Attic (offline)\n",
         unsigned(cameras[0]->port()), unsigned(cameras[1]->port()), unsigned(cameras[2]->port()));
     std::printf("stage: user %s, password %s\n", k_user, k_password);
-    std::printf("stage: configuration %s\n", argv[1]);
+    std::printf("stage: live video %dx%d at 25 pictures a second\n", width, height);
+    std::printf("stage: configuration %s\n", config_path);
     std::printf("stage: ready\n");
     std::fflush(stdout);
 
