@@ -24,9 +24,25 @@ void yuv_gl_free_planes();
 struct yuv_gl_objects {
     unsigned program = 0;
     unsigned textures[3] = {0, 0, 0};
+    // What yuv_gl_draw_planes last gave each texture (width, rows); 0 until
+    // it specified one.
+    int texture_widths[3] = {0, 0, 0};
+    int texture_rows[3] = {0, 0, 0};
 };
 yuv_gl_objects yuv_gl_current_objects();
 void yuv_gl_use_objects(const yuv_gl_objects& objects);
 // Deletes the program, its shaders and the textures in the current context;
 // the renderer forgets any of these names it still held.
 void yuv_gl_delete_objects(const yuv_gl_objects& objects);
+
+// The drawing view's frame path, for a caller that draws a stream of
+// pictures in one context with its own set: the planes are uploaded
+// straight from the caller's memory (they need to stay valid only during
+// the call), a texture is specified again only when its plane's size
+// changed and updated in place otherwise, and the program is used as linked
+// by yuv_gl_init. The picture and its colours are those of yuv_gl_display,
+// drawn into the current viewport; clearing is the caller's. The set must be
+// current (yuv_gl_use_objects) and its context current. A missing plane or
+// a geometry yuv_gl_set_planes would not keep draws nothing.
+void yuv_gl_draw_planes(yuv_gl_objects& objects, const void* y, const void* u, const void* v,
+                        int y_stride, int u_stride, int v_stride, int width, int height);

@@ -165,16 +165,17 @@ void YuvGlView::paintGL() {
     if (width_ <= 0 || !has_objects_) return;
     std::lock_guard renderer(renderer_lock());
     yuv_gl_use_objects(objects_);
-    yuv_gl_set_planes(y_.data(), u_.data(), v_.data(), y_stride_, u_stride_, v_stride_, width_,
-                      height_);
     // The picture keeps its shape: the viewport is the fitted rectangle, and
-    // the renderer's clear leaves the rest black. GL counts rows from the
+    // the clear above leaves the rest black. GL counts rows from the
     // bottom; the rectangle is centred, so only an odd pixel differs.
     const qreal scale = devicePixelRatioF();
     const int fb_w = static_cast<int>(width() * scale), fb_h = static_cast<int>(height() * scale);
     const QRect r = fitted_picture_rect(fb_w, fb_h, width_, height_);
     glViewport(r.x(), fb_h - r.y() - r.height(), r.width(), r.height());
-    yuv_gl_display();
+    // Straight from the view's own copy of the planes into textures that
+    // keep their storage while the picture keeps its size.
+    yuv_gl_draw_planes(objects_, y_.data(), u_.data(), v_.data(), y_stride_, u_stride_, v_stride_,
+                       width_, height_);
 }
 
 }  // namespace qv::plat

@@ -317,4 +317,58 @@ TEST_F(YuvGlTest, ObjectSetsAreKeptApartAndDeletedWhole) {
     });
 }
 
+// The drawing view's frame path, picture after picture in one set: each
+// frame shows its own picture with the shader's colours, whether its size is
+// the last one's (textures updated in place) or not (specified anew), with
+// no stride padding, misaligned row or GL error on the way.
+TEST_F(YuvGlTest, FramePathShowsEachPictureAcrossSizeChanges) {
+    in_child([&] {
+        yuv_gl_init();
+        yuv_gl_objects objects = yuv_gl_current_objects();
+        struct frame_case {
+            const char* name;
+            int w, h, ys, us, vs;
+            uint8_t y, u, v;
+        };
+        const frame_case frames[] = {
+            {"first picture", 64, 48, 64, 32, 32, 200, 90, 180},
+            {"same size, new colour", 64, 48, 64, 32, 32, 60, 200, 100},
+            {"same size again", 64, 48, 64, 32, 32, 150, 60, 140},
+            {"padded strides", 640, 480, 672, 336, 336, 30, 160, 70},
+            {"padded, same size", 640, 480, 672, 336, 336, 120, 100, 200},
+            {"rows not word multiples", 30, 20, 30, 15, 15, 80, 128, 128},
+            {"odd height", 32, 47, 32, 16, 16, 100, 128, 128},
+            {"back to the first size", 64, 48, 64, 32, 32, 200, 90, 180},
+        };
+        for (const frame_case& f : frames) {
+            SCOPED_TRACE(f.name);
+            // The padding holds white luma: it must never show.
+            picture p(f.w, f.h, f.ys, f.us, f.vs, 128);
+            for (int r = 0; r < f.h; ++r) {
+                std::fill_n(&p.y[static_cast<size_t>(r) * f.ys], f.w, f.y);
+                std::fill_n(&p.y[static_cast<size_t>(r) * f.ys + f.w], f.ys - f.w, 255);
+            }
+            for (int r = 0; r < f.h / 2; ++r) {
+                std::fill_n(&p.u[static_cast<size_t>(r) * f.us], f.us, f.u);
+                std::fill_n(&p.v[static_cast<size_t>(r) * f.vs], f.vs, f.v);
+            }
+            yuv_gl_set_viewport(f.w, f.h);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            testing::internal::CaptureStdout();
+            yuv_gl_draw_planes(objects, p.y.data(), p.u.data(), p.v.data(), f.ys, f.us, f.vs, f.w,
+                               f.h);
+            view_->present();
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+            const auto px = read(f.w, f.h);
+            const rgb want = shader_colour(f.y, f.u, f.v);
+            for (const auto& [x, y] : {std::pair{0, 0}, std::pair{f.w / 2, f.h / 2},
+                                       std::pair{f.w - 1, f.h / 2}, std::pair{f.w - 1, f.h - 1}})
+                expect_near(at(px, f.w, f.h, x, y), want, 2,
+                            std::to_string(x) + "," + std::to_string(y));
+        }
+        yuv_gl_delete_objects(objects);
+    });
+}
+
 }  // namespace
