@@ -188,6 +188,18 @@ int xml_nesting_bound(std::string_view text) {
     return deepest;
 }
 
+bool xml_element_text(std::string_view first_text, std::string_view& out) {
+    if (first_text.empty()) return false;
+    if (first_text.size() >= 2 && first_text.front() == '"' && first_text.back() == '"')
+        first_text = first_text.substr(1, first_text.size() - 2);
+    out = first_text;
+    return true;
+}
+
+int xml_text_int(const char* text) {
+    return cstring(text).toint();
+}
+
 int xml_nesting_bound(const char* text) {
     return text ? xml_nesting_bound(std::string_view(text)) : 0;
 }
@@ -248,18 +260,14 @@ char* xml_t::get_string(void* node) {
     if (!e) return nullptr;
     const TiXmlNode* first = e->FirstChild();
     if (!is_text(first)) return nullptr;
-    const char* text = first->Value();
-    const size_t length = std::strlen(text);
-    if (length == 0) return nullptr;
-    // A lone quote is kept: it neither opens nor closes a quoted text.
-    if (length >= 2 && text[0] == '"' && text[length - 1] == '"')
-        return copy_text(text + 1, length - 2);
-    return copy_text(text, length);
+    std::string_view text;
+    if (!xml_element_text(first->Value(), text)) return nullptr;
+    return copy_text(text.data(), text.size());
 }
 
 int xml_t::get_int(void* node, int def) {
     const mem_text_t text(get_string(node));
-    return text ? cstring(text.get()).toint() : def;
+    return text ? xml_text_int(text.get()) : def;
 }
 
 int64_t xml_t::get_int64(void* node, int64_t def) {

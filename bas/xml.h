@@ -200,6 +200,14 @@ private:
     std::unique_ptr<TiXmlDocument, document_deleter> doc_;
 };
 
+// What get_string answers for an element whose first child is a text node
+// of this value (as far as a C string reads it): the text less one pair of
+// surrounding double quotes (a lone quote is kept: it neither opens nor
+// closes a quoted text); false, no text, when the value is empty.
+bool xml_element_text(std::string_view first_text, std::string_view& out);
+// The number get_int reads from a text that get_string answered.
+int xml_text_int(const char* text);
+
 // Upper bound of the element nesting TinyXML would reach parsing text; one
 // pass over the text.
 int xml_nesting_bound(std::string_view text);

@@ -31,8 +31,10 @@ record_kind kind_of(int32_t type) {
 }
 
 // The copy is made before the old text is freed, so a record read from this
-// very node can be written back.
+// very node can be written back. A text that did not change stays as it is:
+// a reload writes every record again, and most of them are the same.
 char* replaced_text(char* old, const char* source) {
+    if (old && source && std::strcmp(old, source) == 0) return old;
     char* copy = source ? mem_strdup(source) : nullptr;
     mem_free(old);
     return copy;

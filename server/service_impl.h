@@ -22,6 +22,8 @@
 #include "server/websvc_slots.h"
 
 class zone_clock;
+struct device_entry;
+class list_texts;
 
 class ServiceImpl : public bio_base_t<ServiceImpl> {
 public:
@@ -160,7 +162,7 @@ private:
     int i_fill_alarm_page(const CXml& result);
     int i_fill_notice_page(const CXml& result);
     void i_fill_user_info(const CXml& at);
-    void i_load_device(const CXml& entry, int id, const zone_clock& clock);
+    void i_load_device(const device_entry& entry, list_texts& texts, const zone_clock& clock);
     void i_load_channels(const device_r& device, const char* channels, bool online);
 
     ServerImpl* server_ = nullptr;  // one reference

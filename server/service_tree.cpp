@@ -14,6 +14,7 @@
 #include "server/mem_text.h"
 #include "server/service_impl.h"
 #include "server/soap_envelope.h"
+#include "server/tree_lists.h"
 #include "server/websvc_errors.h"
 #include "server/zone_clock.h"
 
@@ -85,37 +86,21 @@ void ServiceImpl::OnGetGroupList(unsigned int code, const char* text, callback_m
         answer_t(done).emit(static_cast<int>(code), false);
         return;
     }
-    CXml entry(xml_);
     // A reply that holds no readable list (cut, not XML, a page of another
     // kind) says nothing about the groups: it fails and the tree stays.
-    if (!soap_decode(xml_, text) || soap_walk_by_name(entry, "GetGroupList") != 3) {
+    group_list list;
+    if (!read_group_list(text, list)) {
         answer_t(done).emit(static_cast<int>(k_websvc_bad_status), false);
         return;
     }
-    int count = entry.child_count();
-    if (!entry.first_child("GroupInfo")) count = 0;
     std::vector<int> ids;
-    ids.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    ids.reserve(list.groups.size());
     tree_.lock();
-    for (int i = 0; i < count; ++i) {
-        const int id = soap_int(entry, "ID", 0, 0);
-        ids.push_back(id);
-        const mem_text_t name(soap_text(entry, "Name"));
-        const mem_text_t comment(soap_text(entry, "Comment"));
-        SetGroupNode(soap_int(entry, "ParentID", 0, 0), id, name.get(), comment.get());
-        CXml device(entry);
-        if (device.first_child("Devices")) {
-            const int listed = device.child_count();
-            if (listed > 0 && device.first_child("int")) {
-                for (int k = 0; k < listed; ++k) {
-                    PlaceDeviceInGroup(id, device.get_int(-1));
-                    if (!device.next_sibling(nullptr)) break;
-                }
-            }
-        }
-        // Entries are read while there are any: a count that also covers
-        // other child nodes must not read the last entry again.
-        if (!entry.next_sibling(nullptr)) break;
+    for (const group_entry& g : list.groups) {
+        ids.push_back(g.id);
+        SetGroupNode(g.parent_id, g.id, list.texts.get(g.name), list.texts.get(g.comment));
+        for (uint32_t k = 0; k < g.device_count; ++k)
+            PlaceDeviceInGroup(g.id, list.device_ids[g.first_device + k]);
     }
     if (!ids.empty()) tree_.clear_invalid_group(ids.data(), static_cast<int>(ids.size()));
     tree_.unlock();
@@ -167,41 +152,32 @@ void ServiceImpl::OnGetDeviceList(unsigned int code, const char* text, callback_
         answer.emit(static_cast<int>(code), false);
         return;
     }
-    // The zone is worked out once for the list, not once per device.
-    const zone_clock clock(server_time_);
-    CXml entry(xml_);
     // Only a readable list may remove devices: a reply without one (cut,
     // not XML, a page of another kind) fails and leaves the tree as it was.
-    if (!soap_decode(xml_, text) || soap_walk_by_name(entry, "GetDeviceList") != 3) {
+    device_list list;
+    if (!read_device_list(text, list)) {
         answer.emit(static_cast<int>(k_websvc_bad_status), false);
         return;
     }
-    int count = entry.child_count();
-    if (!entry.first_child("DeviceInfo")) count = 0;
+    // The zone is worked out once for the list, not once per device.
+    const zone_clock clock(server_time_);
     std::vector<int> ids;
-    ids.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    ids.reserve(list.devices.size());
     tree_.lock();
-    for (int i = 0; i < count; ++i) {
-        const int id = soap_int(entry, "ID", 0, 0);
-        // An entry without a usable id would be answered by the root (id 0)
-        // or by nothing; its data must never reach the root's record.
-        if (id > 0) {
-            ids.push_back(id);
-            listed_device_ids_.insert(id);
-            i_load_device(entry, id, clock);
-        }
-        if (!entry.next_sibling("DeviceInfo")) break;
+    for (const device_entry& d : list.devices) {
+        ids.push_back(d.id);
+        listed_device_ids_.insert(d.id);
+        i_load_device(d, list.texts, clock);
     }
     RemoveUnlistedDevices();
     tree_.clear_invalid_device(ids.empty() ? nullptr : ids.data(), static_cast<int>(ids.size()));
     tree_.unlock();
-    // The list's document, the largest the object parses, goes with the load
-    // that read it instead of lingering until the next reply.
-    soap_decode(xml_, nullptr);
     answer.emit(0, true);
 }
 
-void ServiceImpl::i_load_device(const CXml& entry, int id, const zone_clock& clock) {
+void ServiceImpl::i_load_device(const device_entry& entry, list_texts& texts,
+                                const zone_clock& clock) {
+    const int id = entry.id;
     const uint64_t server_seconds = clock.reference_seconds();
     void* node = tree_.find_device_by_id(id);
     if (!node) {
@@ -210,11 +186,28 @@ void ServiceImpl::i_load_device(const CXml& entry, int id, const zone_clock& clo
         device_r(tree_.get_root()).append_child(node);
     }
     const device_r device(node);
+    // The record points into the list's own texts: the node copies them.
+    const auto text = [&](device_field f) { return texts.get(entry.fields[f]); };
+    const auto number = [&](device_field f) { return texts.number(entry.fields[f], 0, -1); };
     _NODE_DEVICE_INFO r{};
+    r.GuId = text(df_guid);
+    r.URI = text(df_uri);
+    r.SN = text(df_sn);
+    r.LoginKey = text(df_login_key);
     r.UseTransferService = user_info_.UseTransferService;
+    r.Name = text(df_name);
+    r.LastUpdate = text(df_last_update);
+    r.MediaType = number(df_media_type);
+    r.Channel = text(df_channel);
+    r.EthernetURI = text(df_ethernet_uri);
+    r.PowerValue = text(df_power_value);
+    r.OpenPrivacy = number(df_open_privacy);
+    r.Share = number(df_share);
+    r.Screenshot = text(df_screenshot);
+    r.Software = text(df_software);
+    r.Upgrade = number(df_upgrade);
+    r.Description = text(df_description);
     _NODE_INFO record{id, NODE_DEVICE, &r, nullptr};
-    read_device_fields(entry, r);
-    r.GuId = soap_text(entry, "GuId");
     bool compared = false;
     bool online = false;
     if (server_seconds != 0 && r.LastUpdate) {
@@ -234,7 +227,6 @@ void ServiceImpl::i_load_device(const CXml& entry, int id, const zone_clock& clo
         i_load_channels(device, r.Channel, compared ? online : device.is_online());
     else
         tree_.set_channels(node, nullptr, 0, false);
-    free_device_texts(r);
 }
 
 void ServiceImpl::i_load_channels(const device_r& device, const char* channels, bool online) {
