@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "bas/class_record.h"
@@ -100,7 +101,11 @@ void device_manager_t::update_sn(device_t* node, const char* sn) {
     guard g(*this);
     // Only indexed devices: an entry for any other node would outlive it.
     if (!node || !sn || !in_devices(node)) return;
-    sn_map.emplace(sn, node);
+    // Looked up before anything is built: a reload records every serial
+    // number again, and nearly all of them are there already.
+    const std::string_view key(sn);
+    const auto it = sn_map.lower_bound(key);
+    if (it == sn_map.end() || it->first != key) sn_map.emplace_hint(it, key, node);
 }
 
 device_t* device_manager_t::find_group_by_id(int id) {

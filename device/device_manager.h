@@ -61,11 +61,11 @@ private:
     void free_retired();
 
     device_t* root = nullptr;
-    std::map<int, device_t*> devices;         // not owning
-    std::map<int, device_t*> groups;          // not owning; the root under 0
-    std::map<std::string, device_t*> sn_map;  // not owning; byte order
-    std::vector<device_t*> all_devices;       // created as type 1; not owning
-    std::vector<device_t*> retired;           // one reference each
-    int readers = 0;                          // tree handles out
+    std::map<int, device_t*> devices;                      // not owning
+    std::map<int, device_t*> groups;                       // not owning; the root under 0
+    std::map<std::string, device_t*, std::less<>> sn_map;  // not owning; byte order
+    std::vector<device_t*> all_devices;                    // created as type 1; not owning
+    std::vector<device_t*> retired;                        // one reference each
+    int readers = 0;                                       // tree handles out
     mutex_r mutex;
 };

@@ -15,6 +15,7 @@
 #include "bas/retained.h"
 #include "device/device_manager_ref.h"
 #include "device/device_ref.h"
+#include "server/id_set.h"
 #include "server/msg_type.h"
 #include "server/server_impl.h"
 #include "server/soap_envelope.h"
@@ -185,6 +186,6 @@ private:
     int sys_noti_count_ = 0;
     std::string describe_;
     CXml xml_;
-    std::set<int> grouped_device_ids_;
-    std::set<int> listed_device_ids_;
+    id_set grouped_device_ids_;
+    id_set listed_device_ids_;
 };

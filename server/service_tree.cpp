@@ -263,8 +263,8 @@ void ServiceImpl::i_load_channels(const device_r& device, const char* channels, 
 
 void ServiceImpl::RemoveUnlistedDevices() {
     if (listed_device_ids_.empty() || grouped_device_ids_.empty()) return;
-    for (const int id : listed_device_ids_) grouped_device_ids_.erase(id);
-    for (const int id : grouped_device_ids_) tree_.delete_node(id);
+    grouped_device_ids_.erase_all_of(listed_device_ids_);
+    for (const int id : grouped_device_ids_.ordered()) tree_.delete_node(id);
 }
 
 void ServiceImpl::GetDeviceInfoByIDNew(const char* id, device_r* node, callback_m* done) {
@@ -303,7 +303,7 @@ void ServiceImpl::OnGetDeviceInfoByIDNew(const retained<device_r>& node, unsigne
 
 bool ServiceImpl::ApplyTransferConfigs() {
     for (const _QVDeviceTransferConfig* config : transfer_config_list_) {
-        if (grouped_device_ids_.count(config->DeviceID) != 0) continue;
+        if (grouped_device_ids_.contains(config->DeviceID)) continue;
         // Id 0 would be answered by the root, whose record is a group's.
         void* node = config->DeviceID > 0 ? tree_.find_device_by_id(config->DeviceID) : nullptr;
         if (!node) return false;

@@ -243,6 +243,20 @@ bool read_device(list_walker& w, device_list& list, device_entry& d) {
     }
 }
 
+// How often mark occurs in text: room for the entries of a list before it is
+// read, so that their records are never moved while it grows.
+std::size_t occurrences(std::string_view text, std::string_view mark) {
+    std::size_t count = 0;
+    const char* p = text.data();
+    const char* const end = text.data() + text.size();
+    while (const void* found =
+               memmem(p, static_cast<std::size_t>(end - p), mark.data(), mark.size())) {
+        ++count;
+        p = static_cast<const char*>(found) + mark.size();
+    }
+    return count;
+}
+
 }  // namespace
 
 uint32_t list_texts::add(std::string_view text) {
@@ -295,6 +309,7 @@ bool read_device_list(const char* reply, device_list& out) {
     if (!reply) return false;
     const std::string_view text(reply);
     out.texts.reserve(text.size());
+    out.devices.reserve(occurrences(text, "<DeviceInfo"));
     list_walker w(text);
     if (!w.to_result("GetDeviceList")) return false;
     for (;;) {
