@@ -26,11 +26,18 @@ MainWindow::MainWindow(qv::plat::NavigationController* nav) : nav_(nav) {
         for (const Entry& e : actions) {
             QAction* a = menu->addAction(e.title);
             a->setObjectName(e.object_name);
-            // Screens of the session wait for a sign-in.
-            connect(menu, &QMenu::aboutToShow, a, [a, e] {
+            // Screens of the session wait for a sign-in: the action follows
+            // the session object's state as it changes (on the UI thread,
+            // whichever thread changed it), so a shortcut or a menu left
+            // open never reaches a screen without its session.
+            if (e.needs_session) {
                 QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
-                a->setEnabled(!e.needs_session || (d != nullptr && d->hasSession()));
-            });
+                QVSession* session = d != nullptr ? &d->session() : nullptr;
+                a->setEnabled(session != nullptr && session->signedIn());
+                if (session != nullptr)
+                    connect(session, &QVSession::stateChanged, a,
+                            [a, session] { a->setEnabled(session->signedIn()); });
+            }
             connect(a, &QAction::triggered, this, [this, e] {
                 if (!e.make) return;
                 qv::plat::Screen* screen = e.make();

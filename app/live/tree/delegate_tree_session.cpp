@@ -58,11 +58,10 @@ bool DelegateTreeSession::hasSerialNumber(const QString& sn) const {
 }
 
 bool DelegateTreeSession::reconnectAndRebuild() {
+    // The re-sign-in builds the new tree's collections before it hands the
+    // new session over, and keeps everything as it was when it fails.
     QVAppDelegate* d = delegate();
-    if (!d || !d->reconnectToServer()) return false;
-    d->SaveAllGroupOrDevice();
-    d->myexpandViewArrayEx();
-    return true;
+    return d && d->reconnectToServer();
 }
 
 void DelegateTreeSession::updateGroupOrDeviceData() {

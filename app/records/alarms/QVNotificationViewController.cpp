@@ -17,6 +17,7 @@
 #include "app/records/alarms/alarm_picture_view.h"
 #include "app/records/alarms/system_message_request.h"
 #include "app/records/playback/record_ui_support.h"
+#include "app/shell/core/session_call.h"
 #include "sdk/sdk_platform.h"
 
 namespace qv::app {
@@ -34,6 +35,10 @@ void QVNotificationViewController::viewDidDisappear() {
 namespace {
 
 using Self = QPointer<QVNotificationViewController>;
+
+// The unread count was not asked (the page failed): the counter keeps what
+// it showed.
+constexpr int k_unread_unknown = -2;
 
 // Runs work in the background and then done on the UI thread while the
 // screen lives.
@@ -201,7 +206,8 @@ void QVNotificationViewController::fetchAlarms(bool fresh, bool overlay) {
         return;
     }
     if (!fresh && alarm_fetch_.running()) return;
-    const sdk_server_handle s = server;
+    QVSession* const session_object = session;
+    const sdk_server_handle fixed = server;
     const AlarmWindow w = window_;
     const int page = fresh ? 1 : static_cast<int>(alarm_page_);
     const qv::plat::LatestRequest::Ticket ticket = alarm_fetch_.start();
@@ -210,15 +216,24 @@ void QVNotificationViewController::fetchAlarms(bool fresh, bool overlay) {
         hud = qv::plat::ProgressHud::showOn(alarm_side_, QStringLiteral("正在获取报警信息"));
     off_ui(
         this, busy_,
-        [s, w, page] {
-            return std::make_pair(fetch_alarm_page(s, w.start, w.end, page, QDate::currentDate()),
-                                  fetch_unread_count(s));
+        [session_object, fixed, w, page] {
+            auto rows = call_on_session(
+                session_object, fixed,
+                [&](sdk_server_handle s) {
+                    return fetch_alarm_page(s, w.start, w.end, page, QDate::currentDate());
+                },
+                [](const auto& got) { return !got.has_value(); });
+            // On the handle the page came from (a re-established one after
+            // a lost session); a page that failed even then asks no more.
+            const sdk_server_handle now = session_object ? session_object->server() : fixed;
+            const int unread = rows ? fetch_unread_count(now) : k_unread_unknown;
+            return std::make_pair(std::move(rows), unread);
         },
         [this, hud, ticket, fresh,
          page](std::pair<std::optional<std::vector<QVAlarmInfo>>, int> got) {
             if (hud) hud->finish();
             if (!alarm_fetch_.finish(ticket)) return;  // a newer request answers instead
-            applyUnread(got.second);
+            if (got.second != k_unread_unknown) applyUnread(got.second);
             if (!got.first) {
                 qv::plat::show_toast(QString::fromUtf8(k_alarm_fetch_failed));
                 return;
@@ -246,11 +261,20 @@ void QVNotificationViewController::initSystemInfo() {
 
 void QVNotificationViewController::fetchSystemPage(bool fresh) {
     if (!fresh && system_fetch_.running()) return;
-    const sdk_server_handle s = server;
+    QVSession* const session_object = session;
+    const sdk_server_handle fixed = server;
     const int64_t page = fresh ? 1 : system_page_;
     const qv::plat::LatestRequest::Ticket ticket = system_fetch_.start();
     off_ui(
-        this, busy_, [s, page] { return fetch_system_messages(s, page, QDate::currentDate()); },
+        this, busy_,
+        [session_object, fixed, page] {
+            return call_on_session(
+                session_object, fixed,
+                [&](sdk_server_handle s) {
+                    return fetch_system_messages(s, page, QDate::currentDate());
+                },
+                [](const auto& got) { return !got.has_value(); });
+        },
         [this, ticket, fresh, page](std::optional<std::vector<QVSystemInfo>> got) {
             if (!system_fetch_.finish(ticket)) return;
             if (!got) {
@@ -274,9 +298,14 @@ void QVNotificationViewController::systemPullUp() {
 }
 
 void QVNotificationViewController::setAlarmCount() {
-    const sdk_server_handle s = server;
+    QVSession* const session_object = session;
+    const sdk_server_handle fixed = server;
     off_ui(
-        this, busy_, [s] { return fetch_unread_count(s); },
+        this, busy_,
+        [session_object, fixed] {
+            return call_on_session(session_object, fixed, &fetch_unread_count,
+                                   [](int count) { return count < 0; });
+        },
         [this](int count) { applyUnread(count); });
 }
 
@@ -310,11 +339,18 @@ void QVNotificationViewController::openAlarmPicture(int row, const QImage& curre
 }
 
 void QVNotificationViewController::markOnServer(const QString& alert_id) {
-    if (!server) return;
-    const sdk_server_handle s = server;
+    QVSession* const session_object = session;
+    const sdk_server_handle fixed = server;
+    if (!(session_object ? session_object->server() : fixed)) return;
     const QByteArray id = alert_id.toUtf8();
     off_ui(
-        this, busy_, [s, id] { return sdk_server_mark_alarm_read(s, id.constData()); },
+        this, busy_,
+        [session_object, fixed, id] {
+            return call_on_session(
+                session_object, fixed,
+                [&](sdk_server_handle s) { return sdk_server_mark_alarm_read(s, id.constData()); },
+                [](int code) { return code != 0; });
+        },
         [this](int code) {
             if (code == 0) setAlarmCount();
         });
@@ -323,9 +359,14 @@ void QVNotificationViewController::markOnServer(const QString& alert_id) {
 void QVNotificationViewController::alreadyMarkAllNoti() {
     for (auto& a : alarms_) a.is_read = k_alarm_marked_read;
     reloadAlarms();
-    const sdk_server_handle s = server;
+    QVSession* const session_object = session;
+    const sdk_server_handle fixed = server;
     off_ui(
-        this, busy_, [s] { return sdk_server_mark_all_alarms_read(s); },
+        this, busy_,
+        [session_object, fixed] {
+            return call_on_session(session_object, fixed, &sdk_server_mark_all_alarms_read,
+                                   [](int code) { return code != 0; });
+        },
         [this](int code) {
             if (code == 0) setAlarmCount();
         });

@@ -17,6 +17,8 @@
 #include "app/records/alarms/alarm_time_text.h"
 #include "sdk/sdk_types.h"
 
+class QVSession;
+
 class QListWidget;
 class QPushButton;
 
@@ -27,8 +29,12 @@ class QVNotificationViewController : public qv::plat::Screen {
 public:
     explicit QVNotificationViewController(QWidget* parent = nullptr);
 
-    // Given by the opener before the screen loads.
+    // Given by the opener before the screen loads. With a session object
+    // every call takes the session's handle when it is made, and a lost
+    // session is re-established once and the call made again; without
+    // one, the calls use `server`.
     int64_t deviceActor = 0;
+    QVSession* session = nullptr;
     sdk_server_handle server = nullptr;
     // The badge of the second tab: set (a badge without a number) or cleared.
     std::function<void(bool)> badge;

@@ -19,7 +19,9 @@ QVNotificationViewController* make_notification_screen() {
     auto* screen = new QVNotificationViewController;
     screen->setObjectName("QVNotificationViewController");
     if (QVAppDelegate* app = QVAppDelegate::sharedAppDelegate()) {
-        screen->server = app->Getmyserverid();
+        // The screen asks the session at every call, so a session
+        // re-established meanwhile serves it too.
+        screen->session = &app->session();
         screen->deviceActor = app->deviceActor();
         // Unread alarms set the application's one badge, which the tab bar
         // shows; none left clears it.

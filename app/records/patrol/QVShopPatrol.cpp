@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/records/patrol/patrol_reply.h"
+#include "app/shell/core/session_call.h"
 
 using qv::patrol::integer_value;
 using qv::patrol::record_of;
@@ -36,7 +37,11 @@ std::optional<std::string> QVShopPatrol::request(const char* operation,
                                                  const qv::patrol::envelope_args_t& args) {
     const std::string envelope =
         qv::patrol::build_envelope(operation, env_.service_namespace, args);
-    return platform_request(env_.server ? env_.server() : nullptr, operation, envelope);
+    QVSession* const session = env_.session ? env_.session() : nullptr;
+    return qv::app::call_on_session(
+        session, env_.server ? env_.server() : nullptr,
+        [&](sdk_server_handle s) { return platform_request(s, operation, envelope); },
+        [](const std::optional<std::string>& reply) { return !reply.has_value(); });
 }
 
 bool QVShopPatrol::isPowerOfPedestrianCounting() {

@@ -20,6 +20,8 @@
 #include "app/records/patrol/patrol_envelope.h"
 #include "sdk/sdk.h"
 
+class QVSession;
+
 // A patrol record, item count or day count: the texts of the reply
 // element's children, in document order.
 using QVPatrolRecord = QStringList;
@@ -35,6 +37,10 @@ public:
         std::function<sdk_server_handle()> server;
         std::function<void(const QString&)> alert;
         std::string service_namespace;
+        // The application's session object: with one, a request takes its
+        // handle, and a request that gets no reply re-establishes a lost
+        // session once and is sent again.
+        std::function<QVSession*()> session;
     };
 
     // The process-wide client; created once, on first use.

@@ -3,6 +3,7 @@
 // then nobody is signed in).
 #include "app/records/patrol/QVShopPatrol.h"
 #include "app/shell/core/QVAppDelegate.h"
+#include "app/shell/core/session_call.h"
 #include "server/websvc_settings.h"
 
 namespace {
@@ -21,6 +22,7 @@ void overlay_message(const QString& text) {
 QVShopPatrol& QVShopPatrol::sharedShopPatrol() {
     // A function-local static: created once, on first use, by whichever
     // thread comes first; the others wait for it.
-    static QVShopPatrol shared({&signed_in_server, &overlay_message, websvc_service_namespace()});
+    static QVShopPatrol shared(
+        {&signed_in_server, &overlay_message, websvc_service_namespace(), &qv::app::app_session});
     return shared;
 }

@@ -22,6 +22,7 @@
 #include "app/platform/user_defaults.h"
 #include "app/shell/common/QVShadeView.h"
 #include "app/shell/core/AppInfomationManager.h"
+#include "app/shell/core/session_call.h"
 
 namespace {
 
@@ -75,16 +76,21 @@ public:
     }
 };
 
-QString node_id_text(sdk_node_handle node) {
-    unsigned id = 0xFFFFFFFFu;
-    sdk_node_get_id(node, &id);
-    return QString::number(static_cast<int>(id));  // "%d"
-}
-
 }  // namespace
 
 QVAppDelegate::QVAppDelegate() {
     g_shared = this;
+    // A re-sign-in signs in where the configuration says, as the login does.
+    session_.setLoginTarget([] {
+        const AppInfomationManager& info = AppInfomationManager::sharedAppInfo();
+        return QVSession::LoginTarget{info.oemServicePort != 0 ? info.oemServicePort : uint16_t(80),
+                                      info.bundleVersion};
+    });
+    // The tab shows the session's one badge, whoever set it.
+    connect(&session_, &QVSession::badgeChanged, this, [this] { showBadge(); });
+    // A re-sign-in's new tree: the screens built on the collections rebuild.
+    connect(&session_, &QVSession::collectionsReplaced, this,
+            [this] { emit collectionsRebuilt(); });
 }
 
 QVAppDelegate::~QVAppDelegate() {
@@ -154,11 +160,7 @@ qv::plat::NavigationController* QVAppDelegate::didFinishLaunching() {
     setLocalSettingArray(setting);
     // 12. The SDK, the collections, the shutter sound, the statistics.
     sdk_init();
-    {
-        std::lock_guard lock(mutex_);
-        collections_ = Collections{};
-        myserver_id_ = nullptr;
-    }
+    session_.end();
     qv::plat::copy_if_missing(qv::plat::bundle_file("snapshot.caf"),
                               qv::plat::documents_dir() + "/snapshot.caf");
     traffic(&QVTrafficHooks::initNetStatistics);
@@ -233,21 +235,12 @@ void QVAppDelegate::applicationDidBecomeActive() {
 }
 
 int QVAppDelegate::applicationIconBadgeNumber() const {
-    std::lock_guard lock(mutex_);
-    return badge_;
+    return session_.badge();
 }
 
 void QVAppDelegate::setApplicationIconBadgeNumber(int count) {
-    {
-        std::lock_guard lock(mutex_);
-        badge_ = count;
-    }
-    if (qv::plat::is_ui_thread())
-        showBadge();
-    else
-        qv::plat::post([self = QPointer<QVAppDelegate>(this)] {
-            if (self) self->showBadge();
-        });
+    // The tab follows through badgeChanged, on the UI thread.
+    session_.setBadge(count);
 }
 
 void QVAppDelegate::showBadge() {
@@ -311,18 +304,6 @@ void QVAppDelegate::on_reachability(qv::plat::NetStatus s) {
         field = v;                       \
     }
 
-QV_LOCKED_GET(sdk_server_handle, Getmyserverid, myserver_id_)
-QV_LOCKED_SET(sdk_server_handle, Setmyserverid, myserver_id_)
-QV_LOCKED_GET(sdk_tree_handle, GetTreeHandle, Tree_hd_)
-QV_LOCKED_SET(sdk_tree_handle, SetTreeHandle, Tree_hd_)
-QV_LOCKED_GET(_USER_INFO*, GetUserInfo, userInfo_)
-QV_LOCKED_SET(_USER_INFO*, SetUserInfo, userInfo_)
-QV_LOCKED_GET(QString, serverStr, serverStr_)
-QV_LOCKED_SET(const QString&, setServerStr, serverStr_)
-QV_LOCKED_GET(QString, loginUserName, loginUserName_)
-QV_LOCKED_SET(const QString&, setLoginUserName, loginUserName_)
-QV_LOCKED_GET(QString, loginPass, loginPass_)
-QV_LOCKED_SET(const QString&, setLoginPass, loginPass_)
 QV_LOCKED_GET(bool, autoLogin, autoLogin_)
 QV_LOCKED_SET(bool, setAutoLogin, autoLogin_)
 QV_LOCKED_GET(bool, autoPlay, autoPlay_)
@@ -334,42 +315,57 @@ QV_LOCKED_GET(bool, netIsChange, netIsChange_)
 QV_LOCKED_SET(const QString&, setDeviceToken, deviceToken_)
 QV_LOCKED_GET(QStringList, localSettingArray, localSettingArray_)
 QV_LOCKED_SET(const QStringList&, setLocalSettingArray, localSettingArray_)
-QV_LOCKED_GET(QStringList, notificationProfile, notificationProfile_)
-QV_LOCKED_SET(const QStringList&, setNotificationProfile, notificationProfile_)
-QV_LOCKED_GET(QList<QVObjNodePtr>, AllGroup, collections_.AllGroup)
-QV_LOCKED_GET(QList<QVObjNodePtr>, AllDevice, collections_.AllDevice)
-QV_LOCKED_GET(QList<QVObjNodePtr>, expandViewArray, collections_.expandViewArray)
 #undef QV_LOCKED_GET
 #undef QV_LOCKED_SET
 
-int64_t QVAppDelegate::deviceActor() const {
-    std::lock_guard lock(mutex_);
-    return rights_;
-}
-
-void QVAppDelegate::setDeviceActor(int64_t rights) {
-    std::lock_guard lock(mutex_);
-    rights_ = rights;
-}
-
-int64_t QVAppDelegate::rightsOfTree(sdk_tree_handle tree, int64_t previous) {
-    int count = 0;
-    sdk_tree_get_device_count(tree, &count);
-    int64_t rights = previous;
-    for (int i = 0; i < count; ++i) {
-        sdk_node_handle device = nullptr;
-        int64_t power = -1;
-        const int at = sdk_tree_get_device_at(tree, i, &device);
-        const int rc = sdk_node_get_power_value(device, &power);
-        rights = power;
-        if (at == SDK_OK && rc == SDK_OK) break;
+#define QV_SESSION_FORWARD(type, name, to) \
+    type QVAppDelegate::name() const {     \
+        return session_.to();              \
     }
-    return rights;
+#define QV_SESSION_FORWARD_SET(type, name, to) \
+    void QVAppDelegate::name(type v) {         \
+        session_.to(v);                        \
+    }
+QV_SESSION_FORWARD(sdk_server_handle, Getmyserverid, server)
+QV_SESSION_FORWARD_SET(sdk_server_handle, Setmyserverid, setServer)
+QV_SESSION_FORWARD(sdk_tree_handle, GetTreeHandle, tree)
+QV_SESSION_FORWARD_SET(sdk_tree_handle, SetTreeHandle, setTree)
+QV_SESSION_FORWARD(_USER_INFO*, GetUserInfo, userInfo)
+QV_SESSION_FORWARD_SET(_USER_INFO*, SetUserInfo, setUserInfo)
+QV_SESSION_FORWARD(QString, serverStr, serverStr)
+QV_SESSION_FORWARD_SET(const QString&, setServerStr, setServerStr)
+QV_SESSION_FORWARD(QString, loginUserName, loginUserName)
+QV_SESSION_FORWARD(QString, loginPass, loginPass)
+QV_SESSION_FORWARD_SET(const QString&, setLoginPass, setLoginPass)
+QV_SESSION_FORWARD(QStringList, notificationProfile, notificationProfile)
+QV_SESSION_FORWARD_SET(const QStringList&, setNotificationProfile, setNotificationProfile)
+QV_SESSION_FORWARD(QList<QVObjNodePtr>, AllGroup, AllGroup)
+QV_SESSION_FORWARD(QList<QVObjNodePtr>, AllDevice, AllDevice)
+QV_SESSION_FORWARD(QList<QVObjNodePtr>, expandViewArray, expandViewArray)
+QV_SESSION_FORWARD(int64_t, deviceActor, rights)
+QV_SESSION_FORWARD_SET(int64_t, setDeviceActor, setRights)
+QV_SESSION_FORWARD(bool, hasSession, signedIn)
+#undef QV_SESSION_FORWARD
+#undef QV_SESSION_FORWARD_SET
+
+void QVAppDelegate::setLoginUserName(const QString& name) {
+    session_.setCredentials(name, session_.loginPass());
 }
 
-bool QVAppDelegate::hasSession() const {
-    std::lock_guard lock(mutex_);
-    return myserver_id_ != nullptr && Tree_hd_ != nullptr;
+QHash<QString, QVObjNodePtr> QVAppDelegate::groupData() const {
+    return session_.groupData();
+}
+
+QHash<QString, QVObjNodePtr> QVAppDelegate::deviceData() const {
+    return session_.deviceData();
+}
+
+QHash<QString, QVObjNodePtr> QVAppDelegate::AllgroupAnddevData() const {
+    return session_.AllgroupAnddevData();
+}
+
+QMap<QString, QString> QVAppDelegate::DictCurDevAtindex() const {
+    return session_.DictCurDevAtindex();
 }
 
 void QVAppDelegate::Resetmyserverid() {
@@ -384,26 +380,6 @@ qv::plat::Screen* QVAppDelegate::myTopViewController() const {
 void QVAppDelegate::setMyTopViewController(qv::plat::Screen* s) {
     std::lock_guard lock(mutex_);
     myTopViewController_ = s;
-}
-
-QHash<QString, QVObjNodePtr> QVAppDelegate::groupData() const {
-    std::lock_guard lock(mutex_);
-    return collections_.groupData;
-}
-
-QHash<QString, QVObjNodePtr> QVAppDelegate::deviceData() const {
-    std::lock_guard lock(mutex_);
-    return collections_.deviceData;
-}
-
-QHash<QString, QVObjNodePtr> QVAppDelegate::AllgroupAnddevData() const {
-    std::lock_guard lock(mutex_);
-    return collections_.AllgroupAnddevData;
-}
-
-QMap<QString, QString> QVAppDelegate::DictCurDevAtindex() const {
-    std::lock_guard lock(mutex_);
-    return collections_.DictCurDevAtindex;
 }
 
 // ---- services ----
@@ -435,116 +411,12 @@ void QVAppDelegate::RemoveMyShadeView() {
     });
 }
 
-bool QVAppDelegate::reconnectToServer() {
-    if (sdk_server_handle old = Getmyserverid()) {
-        sdk_server_logout(old);
-        Setmyserverid(nullptr);
-    }
-    const QByteArray host = serverStr().toUtf8();
-    const QByteArray user = loginUserName().toUtf8();
-    const QByteArray pass = loginPass().toUtf8();
-    const AppInfomationManager& info = AppInfomationManager::sharedAppInfo();
-    const QByteArray version = info.bundleVersion.toUtf8();
-    _SERVER_LOGIN_PARAM param{};
-    param.host = host.constData();
-    // The configured port; the phone hard-wired 80, which no test or desktop
-    // install can serve.
-    param.port = info.oemServicePort != 0 ? info.oemServicePort : 80;
-    param.user = user.constData();
-    param.password = pass.constData();
-    param.client_type = "ios";
-    // The desktop window takes the tall phone's layouts.
-    param.client_model = "iphone5";
-    param.client_version = version.constData();
-    param.keep_time = k_keep_time_seconds;
-    sdk_server_handle server = nullptr;
-    char text[k_login_text_size] = {};
-    const int rc = sdk_server_login(&param, &server, text, sizeof text);
-    if (rc != SDK_OK) {
-        // Signed in but with a text for the user: the login screen would end
-        // that session, so it is not kept here either.
-        if (rc == k_login_with_text && server != nullptr) sdk_server_logout(server);
-        return false;
-    }
-    Setmyserverid(server);
-    if (sdk_server_get_group_list(server) != SDK_OK) return false;
-    sdk_tree_handle tree = nullptr;
-    if (sdk_tree_get(server, &tree) != SDK_OK || tree == nullptr) return false;
-    // The collections move to the new tree before the old one goes, so no
-    // reader meets a node of a released tree.
-    const sdk_tree_handle old_tree = GetTreeHandle();
-    SetTreeHandle(tree);
-    SaveAllGroupOrDevice();
-    myexpandViewArrayEx();
-    if (old_tree != nullptr && old_tree != tree) sdk_tree_release(old_tree);
-    return true;
-}
-
 void QVAppDelegate::SaveAllGroupOrDevice() {
-    const sdk_tree_handle tree = GetTreeHandle();
-    sdk_node_handle root = nullptr;
-    sdk_tree_get_root(tree, &root);
-    sdk_tree_sort(tree, root, SORT_MODE_DEFAULT);
-    auto top = std::make_shared<QVObjNode>();
-    top->setNodeHandel(root, tree);
-    // Breadth first: each group in turn adds its subgroups to the walk and
-    // its devices to the device list.
-    QList<QVObjNodePtr> groups{top};
-    QList<QVObjNodePtr> devices;
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        const QVObjNodePtr g = groups[i];
-        groups += g->SubGroups();
-        devices += g->Devices();
-    }
-    Collections next;
-    next.AllGroup = groups;
-    next.AllDevice = devices;
-    for (const QVObjNodePtr& g : groups) {
-        const QString key = node_id_text(g->getNodeHandel());
-        next.groupData.insert(key, g);
-        next.AllgroupAnddevData.insert(key, g);
-    }
-    {
-        // Keys of an earlier tree stay unless overwritten: the player may
-        // still hold an index it was handed.
-        std::lock_guard lock(mutex_);
-        next.DictCurDevAtindex = collections_.DictCurDevAtindex;
-        next.expandViewArray = collections_.expandViewArray;
-    }
-    int position = 0;
-    for (const QVObjNodePtr& d : devices) {
-        char* sn = nullptr;
-        sdk_node_get_sn(d->getNodeHandel(), &sn);
-        const QString key = node_id_text(d->getNodeHandel());
-        const QString sn_key = sn != nullptr && *sn != '\0' ? QString::fromUtf8(sn) : key;
-        next.deviceData.insert(sn_key, d);
-        next.AllgroupAnddevData.insert(key, d);
-        next.DictCurDevAtindex.insert(key, QString::number(position++));
-    }
-    std::lock_guard lock(mutex_);
-    next.expandViewArray = collections_.expandViewArray;
-    collections_ = std::move(next);
+    session_.rebuildGroups();
 }
 
 void QVAppDelegate::myexpandViewArrayEx() {
-    const sdk_tree_handle tree = GetTreeHandle();
-    sdk_node_handle root = nullptr;
-    sdk_tree_get_root(tree, &root);
-    sdk_tree_sort(tree, root, SORT_MODE_DEFAULT);
-    QList<QVObjNodePtr> level1;
-    int count = 0;
-    if (root != nullptr && sdk_node_get_child_count(root, &count) == SDK_OK) {
-        for (int i = 0; i < count; ++i) {
-            sdk_node_handle child = nullptr;
-            if (sdk_node_get_child_at(root, i, &child) != SDK_OK || child == nullptr) continue;
-            auto w = std::make_shared<QVObjNode>();
-            w->setNodeHandel(child, tree);
-            w->setNodeLevel(1);
-            level1.push_back(std::move(w));
-        }
-    }
-    std::lock_guard lock(mutex_);
-    collections_.expandViewArray = std::move(level1);
+    session_.rebuildTopLevel();
 }
 
 void QVAppDelegate::DeleteAllsettingFile() {
@@ -597,4 +469,9 @@ void QVAppDelegate::HandleSaveToken(const QStringList& profile) {
     p.key = key.constData();
     p.sound = sound.constData();
     sdk_server_save_token(server, &p);
+}
+
+QVSession* qv::app::app_session() {
+    QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
+    return d ? &d->session() : nullptr;
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The application's delegate: the launch, the life-cycle handlers, and the
-// session state every screen reads and writes (the platform session, its
-// tree, the user, the node collections), with the few services all screens
-// share (the overlay message, the busy shade, the re-login, the rebuild of
-// the node collections).
+// few services all screens share (the overlay message, the busy shade, the
+// re-login, the rebuild of the node collections). The session state (the
+// platform session, its tree, the user, the rights, the node collections,
+// the badge and the notification profile) is one object, session(), which
+// the delegate holds; its session accessors forward there.
 //
-// The session state is read and written from the UI thread and from
-// background threads (tree reloads), so it sits behind one mutex; the node
-// collections are replaced whole and read as snapshots.
+// The delegate's own state (the top screen, the flags, the paths) is read
+// from the UI thread and background threads and sits behind one mutex.
 
 #include <QHash>
 #include <QList>
@@ -24,6 +24,7 @@
 #include "app/shell/common/QVShadeView.h"
 #include "app/shell/core/QVLifecycle.h"
 #include "app/shell/core/QVObjNode.h"
+#include "app/shell/core/QVSession.h"
 #include "sdk/sdk.h"
 
 class AppInfomationManager;
@@ -34,11 +35,9 @@ class RemoteNotifications;
 class QVAppDelegate : public QObject {
     Q_OBJECT
 public:
-    // The launch's login screen, and the client model the platform is told.
-    static constexpr int k_keep_time_seconds = 60;
-    static constexpr int k_login_text_size = 512;
-    // The platform's answer "signed in, with a text for the user".
-    static constexpr int k_login_with_text = 14;
+    static constexpr int k_keep_time_seconds = QVSession::k_keep_time_seconds;
+    static constexpr int k_login_text_size = QVSession::k_login_text_size;
+    static constexpr int k_login_with_text = QVSession::k_login_with_text;
 
     QVAppDelegate();
     ~QVAppDelegate() override;
@@ -77,7 +76,9 @@ public:
     // and the SDK are left with nothing open.
     void applicationWillTerminate();
 
-    // ---- session ----
+    // ---- session (forwards to session()) ----
+    QVSession& session() { return session_; }
+    const QVSession& session() const { return session_; }
     sdk_server_handle Getmyserverid() const;
     void Setmyserverid(sdk_server_handle h);
     void Resetmyserverid();  // only forgets the handle
@@ -112,10 +113,9 @@ public:
     // tabs included) takes this one value.
     int64_t deviceActor() const;
     void setDeviceActor(int64_t rights);
-    // The rights mask a tree gives: the first device (in the tree's device
-    // order) whose mask reads, -1 when none does, `previous` when the tree
-    // has no devices.
-    static int64_t rightsOfTree(sdk_tree_handle tree, int64_t previous);
+    static int64_t rightsOfTree(sdk_tree_handle tree, int64_t previous) {
+        return QVSession::rightsOfTree(tree, previous);
+    }
     // Signed in with everything the session's screens read in place (the
     // handle, the tree and its collections): the menu follows this.
     bool hasSession() const;
@@ -146,10 +146,12 @@ public:
     void SetMyShadeView(const QString& text);
     void RemoveMyShadeView();
     // Ends the running session, signs in again with the stored credentials
-    // and loads the group list and tree; the new tree's collections are built
-    // before the old tree is released. A session that answers with a text
-    // (14) is ended, not kept. Blocks: never on the UI thread.
-    bool reconnectToServer();
+    // and loads the group list and tree; the new session takes the old one's
+    // place once its collections are built, and a failure leaves the
+    // session's state (and the menu) as it was. Concurrent callers share one
+    // attempt. A session that answers with a text (14) is ended, not kept.
+    // Blocks: never on the UI thread.
+    bool reconnectToServer() { return session_.relogin(); }
     void SaveAllGroupOrDevice();
     void myexpandViewArrayEx();
     void DeleteAllsettingFile();
@@ -183,20 +185,8 @@ private:
     void traffic(const std::function<void()> QVTrafficHooks::*hook) const;
     bool signed_in() const { return Getmyserverid() != nullptr; }
 
-    struct Collections {
-        QList<QVObjNodePtr> AllGroup, AllDevice, expandViewArray;
-        QHash<QString, QVObjNodePtr> groupData, deviceData, AllgroupAnddevData;
-        QMap<QString, QString> DictCurDevAtindex;
-    };
-
+    QVSession session_;
     mutable std::mutex mutex_;
-    sdk_server_handle myserver_id_ = nullptr;
-    sdk_tree_handle Tree_hd_ = nullptr;
-    int64_t rights_ = 0;
-    _USER_INFO* userInfo_ = nullptr;
-    QString serverStr_;
-    QString loginUserName_;
-    QString loginPass_;
     bool autoLogin_ = false;
     bool autoPlay_ = false;
     QString autoPlayDevice_;
@@ -204,8 +194,6 @@ private:
     bool netIsChange_ = false;
     QString deviceToken_;
     QStringList localSettingArray_;
-    QStringList notificationProfile_;
-    Collections collections_;
     QPointer<qv::plat::Screen> myTopViewController_;
 
     QString localVideoPath_, curUserFilePath_, userProfileFilePath_, notificationFilePath_,
@@ -214,6 +202,5 @@ private:
     qv::plat::Reachability* hostReach_ = nullptr;
     QPointer<qv::plat::NavigationController> nav_;
     QPointer<QVShadeView> shade_;
-    int badge_ = 0;              // under mutex_
     bool windowHidden_ = false;  // UI thread
 };

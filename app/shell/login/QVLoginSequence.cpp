@@ -3,7 +3,6 @@
 #include "app/platform/background.h"
 #include "app/platform/timeout_race.h"
 #include "app/platform/ui_thread.h"
-#include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::app {
 namespace {
@@ -25,7 +24,6 @@ struct QVLoginSequence::Attempt {
     sdk_tree_handle tree = nullptr;
     sdk_node_handle root = nullptr;
     qint64 power = 0;
-    bool serverHandedOver = false;
     std::shared_ptr<std::mutex> rebuildLock;
 };
 
@@ -35,18 +33,11 @@ QVLoginSequence::QVLoginSequence(QVLoginSession session, QObject* parent)
 QVLoginSequence::~QVLoginSequence() = default;
 
 sdk_tree_handle QVLoginSequence::tree() const {
-    std::lock_guard lock(handles_);
-    return tree_;
-}
-
-sdk_node_handle QVLoginSequence::root() const {
-    std::lock_guard lock(handles_);
-    return root_;
+    return session_.tree ? session_.tree() : nullptr;
 }
 
 qint64 QVLoginSequence::actorPower() const {
-    std::lock_guard lock(handles_);
-    return actorPower_;
+    return session_.rights ? session_.rights() : 0;
 }
 
 void QVLoginSequence::setBusy(bool busy) {
@@ -153,14 +144,9 @@ void QVLoginSequence::authenticate(const std::shared_ptr<Attempt>& a) {
 }
 
 void QVLoginSequence::fail(const std::shared_ptr<Attempt>& a) {
-    if (a->tree) {
-        sdk_tree_release(a->tree);
-        a->session.setTree(nullptr);
-    }
-    if (a->server) {
-        sdk_server_logout(a->server);
-        if (a->serverHandedOver) a->session.setServer(nullptr);
-    }
+    // Nothing was handed to the session yet: what the attempt took is its own.
+    if (a->tree) sdk_tree_release(a->tree);
+    if (a->server) sdk_server_logout(a->server);
     onUi(
         a, [](QVLoginSequence* self) { self->finishFailed(kLoginFailed); }, false);
 }
@@ -175,43 +161,36 @@ void QVLoginSequence::loadDeviceList(const std::shared_ptr<Attempt>& a) {
     _USER_INFO* user = nullptr;
     sdk_server_get_user_info(server, &user);
     reportProgress(a, "70%", "获取连接信息...");
-    a->session.setUserInfo(user);
     if (user && user->UseTransferService != 0 && sdk_server_get_transfer_info(server) == SDK_OK)
         reportProgress(a, "80%", "获取设备树...");
 
     if (sdk_tree_get(server, &a->tree) == SDK_OK && a->tree)
-        a->power = QVAppDelegate::rightsOfTree(a->tree, a->power);
+        a->power = QVSession::rightsOfTree(a->tree, a->power);
     if (!a->tree) return fail(a);
 
     reportProgress(a, "95%", "设备树排序...");
-    a->session.setTree(a->tree);
     sdk_tree_get_root(a->tree, &a->root);
     sdk_tree_sort(a->tree, a->root, SORT_MODE_DEFAULT);
     if (!a->root) return fail(a);
 
     reportProgress(a, "100%", "");
     {
+        // One step: the session builds the collections of this tree, then
+        // takes the handle. The menu and the screens take a session handle
+        // as "signed in", and must never meet the collections of the tree
+        // the previous logout released.
         std::lock_guard lock(*a->rebuildLock);
-        a->session.rebuildNodes(a->root);
+        a->session.handOver({.server = server,
+                             .tree = a->tree,
+                             .user = user,
+                             .rights = a->power,
+                             .name = a->name,
+                             .password = a->password});
     }
-    // Only now is the session handed over: the menu and the screens take a
-    // session handle as "signed in", and must never meet the collections of
-    // the tree the previous logout released.
-    if (a->session.setRights) a->session.setRights(a->power);
-    a->session.setServer(server);
-    a->serverHandedOver = true;
-    a->session.setLoginUser(a->name, a->password);
     a->session.storeAccount(a->name, a->password, a->remember);
     onUi(
         a,
         [a](QVLoginSequence* self) {
-            {
-                std::lock_guard lock(self->handles_);
-                self->server_ = a->server;
-                self->tree_ = a->tree;
-                self->root_ = a->root;
-                self->actorPower_ = a->power;
-            }
             self->current_.reset();
             self->setBusy(false);
             emit self->succeeded(a->power);
@@ -222,37 +201,19 @@ void QVLoginSequence::loadDeviceList(const std::shared_ptr<Attempt>& a) {
 
 void QVLoginSequence::endSession() {
     plat::assert_ui_thread("QVLoginSequence::endSession");
-    sdk_tree_handle tree;
-    {
-        std::lock_guard lock(handles_);
-        tree = tree_;
-        tree_ = nullptr;
-        root_ = nullptr;
-        server_ = nullptr;
-    }
-    // A re-login since the login replaced the session's tree (and released
-    // the login's): the session's current one is the one to release.
-    if (session_.tree) tree = session_.tree();
     // The session is gone for the menu and the screens at once; the logout
     // itself may take the platform's time.
-    sdk_server_handle server = session_.server();
-    if (server) session_.setServer(nullptr);
-    if (tree) {
-        session_.setTree(nullptr);
-        sdk_tree_release(tree);
-    }
-    if (!server) return;
-    plat::run_in_background([server] { sdk_server_logout(server); });
+    const QVSession::Handover was =
+        session_.takeSession ? session_.takeSession() : QVSession::Handover{};
+    if (was.tree) sdk_tree_release(was.tree);
+    if (!was.server) return;
+    plat::run_in_background([server = was.server] { sdk_server_logout(server); });
 }
 
 sdk_node_handle QVLoginSequence::reloadGroups(const QVLoginSession& session,
-                                              sdk_server_handle server, sdk_tree_handle tree,
                                               std::mutex& rebuildLock) {
-    // The session's own handles when it tells them (a re-login replaces them).
-    if (server && session.tree) {
-        server = session.server();
-        tree = session.tree();
-    }
+    const sdk_server_handle server = session.server ? session.server() : nullptr;
+    const sdk_tree_handle tree = session.tree ? session.tree() : nullptr;
     if (!server || !tree) return nullptr;
     sdk_server_get_group_list(server);
     // A reload replaces the tree's nodes: the root is taken afresh.
@@ -266,43 +227,18 @@ sdk_node_handle QVLoginSequence::reloadGroups(const QVLoginSession& session,
 }
 
 bool QVLoginSequence::updateGroupOrDeviceData() {
-    sdk_server_handle server;
-    sdk_tree_handle tree;
-    {
-        std::lock_guard lock(handles_);
-        server = server_;
-        tree = tree_;
-    }
-    const sdk_node_handle root = reloadGroups(session_, server, tree, *myLock_);
-    if (!root) return false;
-    {
-        std::lock_guard lock(handles_);
-        root_ = root;
-    }
+    if (!reloadGroups(session_, *myLock_)) return false;
     emit nodesRebuilt();
     return true;
 }
 
 std::function<void()> QVLoginSequence::reloadInBackground() {
     plat::assert_ui_thread("QVLoginSequence::reloadInBackground");
-    sdk_server_handle server;
-    sdk_tree_handle tree;
-    {
-        std::lock_guard lock(handles_);
-        server = server_;
-        tree = tree_;
-    }
     QPointer<QVLoginSequence> self(this);
-    return [self, session = session_, server, tree, rebuildLock = myLock_] {
-        const sdk_node_handle root = reloadGroups(session, server, tree, *rebuildLock);
-        if (!root) return;
-        plat::post([self, root] {
-            if (!self) return;
-            {
-                std::lock_guard lock(self->handles_);
-                self->root_ = root;
-            }
-            emit self->nodesRebuilt();
+    return [self, session = session_, rebuildLock = myLock_] {
+        if (!reloadGroups(session, *rebuildLock)) return;
+        plat::post([self] {
+            if (self) emit self->nodesRebuilt();
         });
     };
 }

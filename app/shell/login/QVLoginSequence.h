@@ -17,30 +17,37 @@
 #include <memory>
 #include <mutex>
 
+#include "app/shell/core/QVSession.h"
 #include "sdk/sdk.h"
 
 namespace qv::app {
 
-// The session state the sequence reads and fills (the application
-// delegate's in the application, a test's own in tests).
+// What the sequence reads of the session state and hands to it (the
+// application's session object in the application, a test's own in tests).
+// The sequence keeps no copy of any of it.
 struct QVLoginSession {
     std::function<QString()> serverStr;
     std::function<uint16_t()> platformPort;
     std::function<QString()> clientModel;
     std::function<QString()> clientVersion;
     std::function<sdk_server_handle()> server;  // null: signed out
-    // Handed over last, once the tree and the node collections are in place:
-    // a session handle means everything it needs is there.
+    // The tree the session holds now (a re-sign-in may have replaced the
+    // login's).
+    std::function<sdk_tree_handle()> tree;
+    // The session's rights mask (0 before any login).
+    std::function<qint64()> rights;
+    // The login's result, in one step, on the login's background thread:
+    // the session builds its node collections from the tree before it takes
+    // the handle, so a session handle means everything it needs is there.
+    std::function<void(const QVSession::Handover&)> handOver;
+    // Takes the session away at once (UI thread); the handles come back for
+    // the caller to release and log out.
+    std::function<QVSession::Handover()> takeSession;
+    // Single writers of the handles, for whoever sets one alone.
     std::function<void(sdk_server_handle)> setServer;
     std::function<void(sdk_tree_handle)> setTree;
-    // The tree the session holds now (a re-login may have replaced the
-    // login's); empty: the one the login took.
-    std::function<sdk_tree_handle()> tree;
-    // The session's rights mask, before the server handle.
-    std::function<void(qint64)> setRights;
-    std::function<void(_USER_INFO*)> setUserInfo;
-    std::function<void(const QString& name, const QString& password)> setLoginUser;
-    // Rebuilds the node collections from the sorted root (background thread).
+    // Rebuilds the node collections from the sorted root after a reload
+    // (any thread).
     std::function<void(sdk_node_handle root)> rebuildNodes;
     // Stores the signed-in account and its notification entry.
     std::function<void(const QString& name, const QString& password, bool remember)> storeAccount;
@@ -64,9 +71,9 @@ public:
     void login(const QString& name, const QString& password, bool remember);
     bool busy() const { return busy_; }
 
-    // The screen's current tree (null when none) and the session's rights.
+    // The session's tree (null when none) and rights, as the session holds
+    // them.
     sdk_tree_handle tree() const;
-    sdk_node_handle root() const;
     qint64 actorPower() const;
 
     // The login screen appears again: release the tree and end the session
@@ -109,17 +116,12 @@ private:
                                const char* stage);
     void setBusy(bool busy);
     void finishFailed(const QString& text);
-    // The reload's work (any thread): the sorted root, or null.
-    static sdk_node_handle reloadGroups(const QVLoginSession& session, sdk_server_handle server,
-                                        sdk_tree_handle tree, std::mutex& rebuildLock);
+    // The reload's work (any thread) on the session's own handles: the
+    // sorted root, or null.
+    static sdk_node_handle reloadGroups(const QVLoginSession& session, std::mutex& rebuildLock);
 
     QVLoginSession session_;
     bool busy_ = false;
-    mutable std::mutex handles_;
-    sdk_server_handle server_ = nullptr;
-    sdk_tree_handle tree_ = nullptr;
-    sdk_node_handle root_ = nullptr;
-    qint64 actorPower_ = 0;
     // Shared with the background steps, which must not reach the sequence
     // itself to take it.
     std::shared_ptr<std::mutex> myLock_ = std::make_shared<std::mutex>();

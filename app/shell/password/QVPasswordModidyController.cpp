@@ -5,6 +5,7 @@
 #include "app/platform/navigation_controller.h"
 #include "app/platform/progress_hud.h"
 #include "app/shell/accounts/password_vault.h"
+#include "app/shell/core/session_call.h"
 #include "app/shell/password/password_rules.h"
 #include "app/shell/session/shell_labels.h"
 #include "app/shell/session/shell_session.h"
@@ -86,12 +87,18 @@ void QVPasswordModidyController::textFieldShouldReturn(int tag) {
 bool QVPasswordModidyController::isModifyPassword(sdk_server_handle server,
                                                   const QString& oldPassword,
                                                   const QString& newPassword) {
-    if (!server) return false;
+    return askModifyPassword(server, oldPassword, newPassword).value_or(false);
+}
+
+std::optional<bool> QVPasswordModidyController::askModifyPassword(sdk_server_handle server,
+                                                                  const QString& oldPassword,
+                                                                  const QString& newPassword) {
+    if (!server) return std::nullopt;
     const QByteArray envelope = modifyPasswordEnvelope(oldPassword, newPassword);
     char* reply = nullptr;
     int length = 0;
     sdk_server_common_command(server, "ModifyPassword", envelope.constData(), &reply, &length);
-    if (!reply) return false;
+    if (!reply) return std::nullopt;
     const bool changed = readModifyPasswordReply(reply, length);
     sdk_free(reply);
     return changed;
@@ -112,7 +119,15 @@ void QVPasswordModidyController::modifyPassword() {
     plat::ProgressHud::run(
         this, "正在修改...",
         [server, oldPassword, newPassword, changed](const std::function<void(QString)>&) {
-            *changed = isModifyPassword(server, oldPassword, newPassword);
+            // Only a request that got no reply is sent again (after a lost
+            // session was re-established): a refusal is the platform's answer.
+            *changed = call_on_session(
+                           app_session(), server,
+                           [&](sdk_server_handle s) {
+                               return askModifyPassword(s, oldPassword, newPassword);
+                           },
+                           [](const std::optional<bool>& got) { return !got.has_value(); })
+                           .value_or(false);
         },
         [self, changed, newPassword] {
             if (!*changed) {

@@ -4,6 +4,7 @@
 // session's generic call. After a change the user signs in again.
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
 #include "app/platform/screen.h"
 #include "sdk/sdk_types.h"
@@ -25,6 +26,10 @@ public:
     // platform answered that the password changed.
     static bool isModifyPassword(sdk_server_handle server, const QString& oldPassword,
                                  const QString& newPassword);
+    // The same; no value when no reply came (the session may be gone).
+    static std::optional<bool> askModifyPassword(sdk_server_handle server,
+                                                 const QString& oldPassword,
+                                                 const QString& newPassword);
 
 protected:
     void viewWillAppear() override;

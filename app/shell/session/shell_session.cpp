@@ -37,29 +37,23 @@ QVLoginSession makeLoginSession() {
     x.clientModel = [] { return QString("iphone5"); };
     x.clientVersion = [] { return AppInfomationManager::sharedAppInfo().bundleVersion; };
     x.server = [] { return currentServer(); };
+    x.tree = [] { return currentTree(); };
+    x.rights = [] {
+        QVAppDelegate* d = delegate();
+        return d ? d->session().rights() : qint64(0);
+    };
+    x.handOver = [](const QVSession::Handover& h) {
+        if (QVAppDelegate* d = delegate()) d->session().adopt(h);
+    };
+    x.takeSession = [] {
+        QVAppDelegate* d = delegate();
+        return d ? d->session().end() : QVSession::Handover{};
+    };
     x.setServer = [](sdk_server_handle h) {
-        if (QVAppDelegate* d = delegate()) {
-            if (h)
-                d->Setmyserverid(h);
-            else
-                d->Resetmyserverid();
-        }
+        if (QVAppDelegate* d = delegate()) d->session().setServer(h);
     };
     x.setTree = [](sdk_tree_handle t) {
-        if (QVAppDelegate* d = delegate()) d->SetTreeHandle(t);
-    };
-    x.tree = [] { return currentTree(); };
-    x.setRights = [](qint64 rights) {
-        if (QVAppDelegate* d = delegate()) d->setDeviceActor(rights);
-    };
-    x.setUserInfo = [](_USER_INFO* u) {
-        if (QVAppDelegate* d = delegate()) d->SetUserInfo(u);
-    };
-    x.setLoginUser = [](const QString& name, const QString& password) {
-        if (QVAppDelegate* d = delegate()) {
-            d->setLoginUserName(name);
-            d->setLoginPass(password);
-        }
+        if (QVAppDelegate* d = delegate()) d->session().setTree(t);
     };
     x.rebuildNodes = [](sdk_node_handle) {
         if (QVAppDelegate* d = delegate()) {

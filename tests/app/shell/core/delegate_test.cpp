@@ -148,8 +148,11 @@ TEST_F(Delegate, ReconnectLogsOutFirstAndSignsInWithTheConfiguredPort) {
     for (const auto& c : calls)
         if (c.name.rfind("sdk_server_", 0) == 0 || c.name == "sdk_tree_get")
             order.push_back(c.name);
+    // The new session's user record replaces the one the old session took
+    // with it.
     EXPECT_EQ(order, (std::vector<std::string>{"sdk_server_logout", "sdk_server_login",
-                                               "sdk_server_get_group_list", "sdk_tree_get"}));
+                                               "sdk_server_get_group_list", "sdk_tree_get",
+                                               "sdk_server_get_user_info"}));
     const std::string login = sdk_double().last("sdk_server_login")->args[0];
     EXPECT_NE(login.find("port=18080"), std::string::npos) << login;
     EXPECT_NE(login.find("user=demo type=ios model=iphone5"), std::string::npos) << login;
@@ -158,14 +161,18 @@ TEST_F(Delegate, ReconnectLogsOutFirstAndSignsInWithTheConfiguredPort) {
     EXPECT_NE(d.Getmyserverid(), old);
     EXPECT_NE(d.GetTreeHandle(), nullptr);
 
-    // A refused login leaves no session; a failed group list keeps the new
-    // session and the old tree.
+    // A failed group list or a refused login keeps the session's state as
+    // it was (the menu with it): the handle in place, the tree and its
+    // collections. The half-made session is ended.
     const sdk_tree_handle tree = d.GetTreeHandle();
+    const sdk_server_handle kept = d.Getmyserverid();
     sdk_double().hooks.sdk_server_get_group_list = [](sdk_server_handle) { return 0x700005; };
+    sdk_double().clear_calls();
     std::thread([&] { ok = d.reconnectToServer(); }).join();
     EXPECT_FALSE(ok);
-    EXPECT_NE(d.Getmyserverid(), nullptr);
+    EXPECT_EQ(d.Getmyserverid(), kept);
     EXPECT_EQ(d.GetTreeHandle(), tree);
+    EXPECT_EQ(sdk_double().count("sdk_server_logout"), 2);  // the old one, the half-made one
     sdk_double().hooks.sdk_server_login = [](const _SERVER_LOGIN_PARAM*, sdk_server_handle* out,
                                              char*, int) {
         *out = nullptr;
@@ -173,7 +180,8 @@ TEST_F(Delegate, ReconnectLogsOutFirstAndSignsInWithTheConfiguredPort) {
     };
     std::thread([&] { ok = d.reconnectToServer(); }).join();
     EXPECT_FALSE(ok);
-    EXPECT_EQ(d.Getmyserverid(), nullptr);
+    EXPECT_EQ(d.Getmyserverid(), kept);
+    EXPECT_TRUE(d.hasSession());
 }
 
 TEST_F(Delegate, ReconnectEndsASessionThatAnswersWithATextAndReleasesTheOldTree) {
@@ -203,10 +211,13 @@ TEST_F(Delegate, ReconnectEndsASessionThatAnswersWithATextAndReleasesTheOldTree)
         std::strncpy(text, "账号即将到期", size - 1);
         return 14;
     };
+    const sdk_server_handle kept = d.Getmyserverid();
     std::thread([&] { ok = d.reconnectToServer(); }).join();
     EXPECT_FALSE(ok);
-    EXPECT_EQ(d.Getmyserverid(), nullptr);
-    EXPECT_FALSE(d.hasSession());
+    // The session's state stays as it was; the one that answered 14 is not
+    // taken.
+    EXPECT_EQ(d.Getmyserverid(), kept);
+    EXPECT_EQ(d.AllDevice().size(), 1);
     // Both the running session and the one that answered 14 are ended.
     EXPECT_EQ(sdk_double().count("sdk_server_logout"), 2);
     const auto last = sdk_double().last("sdk_server_logout");

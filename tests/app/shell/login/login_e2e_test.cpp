@@ -45,14 +45,17 @@ protected:
         session_.clientModel = [] { return QString("desktop"); };
         session_.clientVersion = [] { return QString("1.0"); };
         session_.server = [this] { return server_.load(); };
-        session_.setServer = [this](sdk_server_handle h) { server_ = h; };
-        session_.setTree = [](sdk_tree_handle) {};
-        session_.setUserInfo = [](_USER_INFO*) {};
-        session_.setLoginUser = [](const QString&, const QString&) {};
-        session_.rebuildNodes = [this](sdk_node_handle root) {
+        session_.tree = [this] { return tree_.load(); };
+        session_.rights = [this] { return rights_.load(); };
+        session_.handOver = [this](const QVSession::Handover& h) {
+            sdk_node_handle root = nullptr;
+            sdk_tree_get_root(h.tree, &root);
             int n = 0;
             sdk_node_get_child_count(root, &n);
             rootChildren_ = n;
+            tree_ = h.tree;
+            rights_ = h.rights;
+            server_ = h.server;
         };
         session_.storeAccount = [](const QString&, const QString&, bool) {};
         session_.startTraffic = [] {};
@@ -68,6 +71,8 @@ protected:
     QVLoginSession session_;
     std::unique_ptr<QVLoginSequence> sequence_;
     std::atomic<sdk_server_handle> server_{nullptr};
+    std::atomic<sdk_tree_handle> tree_{nullptr};
+    std::atomic<qint64> rights_{0};
     std::atomic<int> rootChildren_{-1};
 };
 

@@ -24,14 +24,26 @@ protected:
         session.clientModel = [] { return QString("desktop"); };
         session.clientVersion = [] { return QString("1.0"); };
         session.server = [this] { return delegate_server.load(); };
-        session.setServer = [this](sdk_server_handle h) {
-            if (h) rebuilds_at_handover = rebuilds.load();
-            delegate_server = h;
+        session.tree = [this] { return delegate_tree.load(); };
+        session.rights = [this] { return rights.load(); };
+        // As the application's session takes it: the collections of the
+        // tree first, the handle last.
+        session.handOver = [this](const QVSession::Handover& h) {
+            ++handovers;
+            ++rebuilds;
+            rights = h.rights;
+            delegate_tree = h.tree;
+            rebuilds_at_handover = rebuilds.load();
+            delegate_server = h.server;
         };
-        session.setRights = [this](qint64 r) { rights = r; };
+        session.takeSession = [this] {
+            QVSession::Handover was;
+            was.server = delegate_server.exchange(nullptr);
+            was.tree = delegate_tree.exchange(nullptr);
+            return was;
+        };
+        session.setServer = [this](sdk_server_handle h) { delegate_server = h; };
         session.setTree = [this](sdk_tree_handle t) { delegate_tree = t; };
-        session.setUserInfo = [](_USER_INFO*) {};
-        session.setLoginUser = [](const QString&, const QString&) {};
         session.rebuildNodes = [this](sdk_node_handle) { ++rebuilds; };
         session.storeAccount = [this](const QString& n, const QString&, bool) { stored = n; };
         session.startTraffic = [this] { ++traffic; };
@@ -57,6 +69,7 @@ protected:
     std::atomic<sdk_server_handle> delegate_server{nullptr};
     std::atomic<sdk_tree_handle> delegate_tree{nullptr};
     std::atomic<int> rebuilds{0};
+    std::atomic<int> handovers{0};
     std::atomic<int> rebuilds_at_handover{-1};
     std::atomic<qint64> rights{0};
     std::atomic<int> traffic{0};

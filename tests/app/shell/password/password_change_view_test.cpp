@@ -22,7 +22,7 @@ protected:
         ShellFixture::SetUp();
         session = makeLoginSession();
         session.setServer(reinterpret_cast<sdk_server_handle>(0x77));
-        session.setLoginUser("alice", "old1");
+        delegate().session().setCredentials("alice", "old1");
         QVAccountStore store(accountPaths(), vault);
         store.GetLocalUserListInfo();
         store.StoreUserInfo("alice", "old1", true);
