@@ -25,6 +25,10 @@ bool is_name_char(char c) {
     return is_alnum(c) || c == '_' || c == '-' || c == '.' || c == ':';
 }
 
+bool is_plain(char c) {
+    return c > ' ' && c < 0x7F && c != '&' && c != '<';
+}
+
 char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -361,6 +365,15 @@ xml_reader::token xml_reader::i_text() {
         if (white) {
             value_ += ' ';
             white = false;
+        }
+        // Printable ASCII other than "&" and "<" stands for itself in every
+        // encoding: such runs, nearly all of a list's text, go in whole.
+        std::size_t run = i;
+        while (run < text_.size() && is_plain(text_[run])) ++run;
+        if (run > i) {
+            value_.append(text_.data() + i, run - i);
+            i = run;
+            continue;
         }
         if (!read_char(i, value_)) return i_finish(token::error);
     }
