@@ -99,7 +99,6 @@ public:
     // handle, the tree and its collections).
     bool signedIn() const;
     Lease lease() const;
-    Collections collections() const;
     QList<QVObjNodePtr> AllGroup() const;
     QList<QVObjNodePtr> AllDevice() const;
     QList<QVObjNodePtr> expandViewArray() const;

@@ -11,6 +11,7 @@
 
 #include "app/platform/remote_image.h"
 #include "app/records/patrol/QVShopPatrol.h"
+#include "app/shell/core/QVSession.h"
 #include "sdk/sdk.h"
 #include "sdk/support/server_login.h"
 #include "server/websvc_settings.h"
@@ -128,6 +129,43 @@ TEST_F(ShopPatrolPlatformTest, CountingGivesOneDayCountPerDayAcrossMonths) {
     EXPECT_TRUE(days->at(0).at(0).startsWith("2026-11-28"));
     EXPECT_TRUE(days->at(3).at(0).startsWith("2026-12-01"));
     EXPECT_GT(days->at(0).at(1).toInt(), 0);
+}
+
+// The platform answers a request as from a session it no longer knows: the
+// client signs in again once, through the application's session object, and
+// sends the request again on the new session.
+TEST_F(ShopPatrolPlatformTest, ARequestRefusedAsSignedOutIsSentAgainAfterOneNewSignIn) {
+    QVSession session;
+    session.setServerStr("127.0.0.1");
+    const uint16_t port = platform.port();
+    session.setLoginTarget([port] { return QVSession::LoginTarget{port, "1.0"}; });
+    sdk_test::login_param login(port);
+    sdk_server_handle signedIn = nullptr;
+    ASSERT_EQ(sdk_server_login(&login.p, &signedIn, nullptr, 0), 0);
+    ASSERT_EQ(sdk_server_get_group_list(signedIn), 0);
+    sdk_tree_handle tree = nullptr;
+    ASSERT_EQ(sdk_tree_get(signedIn, &tree), 0);
+    session.adopt({signedIn, tree, nullptr, 0, "demo", "secret"});
+    QVShopPatrol patrol({[&] { return session.server(); }, nullptr, websvc_service_namespace(),
+                         [&] { return &session; }});
+    auto logins = [this] {
+        int n = 0;
+        for (const auto& r : platform.requests()) n += r.op == "AuthenticateV2";
+        return n;
+    };
+    const int before = logins();
+    ASSERT_EQ(platform.control("script GetPatrolTypes fault Not signed in"), "ok");
+    const auto items = patrol.patroItems();
+    ASSERT_TRUE(items);
+    EXPECT_FALSE(items->isEmpty());
+    EXPECT_EQ(logins() - before, 1);
+    EXPECT_NE(session.server(), signedIn);
+    // The next request goes on the new session without another sign-in.
+    EXPECT_TRUE(patrol.patroItems());
+    EXPECT_EQ(logins() - before, 1);
+    const QVSession::Handover was = session.end();
+    sdk_tree_release(was.tree);
+    sdk_server_logout(was.server);
 }
 
 }  // namespace
