@@ -35,11 +35,19 @@ device_t* new_node(int id, _NODE_TYPE type) {
     return node;
 }
 
-std::set<int> id_set(const int* ids, int count) {
-    std::set<int> set;
-    for (int i = 0; i < count; ++i) set.insert(ids[i]);
-    return set;
-}
+// The ids a reply lists (none for a negative count), kept in order for the
+// membership tests of a walk over an index: a reload lists every device, and
+// a set node per id cost an allocation each.
+class listed_ids {
+public:
+    listed_ids(const int* ids, int count) : ids_(ids, ids + std::max(count, 0)) {
+        std::sort(ids_.begin(), ids_.end());
+    }
+    bool has(int id) const { return std::binary_search(ids_.begin(), ids_.end(), id); }
+
+private:
+    std::vector<int> ids_;
+};
 
 template <class Map, class Pred>
 void erase_values_if(Map& map, Pred pred) {
@@ -308,10 +316,10 @@ void device_manager_t::delete_node(int id) {
 void device_manager_t::clear_invalid_device(const int* ids, int count) {
     guard g(*this);
     if (ids && count != 0) {
-        const std::set<int> listed = id_set(ids, count);
+        const listed_ids listed(ids, count);
         std::vector<device_t*> unlisted;
         for (const auto& [id, node] : devices)
-            if (!listed.count(id)) unlisted.push_back(node);
+            if (!listed.has(id)) unlisted.push_back(node);
         for (const device_t* node : unlisted) delete_sn_array_from_handle(node);
         remove_subtrees(unlisted, nullptr);
         return;
@@ -328,10 +336,10 @@ void device_manager_t::clear_invalid_device(const int* ids, int count) {
 void device_manager_t::clear_invalid_group(const int* ids, int count) {
     guard g(*this);
     if (!ids || count <= 0) return;
-    const std::set<int> listed = id_set(ids, count);
+    const listed_ids listed(ids, count);
     std::vector<device_t*> unlisted;
     for (const auto& [id, node] : groups)
-        if (id != 0 && !listed.count(id)) unlisted.push_back(node);
+        if (id != 0 && !listed.has(id)) unlisted.push_back(node);
     remove_subtrees(unlisted, nullptr);
     // Removed devices took their serial numbers with them; the sweep only
     // finds devices that were not made as single devices (all_devices leaves
