@@ -12,6 +12,7 @@
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
 #include "app/shell/core/QVAppDelegate.h"
+#include "app/shell/core/session_call.h"
 #include "player_hook.h"
 #include "screen_links.h"
 #include "tree_demo.h"
@@ -69,8 +70,16 @@ void QVExpandViewController::markMessageBar() {
     const sdk_server_handle server = tree_session().server();
     QPointer<QVExpandViewController> self(this);
     qv::plat::run_in_background([server, self] {
-        int count = 0;
-        if (sdk_server_get_unread_alarm_count(server, &count) != 0 || count <= 0) return;
+        // On the application's session when there is one, which a lost
+        // session is signed in again for once.
+        const int count = qv::app::call_on_session(
+            qv::app::app_session(), server,
+            [](sdk_server_handle s) {
+                int unread = 0;
+                return sdk_server_get_unread_alarm_count(s, &unread) == 0 ? unread : -1;
+            },
+            [](int unread) { return unread < 0; });
+        if (count <= 0) return;
         qv::plat::post([self] {
             if (!self) return;
             // Unread alarms set the application's one badge, which the tab
