@@ -8,24 +8,60 @@
 namespace qv::plat {
 namespace {
 
-// SDL's audio subsystem starts once, on first use, and stays for the process.
-bool audio_ready(QString* error) {
-    static std::once_flag once;
-    static bool ok = false;
-    static QString why;
-    std::call_once(once, [] {
-        ok = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        if (!ok) why = QString::fromUtf8(SDL_GetError());
-    });
-    if (!ok && error != nullptr) *error = why;
-    return ok;
-}
+// SDL's audio subsystem is up only while a device is open. Once up, its
+// device-detection thread (ALSA's hot-plug watch) wakes ten times a second
+// and rereads the sound configuration every few seconds for as long as the
+// subsystem lives; the process would keep paying for that long after the
+// last sound of a live view or a playback. Starting it again costs tens of
+// milliseconds, paid by the next open on the thread that opens.
+//
+// Opens and closes come from several threads (the players' own threads,
+// a short sound's), and SDL's subsystem start and stop are not safe to run
+// concurrently with each other or with an open: one lock serialises them.
+// Closing a device waits for its running callback, which never opens or
+// closes a device, so holding the lock across it cannot deadlock.
+class audio_subsystem {
+public:
+    // Opens a device with SDL's subsystem started for it; 0 (with SDL's
+    // reason in error) when none opens.
+    static SDL_AudioDeviceID open(int capture, const SDL_AudioSpec& want, QString* error) {
+        std::lock_guard lock(mutex());
+        if (open_devices() == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            *error = QString::fromUtf8(SDL_GetError());
+            return 0;
+        }
+        const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, capture, &want, nullptr, 0);
+        if (device != 0) {
+            ++open_devices();
+        } else {
+            *error = QString::fromUtf8(SDL_GetError());
+            if (open_devices() == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        return device;
+    }
+
+    // Closes the device; the last one closed stops the subsystem.
+    static void close(SDL_AudioDeviceID device) {
+        std::lock_guard lock(mutex());
+        SDL_CloseAudioDevice(device);
+        if (--open_devices() == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+private:
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static int& open_devices() {
+        static int n = 0;
+        return n;
+    }
+};
 
 }  // namespace
 
 bool AudioOutput::open(int rate, int channels, Pull pull, int frames) {
     close();
-    if (!audio_ready(&error_)) return false;
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
@@ -34,8 +70,7 @@ bool AudioOutput::open(int rate, int channels, Pull pull, int frames) {
     want.callback = &AudioOutput::callback;
     want.userdata = this;
     pull_ = std::move(pull);
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device_ == 0) error_ = QString::fromUtf8(SDL_GetError());
+    device_ = audio_subsystem::open(0, want, &error_);
     return device_ != 0;
 }
 
@@ -61,13 +96,12 @@ void AudioOutput::stop() {
 
 void AudioOutput::close() {
     // Closing waits for a running callback, so none runs after this.
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (device_ != 0) audio_subsystem::close(device_);
     device_ = 0;
 }
 
 bool AudioInput::open(Push push, int buffer_bytes) {
     close();
-    if (!audio_ready(&error_)) return false;
     SDL_AudioSpec want{};
     want.freq = k_rate;
     want.format = AUDIO_S16SYS;
@@ -76,8 +110,7 @@ bool AudioInput::open(Push push, int buffer_bytes) {
     want.callback = &AudioInput::callback;
     want.userdata = this;
     push_ = std::move(push);
-    device_ = SDL_OpenAudioDevice(nullptr, 1, &want, nullptr, 0);
-    if (device_ == 0) error_ = QString::fromUtf8(SDL_GetError());
+    device_ = audio_subsystem::open(1, want, &error_);
     return device_ != 0;
 }
 
@@ -95,7 +128,7 @@ void AudioInput::stop() {
 }
 
 void AudioInput::close() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    if (device_ != 0) audio_subsystem::close(device_);
     device_ = 0;
 }
 

@@ -5,6 +5,11 @@
 // rest silent. Input: 8 kHz mono 16-bit in buffers of 320 bytes (20 ms),
 // handed to the caller's function on SDL's thread. Start and stop take
 // effect at once. Tests run SDL's "disk" driver with files.
+//
+// Threads: each open device has SDL's thread, which calls the caller's
+// function and ends with close(). SDL's audio subsystem (and its device
+// detection thread) runs only while some device is open, so nothing of the
+// sound stays behind once the last one is closed.
 
 #include <QString>
 #include <cstdint>

@@ -17,6 +17,9 @@
 #include "app/live/player/player_engine.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/screen.h"
+#include "app/platform/yuv_gl_view.h"
+#include "tests/app/support/null_alsa_sound.h"
+#include "tests/app/support/process_threads.h"
 #include "tests/app/support/screen_fixture.h"
 
 using namespace qv::player;
@@ -55,6 +58,12 @@ protected:
         sdk_stream_handle video = sdk().last_stream("sdk_video_open");
         std::vector<uint8_t> frame(200, 1);
         for (int i = 0; i < n; ++i) sdk().push_frame(video, frame.data(), frame.size());
+    }
+    // The UI thread runs its events for ms, as an idle window does.
+    void idle_for(int ms) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) QTest::qWait(50);
     }
     void finish(QVPlayerViewController* p) {
         std::weak_ptr<player_engine> engine = p->engine().shared_from_this();
@@ -129,6 +138,68 @@ private:
 };
 
 }  // namespace
+
+// A live view with its sound on, left with the back button: every thread it
+// started ends, and what remains of the process sleeps as it did before.
+// First in this file: a thread that an earlier test's sound left running
+// for the process's life would already be counted before.
+TEST_F(PlayerScreen, LeavingGivesBackEveryThreadAndNothingKeepsWakingUp) {
+    // Sound through ALSA, whose SDL driver watches for devices on a thread
+    // of its own while its subsystem runs.
+    qv::test::NullAlsaSound sound(home());
+    // The GL driver's threads (Mesa's software renderer starts a pool with
+    // the first context of a display) belong to the display and stay for its
+    // life: a first view brings them up before the count.
+    {
+        qv::plat::YuvGlView gl;
+        gl.resize(64, 64);
+        gl.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&gl));
+        (void)gl.grabFramebuffer();
+    }
+    // What sleeps and what wakes while the window is idle: one window to
+    // settle after that first view, then one to look.
+    idle_for(qv::test::k_idle_window_ms);
+    const auto before = qv::test::process_threads();
+    idle_for(qv::test::k_idle_window_ms);
+    const auto woke_before = qv::test::threads_that_woke(before, qv::test::process_threads());
+
+    auto* p = open_player();
+    ASSERT_TRUE(started(p));
+    std::optional<frame_pump> pump(std::in_place, sdk(), sdk().last_stream("sdk_video_open"));
+    ASSERT_TRUE(click("btnListen"));
+    ASSERT_TRUE(wait_until(
+        [&] { return p->engine().listening() && find<QPushButton>("btnGoBack")->isEnabled(); }));
+    std::weak_ptr<player_engine> engine = p->engine().shared_from_this();
+    ASSERT_TRUE(click("btnGoBack"));
+    pump.reset();  // the test's own camera
+    ASSERT_TRUE(wait_until([&] { return nav()->stack().size() == 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(wait_until([&] { return engine.expired(); }));
+
+    const std::set<pid_t> ids = qv::test::thread_ids(before);
+    QString left;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            left = qv::test::threads_not_in(qv::test::process_threads(), ids);
+            return left.isEmpty();
+        },
+        qv::test::k_threads_back_ms))
+        << "still running after the live view was left: " << left.toStdString();
+    // A poll wakes in every window; the repaint after leaving settles.
+    std::map<pid_t, QString> woke;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const auto from = qv::test::process_threads();
+            idle_for(qv::test::k_idle_window_ms);
+            woke = qv::test::threads_that_woke(from, qv::test::process_threads());
+            std::erase_if(woke, [&](const auto& t) { return woke_before.count(t.first) != 0; });
+            return woke.empty();
+        },
+        qv::test::k_threads_back_ms))
+        << qv::test::thread_names(woke).toStdString()
+        << " kept waking after the live view was left";
+}
 
 TEST_F(PlayerScreen, ShowsTheDecodedPictureWithTitleAndControls) {
     auto* p = open_player();
