@@ -247,6 +247,12 @@ bool QVSession::relogin() {
         relogin_done_.wait(lock, [&] { return !relogin_running_ || attempts_ != running; });
         return relogin_result_;
     }
+    return attempt(lock);
+}
+
+bool QVSession::attempt(std::unique_lock<std::mutex>& lock) {
+    // Claimed under the lock that decided it is needed, so no other caller
+    // can decide the same in between.
     relogin_running_ = true;
     ++attempts_;
     lock.unlock();
@@ -260,19 +266,17 @@ bool QVSession::relogin() {
 }
 
 sdk_server_handle QVSession::reestablish(const Lease& failed) {
-    {
-        std::unique_lock lock(mutex_);
-        // Someone else's attempt is under way: its outcome answers this
-        // failure too.
-        relogin_done_.wait(lock, [&] { return !relogin_running_; });
-        // Replaced since the call began (or signed out): that handle is the
-        // one to try again on, without another login.
-        if (server_ != failed.server) return server_;
-        // Signed out, or an attempt began after the call and could not sign
-        // in: no second attempt for the same failure.
-        if (server_ == nullptr || attempts_ != failed.attempts) return nullptr;
-    }
-    if (!relogin()) return nullptr;
+    std::unique_lock lock(mutex_);
+    // Someone else's attempt is under way: its outcome answers this failure
+    // too.
+    relogin_done_.wait(lock, [&] { return !relogin_running_; });
+    // Replaced since the call began (or signed out): that handle is the one
+    // to try again on, without another login.
+    if (server_ != failed.server) return server_;
+    // Signed out, or an attempt began after the call and could not sign in:
+    // no second attempt for the same failure.
+    if (server_ == nullptr || attempts_ != failed.attempts) return nullptr;
+    if (!attempt(lock)) return nullptr;
     return server();
 }
 

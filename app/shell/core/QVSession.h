@@ -165,7 +165,10 @@ signals:
     void collectionsReplaced();
 
 private:
-    // Runs one re-sign-in; relogin_running_ is set by the caller.
+    // Claims and runs one attempt; mutex_ is held on entry (and released on
+    // return) and no attempt runs.
+    bool attempt(std::unique_lock<std::mutex>& lock);
+    // One re-sign-in, without mutex_.
     bool signInAgain();
     // Call after changing what signedIn() reads, without mutex_ held.
     void announce();
