@@ -2,8 +2,10 @@
 // The reference-counted callback block that crosses interface tables as a
 // plain pointer and is shared by everybody who holds it.
 
+#include <atomic>
 #include <cstdint>
 
+#include "bas/atomic.h"
 #include "bas/strand_ref.h"
 
 // Bytes a bound target may occupy inside the block before it goes to the heap:
@@ -22,15 +24,35 @@ struct callback_m {
 };
 
 callback_m* callback_m_create();
-int callback_m_retain(callback_m* block);
-// At 0 the block is freed: bound target destroyed, strand released.
-int callback_m_release(callback_m* block);
 void callback_m_free(callback_m* block);
 void callback_m_set_call(callback_m* block, callback_call_fn call);
 void callback_m_set_destroy(callback_m* block, callback_destroy_fn destroy);
-callback_call_fn callback_m_get_call(callback_m* block);
-void* callback_m_extra_data(callback_m* block);
-strand_r callback_m_get_strand(callback_m* block);  // not retained
+
+// Every operation of a socket retains its callback and releases it after the
+// report, and every emit reads the forwarder and the strand: these are inline
+// so that a message does not pay a call into another library for each.
+inline int callback_m_retain(callback_m* block) {
+    return static_cast<int>(atomic_increment(&block->count));
+}
+// At 0 the block is freed: bound target destroyed, strand released.
+inline int callback_m_release(callback_m* block) {
+    const int64_t left = atomic_decrement(&block->count);
+    if (left == 0) callback_m_free(block);
+    return static_cast<int>(left);
+}
+// Forwarder and destroy function are read and written atomically: one holder
+// may test or clear the block (a port closing its entries) while another
+// holder on another thread asks whether it is empty.
+inline callback_call_fn callback_m_get_call(callback_m* block) {
+    return std::atomic_ref<callback_call_fn>(block->call).load();
+}
+inline void* callback_m_extra_data(callback_m* block) {
+    return block->storage;
+}
+// Not retained.
+inline strand_r callback_m_get_strand(callback_m* block) {
+    return block->strand;
+}
 // Destroys the bound target (once) and clears forwarder and destroy function.
 void callback_m_clear(callback_m* block);
 void callback_m_set_strand(callback_m* block, strand_r s);

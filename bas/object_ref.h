@@ -44,6 +44,10 @@ public:
     static const Vtbl* vtbl() {
         static vtbl_m* pv = nullptr;
         static std::once_flag once;
+        // Once found, the table never changes: every call through a
+        // reference (a socket's per message) skips the once-guard.
+        if (vtbl_m* found = std::atomic_ref<vtbl_m*>(pv).load(std::memory_order_acquire))
+            return reinterpret_cast<const Vtbl*>(found);
         std::call_once(once, [] {
             if (vtbl_m* t = class_registry_lookup(Ref::k_uid, &pv))
                 std::atomic_ref<vtbl_m*>(pv).store(t);

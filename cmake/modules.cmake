@@ -25,3 +25,17 @@ function(qv_add_test name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
   gtest_discover_tests(${name} PROPERTIES LABELS ${T_LABEL} DISCOVERY_TIMEOUT 30)
 endfunction()
+
+# For the modules that carry the event loop and the net objects, whose code
+# runs once or more for every message a socket moves:
+# - initial-exec TLS: Asio finds the running thread and strand through
+#   thread-local pointers several times per operation; the general model
+#   calls __tls_get_addr for each, initial-exec reads them straight from the
+#   thread block. Every module is linked at start-up (none is dlopen'ed), so
+#   their thread-locals live in the static block.
+# - no semantic interposition: calls between a module's own functions are made
+#   and inlined directly instead of through its procedure linkage table;
+#   nothing interposes the SDK's functions.
+function(qv_module_hot_path name)
+  target_compile_options(${name} PRIVATE -ftls-model=initial-exec -fno-semantic-interposition)
+endfunction()
