@@ -16,5 +16,11 @@ inline constexpr int k_err_host_unresolved = 0x40900105;
 // A UDP send on an object without an open socket.
 inline constexpr int k_err_udp_no_socket = 1;
 
-// The event loop's error as the plain integer the net objects report.
-int net_error_value(const boost::system::error_code& ec);
+// A failure of the event loop as the plain integer the net objects report.
+int net_failure_value(const boost::system::error_code& ec);
+
+// The event loop's error as the plain integer the net objects report. Every
+// completion asks; success, by far the most common answer, costs no call.
+inline int net_error_value(const boost::system::error_code& ec) {
+    return ec ? net_failure_value(ec) : 0;
+}

@@ -9,6 +9,7 @@
 #include <boost/asio/write.hpp>
 #include <climits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bas/buffer.h"
@@ -20,18 +21,80 @@ namespace {
 using boost::asio::ip::tcp;
 using hook_kind = socket_t::hook_kind;
 
-// The completion of one asynchronous operation: holds the object, the
-// per-call callback and (send_buffer) the chain until the report has run.
-struct completion_t {
-    retained<socket_t*> self;
-    socket_t::report_t done;
-    retained<buffer*> chain;
-    hook_kind kind;
+// The completion of one asynchronous operation. From the start of the
+// operation until its report it owns a reference to the object (so the
+// object outlives the operation), one to the per-call callback when one was
+// given and, for send_buffer, one to the chain. Asio moves the handler from
+// step to step of a composed read or write and destroys each one moved from,
+// several times an operation: the three references therefore travel as one
+// set of plain pointers, so that a move copies them and a moved-from
+// completion costs a single test to destroy. The completion step takes them
+// over and drops each at its point of the report.
+class completion_t {
+public:
+    completion_t(socket_t* self, callback_m* done, buffer* chain, hook_kind kind)
+        : self_(self), done_(done), chain_(chain), kind_(kind) {
+        self_->retain();
+        if (done_) callback_m_retain(done_);
+        if (chain_) chain_->retain();
+    }
+    completion_t(completion_t&& o) noexcept
+        : self_(std::exchange(o.self_, nullptr)),
+          done_(o.done_),
+          chain_(o.chain_),
+          kind_(o.kind_),
+          continuation_(o.continuation_) {}
+    completion_t(const completion_t&) = delete;
+    completion_t& operator=(const completion_t&) = delete;
+    completion_t& operator=(completion_t&&) = delete;
+    // Reached with the references still held only when the operation never
+    // completes (the event loop is destroyed with it pending).
+    ~completion_t() {
+        if (self_) i_drop();
+    }
 
     void operator()(const boost::system::error_code& ec, std::size_t bytes) {
-        self.get()->i_on_complete(kind, done, ec, bytes);
+        socket_t* self = std::exchange(self_, nullptr);
+        self->i_on_complete(kind_, done_, chain_, ec, bytes);
+        self->release();
     }
+
+    bool continuation() const { return continuation_; }
+    void set_continuation(bool on) { continuation_ = on; }
+
+private:
+    void i_drop() {
+        if (done_) callback_m_release(done_);
+        if (chain_) chain_->release();
+        std::exchange(self_, nullptr)->release();
+    }
+
+    socket_t* self_;
+    callback_m* done_;
+    buffer* chain_;
+    hook_kind kind_;
+    bool continuation_ = false;
 };
+
+using bound_completion_t = boost::asio::executor_binder<completion_t, bas::net_executor_t>;
+
+// The completion wrapped in the object's strand as it is now. An operation
+// started from a handler already running on that strand (the report of the
+// previous one, which is how a socket's users chain their sends and
+// receives) continues the work of that thread: when it completes at once
+// (the bytes were already there to read, or the stream took the whole
+// write), the event loop then keeps its completion on this thread instead of
+// queueing it for any thread and waking another one, which would only wait
+// for the strand this thread holds.
+bound_completion_t on_strand(const bas::net_executor_t& strand, completion_t&& c) {
+    c.set_continuation(strand.running_in_this_thread());
+    return boost::asio::bind_executor(strand, std::move(c));
+}
+
+// Found through the completion, an argument of the binder's type.
+bool asio_handler_is_continuation(bound_completion_t* handler) {
+    return handler->get().continuation();
+}
 
 // The contiguous pieces of a chain in order, pointing into its blocks. A
 // chain of a header and a body, or a few more blocks, fits the list itself,
@@ -43,6 +106,12 @@ class piece_list {
 public:
     explicit piece_list(buffer* buf) {
         if (!buf) return;
+        // Chains of byte blocks, with nested buffers read from their start,
+        // are walked link by link; anything else (a reader's start offset)
+        // goes through the iterator, which knows every case.
+        if (buf->start_offset() == 0 && add_blocks(buf->head(), buf->total_length())) return;
+        count_ = 0;
+        spilled_.clear();
         buffer_iterator it(buf, 0);
         for (;;) {
             void* data = nullptr;
@@ -58,6 +127,26 @@ public:
 
 private:
     static constexpr std::size_t k_inline_pieces = 8;
+
+    // The first limit bytes of the chain at b, as the iterator reads them: a
+    // nested block covers the bytes its buffer had when it was appended.
+    // False when the chain needs the iterator.
+    bool add_blocks(const block* b, int64_t limit) {
+        for (; b && limit > 0; b = b->next) {
+            const int32_t length = static_cast<int32_t>(std::min<int64_t>(b->length(), limit));
+            if (length <= 0) continue;
+            if (b->kind == block::k_nested) {
+                const buffer* nested = static_cast<const buffer*>(b->data);
+                if (b->start != 0 || nested->start_offset() != 0) return false;
+                if (!add_blocks(nested->head(), length)) return false;
+            } else {
+                add(Piece(static_cast<char*>(b->data) + b->start,
+                          static_cast<std::size_t>(length)));
+            }
+            limit -= length;
+        }
+        return true;
+    }
 
     void add(const Piece& p) {
         if (count_ < k_inline_pieces) {
@@ -170,28 +259,25 @@ void socket_t::send(void* data, uint32_t size, callback_m* done) {
     if (!stream_) return i_report_no_stream(hook_kind::send, done);
     boost::asio::async_write(
         *stream_, boost::asio::buffer(data, size),
-        boost::asio::bind_executor(strand_svc(),
-                                   completion_t{this, report_t(done), {}, hook_kind::send}));
+        on_strand(strand_svc(), completion_t(this, done, nullptr, hook_kind::send)));
 }
 
 void socket_t::send_buffer(buffer* buf, callback_m* done) {
     if (!stream_) return i_report_no_stream(hook_kind::send, done);
     // Held by the completion, so the caller may release the chain at once.
-    completion_t c{this, report_t(done), retained<buffer*>(buf), hook_kind::send};
+    completion_t c(this, done, buf, hook_kind::send);
     const piece_list<boost::asio::const_buffer> pieces(buf);
     const std::size_t n = static_cast<std::size_t>(pieces.end() - pieces.begin());
     // A message is a header and a body, or one block: Asio writes one or two
     // pieces on paths of their own, which a list of any length does not take.
     if (n == 2) {
         const std::array<boost::asio::const_buffer, 2> two{pieces.begin()[0], pieces.begin()[1]};
-        boost::asio::async_write(*stream_, two,
-                                 boost::asio::bind_executor(strand_svc(), std::move(c)));
+        boost::asio::async_write(*stream_, two, on_strand(strand_svc(), std::move(c)));
     } else if (n == 1) {
         boost::asio::async_write(*stream_, pieces.begin()[0],
-                                 boost::asio::bind_executor(strand_svc(), std::move(c)));
+                                 on_strand(strand_svc(), std::move(c)));
     } else {
-        boost::asio::async_write(*stream_, pieces,
-                                 boost::asio::bind_executor(strand_svc(), std::move(c)));
+        boost::asio::async_write(*stream_, pieces, on_strand(strand_svc(), std::move(c)));
     }
 }
 
@@ -199,15 +285,13 @@ void socket_t::recv(void* data, uint32_t size, callback_m* done) {
     if (!stream_) return i_report_no_stream(hook_kind::recv, done);
     boost::asio::async_read(
         *stream_, boost::asio::buffer(data, size),
-        boost::asio::bind_executor(strand_svc(),
-                                   completion_t{this, report_t(done), {}, hook_kind::recv}));
+        on_strand(strand_svc(), completion_t(this, done, nullptr, hook_kind::recv)));
 }
 
 void socket_t::recv_some(void* data, uint32_t size, callback_m* done) {
     get_sock().async_read_some(
         boost::asio::buffer(data, size),
-        boost::asio::bind_executor(strand_svc(),
-                                   completion_t{this, report_t(done), {}, hook_kind::recv}));
+        on_strand(strand_svc(), completion_t(this, done, nullptr, hook_kind::recv)));
 }
 
 callback_m* socket_t::hook_on_send(callback_m* hook) {
@@ -238,29 +322,55 @@ bas::net_executor_t socket_t::strand_svc() {
     return bas::net_executor_of(get_strand());
 }
 
-void socket_t::i_on_complete(hook_kind kind, const report_t& done,
+namespace {
+
+// Runs report on its own strand. The completion step is a handler of its own,
+// started by the event loop and never from inside another callback, so when
+// it already runs serialised with the report's strand (the caller put the
+// socket and its callback on one strand, as it should), a post would only
+// queue the report behind other work and cost a block and a wake-up: the
+// report is then called at once, in the order the completions come. A report
+// for another strand is posted there, as emit does.
+template <class Report, class... A>
+void report_on_its_strand(const Report& report, A... a) {
+    const strand_r on = report.get_strand();
+    if (!on || bas::net_executor_of(on).running_in_this_thread())
+        report.call(a...);
+    else
+        report.i_post(on, a...);
+}
+
+}  // namespace
+
+void socket_t::i_on_complete(hook_kind kind, callback_m* done, buffer* chain,
                              const boost::system::error_code& ec, std::size_t bytes) {
     const unsigned int error = static_cast<unsigned int>(net_error_value(ec));
     const unsigned int moved = static_cast<unsigned int>(bytes);
-    if (done.get_handle()) {
-        done.emit(error, moved);
-    } else {
+    if (done) {
+        // Takes over the reference of the start, dropped right after the
+        // report.
+        report_t report;
+        report.i_attach(done);
+        report_on_its_strand(report, error, moved);
+    } else if (const report_t& installed = kind == hook_kind::send ? send_hook_ : recv_hook_;
+               installed.get_handle()) {
         // A copy shares the hook's block, so the hook may be replaced while
-        // the report is queued on the hook's strand.
-        const report_t hook(kind == hook_kind::send ? send_hook_ : recv_hook_);
-        hook.emit(error, moved);
+        // the report runs or is queued on the hook's strand.
+        const report_t hook(installed);
+        report_on_its_strand(hook, error, moved);
     }
-    if (error != 0) {
+    if (chain) chain->release();
+    if (error != 0 && error_hook_.get_handle()) {
         const bas::callback<void(unsigned int)> on_error(error_hook_);
-        on_error.emit(error);
+        report_on_its_strand(on_error, error);
     }
 }
 
 // Without a stream there is nothing to start; the caller still gets its one
 // report, through the same path as a failed operation.
 void socket_t::i_report_no_stream(hook_kind kind, callback_m* done) {
-    completion_t c{this, report_t(done), {}, kind};
-    strand_svc().post([c]() mutable { c(boost::asio::error::bad_descriptor, 0); },
+    completion_t c(this, done, nullptr, kind);
+    strand_svc().post([c = std::move(c)]() mutable { c(boost::asio::error::bad_descriptor, 0); },
                       std::allocator<void>());
 }
 

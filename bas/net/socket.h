@@ -55,8 +55,10 @@ public:
     enum class hook_kind { send, recv };
     // The completion step of send, send_buffer, recv and recv_some, on the
     // strand the operation started with.
-    void i_on_complete(hook_kind kind, const report_t& done, const boost::system::error_code& ec,
-                       std::size_t bytes);
+    // Takes over the references the operation held on done and chain (either
+    // may be null) and drops each at its point of the report.
+    void i_on_complete(hook_kind kind, callback_m* done, buffer* chain,
+                       const boost::system::error_code& ec, std::size_t bytes);
 
 private:
     void i_report_no_stream(hook_kind kind, callback_m* done);

@@ -7,6 +7,11 @@
 // as bas::callback<void(unsigned int, unsigned int)> for (error, bytes) and
 // bas::callback<void(unsigned int)> for the error hook. Errors are 0, k_err_eof
 // (peer closed), k_err_aborted (closed under a pending operation) or errno.
+//
+// Completions run on the object's strand. A callback bound to that strand is
+// called there directly, after the operation's completion and never from
+// inside another callback; one bound to another strand is queued there; one
+// without a strand is called where the completion runs.
 
 #include <cstdint>
 

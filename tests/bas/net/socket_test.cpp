@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "bas/buffer.h"
 #include "bas/mem.h"
 #include "bas/net/net_error.h"
+#include "bas/net/strand_executor.h"
 #include "support/plain_peer.h"
 #include "support/report_log.h"
 
@@ -424,6 +427,254 @@ TEST_F(SocketTest, OptionsReachTheStream) {
     // Refused by Linux; the socket goes on working.
     sock_.set_send_low_watermark(4096);
     EXPECT_EQ(sock_.write(const_cast<char*>("ok"), 2), 2u);
+}
+
+// Where one report of a chain ran.
+struct placed_report_t {
+    bool error_hook;  // from the error hook, else the report itself
+    unsigned int error;
+    unsigned int bytes;
+    bool on_its_strand;  // serialised with the strand its callback is bound to
+    bool nested;         // began while another report of the chain was running
+};
+
+// State of one chained read, shared with the callbacks, which may still be
+// unwinding on a worker thread when the test moves on.
+struct chained_read_t {
+    static constexpr int k_records = 3;
+    static constexpr int k_record_bytes = 4;
+
+    strand_r on;
+    socket_r socket;
+    bool per_call = false;
+    char in[k_records + 1][k_record_bytes] = {};
+    int next = 0;  // touched only by the reports, which run one at a time
+    std::atomic<bool> inside{false};
+    bas::callback<void(unsigned int, unsigned int)> report;
+    std::mutex m;
+    std::vector<placed_report_t> seen;
+
+    void read_next() {
+        socket.recv(in[next], k_record_bytes,
+                    per_call ? static_cast<callback_m*>(report) : nullptr);
+    }
+    void note(bool error_hook, unsigned int error, unsigned int bytes, bool nested) {
+        const bool on_strand = bas::net_executor_of(on).running_in_this_thread();
+        std::lock_guard<std::mutex> g(m);
+        seen.push_back({error_hook, error, bytes, on_strand, nested});
+    }
+    std::vector<placed_report_t> reports() {
+        std::lock_guard<std::mutex> g(m);
+        return seen;
+    }
+};
+
+// A callback bound to a strand runs on it, whichever strand that is: the
+// socket's own (taken there at once, by the completion step) or another one
+// (queued there). Either way the reports of a chain come one at a time, in
+// the order the operations completed: a receive started from inside a report
+// whose bytes are already there is reported after that report has returned,
+// never from inside it; the end of stream then reaches the report and, after
+// it, the error hook. The same for per-call callbacks and for the hook.
+TEST_F(SocketTest, ReportsOnAStrandRunThereInOrderAndNeverInsideEachOther) {
+    for (const bool own : {true, false}) {
+        for (const bool per_call : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << (own ? "the socket's strand" : "another strand")
+                                              << (per_call ? ", per-call callback" : ", hook"));
+            strand_r other;
+            other.x_new_instance();
+            auto r = std::make_shared<chained_read_t>();
+            r->on = own ? sock_.get_strand() : other;
+            r->socket = sock_;
+            r->per_call = per_call;
+            chained_read_t* state = r.get();
+            r->report = [state](unsigned int e, unsigned int n) {
+                const bool nested = state->inside.exchange(true);
+                state->note(false, e, n, nested);
+                if (e == 0 && ++state->next <= chained_read_t::k_records) state->read_next();
+                state->inside = false;
+            };
+            r->report.set_strand(r->on);
+            bas::callback<void(unsigned int)> errors(
+                [r](unsigned int e) { r->note(true, e, 0, r->inside.load()); });
+            errors.set_strand(r->on);
+            sock_.hook_on_error(errors);
+            if (!per_call) sock_.hook_on_recv(r->report);
+
+            ASSERT_TRUE(net_test::write_all(far_.get(), "aaaabbbbcccc", 12));
+            far_.reset();
+            r->read_next();
+            ASSERT_TRUE(wait_until([&] { return r->reports().size() >= 5; }));
+            ASSERT_TRUE(idle());
+            const std::vector<placed_report_t> seen = r->reports();
+            ASSERT_EQ(seen.size(), 5u);
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                SCOPED_TRACE(::testing::Message() << "report " << i);
+                const bool last = i == seen.size() - 1;
+                EXPECT_EQ(seen[i].error_hook, last);
+                EXPECT_EQ(seen[i].error, i < 3 ? 0u : static_cast<unsigned>(k_err_eof));
+                if (!last) {
+                    EXPECT_EQ(seen[i].bytes, i < 3 ? 4u : 0u);
+                }
+                EXPECT_TRUE(seen[i].on_its_strand);
+                EXPECT_FALSE(seen[i].nested);
+            }
+            EXPECT_EQ(std::string(r->in[0], 12), "aaaabbbbcccc");
+
+            sock_.hook_on_error(nullptr);
+            sock_.hook_on_recv(nullptr);
+            // The state holds its own callbacks, and they their strands.
+            r->report.release();
+            errors.release();
+            other.release();
+            reconnect();
+        }
+    }
+}
+
+// One direction of a stream of messages between two socket objects, each a
+// sequence number and a body that tells it apart, sent as a chain of the
+// header and the body buffer, read as header then body.
+struct message_stream_t {
+    static constexpr int k_messages = 300;
+    static constexpr int k_body = 1000;
+
+    socket_r tx, rx;
+    bas::callback<void(unsigned int, unsigned int)> on_sent, on_header, on_body;
+    int sent = 0;  // sender's strand only
+    uint32_t header_in = 0;
+    char body_in[k_body] = {};
+    std::atomic<int> reported{0}, received{0}, damaged{0}, failed{0};
+
+    static char body_byte(uint32_t seq, int i) { return static_cast<char>(seq * 31 + i); }
+
+    void send_next() {
+        const uint32_t seq = static_cast<uint32_t>(sent);
+        unsigned char* header = nullptr;
+        unsigned char* body = nullptr;
+        buffer* message = buffer::create_with_bytes(sizeof seq, &header);
+        std::memcpy(header, &seq, sizeof seq);
+        buffer* b = buffer::create_with_bytes(k_body, &body);
+        for (int i = 0; i < k_body; ++i) body[i] = static_cast<unsigned char>(body_byte(seq, i));
+        message->append_buf(b);
+        b->release();
+        tx.send_buffer(message, on_sent);
+        message->release();  // the socket holds the chain until the report
+    }
+    void receive_next() { rx.recv(&header_in, sizeof header_in, on_header); }
+};
+
+// Messages chained report by report, with the callbacks on no strand (run
+// where the socket completes), on each socket's own strand, or on a strand
+// of their own, all arrive whole and in order, and every send is reported
+// once with its full length.
+TEST_F(SocketTest, ChainedMessagesArriveWholeAndInOrderWhereverTheReportsRun) {
+    enum class where { no_strand, own_strand, other_strand };
+    for (const where w : {where::no_strand, where::own_strand, where::other_strand}) {
+        SCOPED_TRACE(::testing::Message() << "callbacks placed " << static_cast<int>(w));
+        auto s = std::make_shared<message_stream_t>();
+        s->tx = sock_;
+        s->rx.x_new_instance();
+        s->rx.attach_socket(far_.release());
+        strand_r other;
+        other.x_new_instance();
+        message_stream_t* m = s.get();
+        m->on_sent = [m](unsigned int e, unsigned int n) {
+            if (e != 0 || n != sizeof(uint32_t) + message_stream_t::k_body) ++m->failed;
+            ++m->reported;
+            if (e == 0 && ++m->sent < message_stream_t::k_messages) m->send_next();
+        };
+        m->on_header = [m](unsigned int e, unsigned int) {
+            if (e != 0 || m->header_in != static_cast<uint32_t>(m->received.load())) {
+                ++m->failed;
+                return;
+            }
+            m->rx.recv(m->body_in, message_stream_t::k_body, m->on_body);
+        };
+        m->on_body = [m](unsigned int e, unsigned int) {
+            if (e != 0) {
+                ++m->failed;
+                return;
+            }
+            for (int i = 0; i < message_stream_t::k_body; ++i)
+                if (m->body_in[i] != message_stream_t::body_byte(m->header_in, i)) {
+                    ++m->damaged;
+                    break;
+                }
+            if (++m->received < message_stream_t::k_messages) m->receive_next();
+        };
+        if (w != where::no_strand) {
+            m->on_sent.set_strand(w == where::own_strand ? m->tx.get_strand() : other);
+            const strand_r rx_on = w == where::own_strand ? m->rx.get_strand() : other;
+            m->on_header.set_strand(rx_on);
+            m->on_body.set_strand(rx_on);
+        }
+        m->receive_next();
+        m->send_next();
+        ASSERT_TRUE(wait_until([&] {
+            return m->failed > 0 || (m->received == message_stream_t::k_messages &&
+                                     m->reported == message_stream_t::k_messages);
+        }));
+        EXPECT_EQ(m->failed, 0);
+        EXPECT_EQ(m->damaged, 0);
+        EXPECT_EQ(m->received, message_stream_t::k_messages);
+        EXPECT_EQ(m->reported, message_stream_t::k_messages);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(wait_until([&] { return socket_t::from(m->rx)->ref_count() == 1; }));
+        // The callbacks hold the stream's state; they go with the stream.
+        m->on_sent.release();
+        m->on_header.release();
+        m->on_body.release();
+        m->rx.release();
+        other.release();
+        reconnect();
+    }
+}
+
+// A chain goes out as the bytes each block covered when it was added: a
+// nested buffer that grew afterwards adds only what it had, at any depth,
+// and empty blocks add nothing; the same for the asynchronous and the
+// blocking send.
+TEST_F(SocketTest, ChainsSendTheBytesTheirNestedBuffersHadWhenAdded) {
+    char head[] = "HEAD";
+    char inner1[] = "in1";
+    char inner2[] = "in2";
+    char late[] = "LATE";
+    char deep[] = "deep";
+    char tail[] = "tail";
+
+    buffer* deepest = buffer::create();
+    deepest->append_ptr(deep, 4);
+    buffer* nested = buffer::create();
+    nested->append_ptr(inner1, 3);
+    nested->append_ptr(inner2, 0);  // covers nothing
+    nested->append_buf(deepest);
+    nested->append_ptr(inner2, 3);
+    buffer* chain = buffer::create();
+    chain->append_ptr(head, 4);
+    chain->append_buf(nested);
+    deepest->append_ptr(late, 4);  // not part of what either chain holds
+    nested->append_ptr(late, 4);
+    chain->append_ptr(tail, 4);
+    const std::string expected = "HEADin1deepin2tail";
+
+    report_log done;
+    sock_.send_buffer(chain, done.two());
+    std::string got(expected.size(), '\0');
+    ASSERT_EQ(net_test::read_exact(far_.get(), got.data(), got.size()), got.size());
+    EXPECT_EQ(got, expected) << "send_buffer";
+    ASSERT_TRUE(done.wait_for(1));
+    EXPECT_EQ(done.at(0).bytes, expected.size());
+
+    EXPECT_EQ(sock_.write_buffer(chain), expected.size());
+    ASSERT_EQ(net_test::read_exact(far_.get(), got.data(), got.size()), got.size());
+    EXPECT_EQ(got, expected) << "write_buffer";
+    char none;
+    EXPECT_EQ(::recv(far_.get(), &none, 1, MSG_DONTWAIT), -1) << "nothing beyond the chain";
+
+    chain->release();
+    nested->release();
+    deepest->release();
 }
 
 // A pending operation keeps the object alive after its owner let go; the
