@@ -3,7 +3,10 @@
 # static registrars of each area (entries, demo steps) survive the link.
 # Screen tests link the same libraries with the SDK double in place of the
 # real SDK.
-set(CMAKE_AUTOMOC ON)
+# moc runs only for the targets that may declare Qt objects (the app
+# libraries, the program, the app tests): a moc step and its generated unit
+# in each of the SDK's 200-odd modules, tests and benchmarks would be build
+# time for nothing.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL OpenGLWidgets Charts DBus Multimedia Test)
 find_package(PkgConfig REQUIRED)
 
