@@ -132,7 +132,13 @@ const bool registered = [] {
     qv::app::register_demo_step(430, "live-player-recording", [](qv::app::DemoContext& c) {
         auto* p = qobject_cast<QVPlayerViewController*>(c.nav->top());
         auto* record = p ? p->findChild<QPushButton*>("btnRecord") : nullptr;
-        if (!record || !record->isEnabled()) return false;
+        if (!record) return false;
+        // The first picture can come before the device's rights and
+        // information have enabled the controls.
+        if (!c.wait_until([&] { return record->isEnabled(); }, 0)) {
+            c.note = QStringLiteral("the record button stayed disabled");
+            return false;
+        }
         record->click();
         const bool ok = c.wait_until([&] { return p->engine().recorded_seconds() >= 3; }, 0);
         record->click();
