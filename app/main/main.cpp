@@ -4,7 +4,7 @@
 // and either hands over to the event loop or walks the demo.
 //
 //   qvclient_app [--user NAME] [--password TEXT]
-//                [--demo SCREENS_DIR | --soak MINUTES [--live-only]]
+//                [--demo SCREENS_DIR | --soak MINUTES [--live-only | --soak-walk PHASES]]
 //
 // --soak is scripts/soak --app's long run (app/main/soak_runner.h).
 
@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
     QCommandLineOption soak("soak", "Keep a live view open for the soak test.", "minutes");
     QCommandLineOption live_only(
         "live-only", "With --soak: keep the live view open the whole run, to measure it.");
-    parser.addOptions({user, password, demo, soak, live_only});
+    QCommandLineOption soak_walk(
+        "soak-walk", "With --soak: walk these phases instead (idle:60,live:600,playback:600).",
+        "phases");
+    parser.addOptions({user, password, demo, soak, live_only, soak_walk});
     parser.process(app);
 
     auto& options = qv::app::launch_options();
@@ -75,7 +78,10 @@ int main(int argc, char** argv) {
     if (parser.isSet(soak)) {
         int failed = 0;
         QTimer::singleShot(0, [&] {
-            failed = qv::app::run_soak(window, parser.value(soak).toInt(), parser.isSet(live_only));
+            failed = parser.isSet(soak_walk)
+                         ? qv::app::run_soak_walk(window, parser.value(soak_walk))
+                         : qv::app::run_soak(window, parser.value(soak).toInt(),
+                                             parser.isSet(live_only));
             QApplication::quit();
         });
         QApplication::exec();

@@ -1,7 +1,10 @@
 #include "app/main/soak_runner.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -52,6 +55,54 @@ public:
         QObject::connect(&ticker_, &QTimer::timeout,
                          [this] { max_gap_ms_ = std::max(max_gap_ms_, tick_clock_.restart()); });
         ticker_.start();
+    }
+
+    // The phases of a measuring walk, in order ("idle:60,live:600"): idle
+    // waits at the device tree in the application's own event loop with
+    // nothing of this runner ticking, so its CPU figure is the tree's own;
+    // live and playback hold their view as the long run does.
+    int run_walk(const QString& walk) {
+        if (!step("login") || !step("sign-in")) return 1;
+        report("signed-in");
+        for (const QString& phase : walk.split(',', Qt::SkipEmptyParts)) {
+            const QString what = phase.section(':', 0, 0);
+            bool ok = false;
+            const qint64 ms = phase.section(':', 1, 1).toLongLong(&ok) * 1000;
+            if (!ok || ms <= 0) {
+                fail("walk: no seconds in " + phase);
+                break;
+            }
+            back_to_main();
+            if (what == "idle") {
+                idle(ms);
+            } else if (what == "live") {
+                if (!step("live-player")) break;
+                if (!recorded_ && !(recorded_ = step("live-player-recording"))) break;
+                hold("live", ms, true);
+            } else if (what == "playback") {
+                if (!recorded_) {
+                    fail("walk: a playback needs a live view before it");
+                    break;
+                }
+                // Opened again every k_playback_hold_ms, as the long run
+                // does: a recording plays to its end.
+                QElapsedTimer played;
+                played.start();
+                while (!failed_ && played.elapsed() < ms) {
+                    back_to_main();
+                    if (!step("record-list") || !step("record-search-form") ||
+                        !step("record-results") || !step("remote-playback"))
+                        break;
+                    hold("playback", std::min(k_playback_hold_ms, ms - played.elapsed()), true);
+                }
+            } else {
+                fail("walk: no phase named " + what);
+            }
+            if (failed_) break;
+        }
+        back_to_main();
+        report("end");
+        return failed_ ? 1 : 0;
     }
 
     int run(int minutes) {
@@ -122,6 +173,19 @@ private:
         return fail(QString("no step named %1").arg(name));
     }
 
+    // The window left alone for duration_ms: no heartbeat, no slices.
+    void idle(qint64 duration_ms) {
+        screen_ = "idle";
+        report(screen_);
+        ticker_.stop();
+        QEventLoop loop;
+        QTimer::singleShot(duration_ms, &loop, &QEventLoop::quit);
+        loop.exec();
+        ticker_.start();
+        tick_clock_.restart();
+        report(screen_);
+    }
+
     // Stays on the screen on top for duration_ms; a view that must play
     // fails the run when its pictures stop.
     void hold(const char* what, qint64 duration_ms, bool must_play) {
@@ -173,9 +237,16 @@ private:
     }
 
     void report(const char* screen) {
-        std::printf("soak-app: t=%lld screen=%s pictures=%lld ui_gap_ms=%lld\n",
-                    static_cast<long long>(run_clock_.elapsed() / 1000), screen,
-                    static_cast<long long>(pictures_), static_cast<long long>(max_gap_ms_));
+        // What the heap holds for the application (in use) and what malloc
+        // keeps free inside it: a growing "in use" is memory held, a growing
+        // free part beside a flat "in use" is fragmentation.
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf(
+            "soak-app: t=%lld screen=%s pictures=%lld ui_gap_ms=%lld heap_used_kib=%zu "
+            "heap_free_kib=%zu\n",
+            static_cast<long long>(run_clock_.elapsed() / 1000), screen,
+            static_cast<long long>(pictures_), static_cast<long long>(max_gap_ms_),
+            (heap.uordblks + heap.hblkhd) / 1024, heap.fordblks / 1024);
         std::fflush(stdout);
         pictures_ = 0;
         max_gap_ms_ = 0;
@@ -198,6 +269,11 @@ private:
 int run_soak(MainWindow& window, int minutes, bool live_only) {
     soak_t soak(window, live_only);
     return soak.run(minutes);
+}
+
+int run_soak_walk(MainWindow& window, const QString& walk) {
+    soak_t soak(window, false);
+    return soak.run_walk(walk);
 }
 
 }  // namespace qv::app
