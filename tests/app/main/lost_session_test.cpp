@@ -22,6 +22,7 @@
 #include "sdk/support/sdk_platform.h"
 #include "server/websvc_support/platform.h"
 #include "tests/app/support/toast_log.h"
+#include "tests/app/support/ui_wait.h"
 
 namespace qv::app {
 namespace {
@@ -49,14 +50,7 @@ constexpr int64_t k_all_rights = int64_t{1} << 22 | 0xFF;
 class LostSessionTest : public ::testing::Test {
 protected:
     bool wait_until(const std::function<bool()>& pred, int timeout_ms = 60000) {
-        QElapsedTimer t;
-        t.start();
-        while (!pred()) {
-            if (t.elapsed() > timeout_ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(2);
-        }
-        return true;
+        return qv::test::ui_wait_until(pred, timeout_ms);
     }
     void SetUp() override {
         ASSERT_EQ(sdk_init(), SDK_OK);

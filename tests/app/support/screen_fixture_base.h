@@ -37,6 +37,7 @@
 #include "app/platform/screen.h"
 #include "app/platform/toast.h"
 #include "tests/app/support/toast_log.h"
+#include "tests/app/support/ui_wait.h"
 #include "tests/app/support/virtual_clock.h"
 
 namespace qv::test {
@@ -149,16 +150,7 @@ protected:
 
     // Processes events until pred holds (true) or timeout_ms passed (false).
     bool wait_until(const std::function<bool()>& pred, int timeout_ms = k_wait_ms) {
-        QElapsedTimer t;
-        t.start();
-        while (!pred()) {
-            if (t.elapsed() > timeout_ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            // Outside an event loop, deleteLater() waits for this.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QThread::msleep(2);
-        }
-        return true;
+        return qv::test::ui_wait_until(pred, timeout_ms);
     }
 
     // Saves a screenshot of w (the window by default) to path; the picture.

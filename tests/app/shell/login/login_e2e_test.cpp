@@ -13,6 +13,7 @@
 #include "sdk/sdk.h"
 #include "sdk/support/sdk_platform.h"
 #include "server/websvc_support/platform.h"
+#include "tests/app/support/ui_wait.h"
 
 namespace qv::app {
 namespace {
@@ -22,14 +23,7 @@ namespace {
 class LoginEndToEnd : public ::testing::Test {
 protected:
     bool wait_until(const std::function<bool()>& pred, int timeout_ms = 30000) {
-        QElapsedTimer t;
-        t.start();
-        while (!pred()) {
-            if (t.elapsed() > timeout_ms) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(2);
-        }
-        return true;
+        return qv::test::ui_wait_until(pred, timeout_ms);
     }
     void SetUp() override {
         ASSERT_EQ(sdk_init(), SDK_OK);
