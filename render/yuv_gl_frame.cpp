@@ -1,8 +1,8 @@
 // The drawing view's frame path: the same textures, program and picture as
-// yuv_gl_display, without its per-frame plane copy, texture re-specification
-// and program link, which a stream of 25 pictures a second pays for nothing
-// (on a software rasteriser each re-specification also reallocates and
-// faults in the texture's storage).
+// yuv_gl_display, without its per-frame plane copy, texture re-creation
+// (glTexImage2D) and program link, which a stream of 25 pictures a second
+// pays for nothing (on a software rasteriser each glTexImage2D also
+// reallocates and faults in the texture's storage).
 
 #include <GLES2/gl2.h>
 
