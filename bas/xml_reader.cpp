@@ -98,6 +98,13 @@ bool xml_reader::starts(std::size_t i, std::string_view tag) const {
     return i <= text_.size() && text_.substr(i, tag.size()) == tag;
 }
 
+std::size_t xml_reader::take_until(std::size_t from, std::string_view closer) {
+    const std::size_t close = text_.find(closer, from);
+    const std::size_t stop = close == std::string_view::npos ? text_.size() : close;
+    value_.assign(text_.substr(from, stop - from));
+    return close;
+}
+
 bool xml_reader::starts_nocase(std::size_t i, std::string_view tag) const {
     return i <= text_.size() && starts_nocase_text(text_.substr(i), tag);
 }
@@ -289,18 +296,12 @@ xml_reader::token xml_reader::i_markup(bool top) {
         return token::other;
     }
     if (starts(pos_, "<!--")) {
-        const std::size_t from = pos_ + 4;
-        const std::size_t close = text_.find("-->", from);
-        const std::size_t stop = close == std::string_view::npos ? text_.size() : close;
-        value_.assign(text_.substr(from, stop - from));
+        const std::size_t close = take_until(pos_ + 4, "-->");
         pos_ = close == std::string_view::npos ? text_.size() : close + 3;
         return token::other;
     }
     if (starts(pos_, "<![CDATA[")) {
-        const std::size_t from = pos_ + 9;
-        const std::size_t close = text_.find("]]>", from);
-        const std::size_t stop = close == std::string_view::npos ? text_.size() : close;
-        value_.assign(text_.substr(from, stop - from));
+        const std::size_t close = take_until(pos_ + 9, "]]>");
         // Unclosed, or closed at the very end of the text: a failure inside
         // an element, the end of the document at its own level.
         const bool read = close != std::string_view::npos && !ended(close + 3);
@@ -313,10 +314,7 @@ xml_reader::token xml_reader::i_markup(bool top) {
     }
     if (starts(pos_, "<!") || !(is_alpha(at(pos_ + 1)) || at(pos_ + 1) == '_')) {
         // Markup the document keeps as it stands, up to the next ">".
-        const std::size_t from = pos_ + 1;
-        const std::size_t close = text_.find('>', from);
-        const std::size_t stop = close == std::string_view::npos ? text_.size() : close;
-        value_.assign(text_.substr(from, stop - from));
+        const std::size_t close = take_until(pos_ + 1, ">");
         pos_ = close == std::string_view::npos ? text_.size() : close + 1;
         return token::other;
     }

@@ -50,6 +50,9 @@ private:
     bool ended(std::size_t i) const { return i >= text_.size(); }
     bool starts(std::size_t i, std::string_view tag) const;
     bool starts_nocase(std::size_t i, std::string_view tag) const;
+    // Copies the text from `from` up to `closer` (to the end when it never
+    // comes) into value_; answers where the closer starts, or npos.
+    std::size_t take_until(std::size_t from, std::string_view closer);
     std::size_t skip_white(std::size_t i) const;
     // One character at i appended to out (nothing for an unknown "&");
     // false when it is a numeric reference that cannot be read.
