@@ -16,6 +16,18 @@
 namespace qv::plat {
 namespace {
 
+// Copies rows of row_bytes out of planes padded to stride, packed: the
+// textures are then exactly the picture, so luma and chroma share one set of
+// texture coordinates whatever padding the decoder gave each plane (with
+// padded chroma the right edge showed the padding's colours).
+void copy_packed(std::vector<uint8_t>& to, const uint8_t* from, int stride, int row_bytes,
+                 size_t rows) {
+    to.resize(static_cast<size_t>(row_bytes) * rows);
+    for (size_t r = 0; r < rows; ++r)
+        std::memcpy(to.data() + r * static_cast<size_t>(row_bytes),
+                    from + r * static_cast<size_t>(stride), static_cast<size_t>(row_bytes));
+}
+
 // The renderer keeps one process-wide state (current program and textures,
 // plane copies): every call into it takes this lock.
 std::mutex& renderer_lock() {
@@ -99,13 +111,14 @@ void YuvGlView::setPicture(const uint8_t* y, const uint8_t* u, const uint8_t* v,
     const size_t chroma_rows = static_cast<size_t>((height + 1) / 2);
     {
         std::lock_guard lock(picture_lock_);
-        // Same geometry, same buffers: assign reuses their storage.
-        y_.assign(y, y + static_cast<size_t>(y_stride) * height);
-        u_.assign(u, u + static_cast<size_t>(u_stride) * chroma_rows);
-        v_.assign(v, v + static_cast<size_t>(v_stride) * chroma_rows);
-        y_stride_ = y_stride;
-        u_stride_ = u_stride;
-        v_stride_ = v_stride;
+        // Same geometry, same buffers: resize keeps their storage.
+        const int chroma_width = (width + 1) / 2;
+        copy_packed(y_, y, y_stride, width, static_cast<size_t>(height));
+        copy_packed(u_, u, u_stride, chroma_width, chroma_rows);
+        copy_packed(v_, v, v_stride, chroma_width, chroma_rows);
+        y_stride_ = width;
+        u_stride_ = chroma_width;
+        v_stride_ = chroma_width;
         width_ = width;
         height_ = height;
     }
