@@ -33,7 +33,7 @@ using hook_kind = socket_t::hook_kind;
 class completion_t {
 public:
     completion_t(socket_t* self, callback_m* done, buffer* chain, hook_kind kind)
-        : self_(self), done_(done), chain_(chain), kind_(kind) {
+        : self_(self), done_(done), chain_(chain), kind_(kind), closes_at_start_(self->closes()) {
         self_->retain();
         if (done_) callback_m_retain(done_);
         if (chain_) chain_->retain();
@@ -43,6 +43,7 @@ public:
           done_(o.done_),
           chain_(o.chain_),
           kind_(o.kind_),
+          closes_at_start_(o.closes_at_start_),
           continuation_(o.continuation_) {}
     completion_t(const completion_t&) = delete;
     completion_t& operator=(const completion_t&) = delete;
@@ -53,8 +54,14 @@ public:
         if (self_) i_drop();
     }
 
-    void operator()(const boost::system::error_code& ec, std::size_t bytes) {
+    void operator()(boost::system::error_code ec, std::size_t bytes) {
         socket_t* self = std::exchange(self_, nullptr);
+        // A read or write of several steps that the owner's close caught
+        // between two steps finds the stream closed when it starts the next
+        // one: that is the owner's own close, which it tells by k_err_aborted
+        // alone, not a failure of the connection.
+        if (ec == boost::asio::error::bad_descriptor && self->closes() != closes_at_start_)
+            ec = boost::asio::error::operation_aborted;
         self->i_on_complete(kind_, done_, chain_, ec, bytes);
         self->release();
     }
@@ -73,6 +80,7 @@ private:
     callback_m* done_;
     buffer* chain_;
     hook_kind kind_;
+    uint32_t closes_at_start_;
     bool continuation_ = false;
 };
 
@@ -191,6 +199,7 @@ void socket_t::attach_socket(int fd) {
 }
 
 void socket_t::close_socket() {
+    closes_.fetch_add(1, std::memory_order_release);
     if (stream_) shut_and_close(*stream_);
 }
 

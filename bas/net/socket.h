@@ -3,6 +3,7 @@
 // (connector, acceptor) reach it directly through get_sock, so a socket_r
 // they are given must hold an object of this class.
 
+#include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
@@ -48,6 +49,9 @@ public:
     bas::net_executor_t strand_svc();
     // The stream or null; for this module and its tests.
     stream_t* stream() const { return stream_.get(); }
+    // How many times the owner has closed the stream; an operation compares
+    // it with its value at the start to tell the owner's close apart.
+    uint32_t closes() const { return closes_.load(std::memory_order_acquire); }
 
     // The object as held by ref, which must come from this module.
     static socket_t* from(const socket_r& ref) { return static_cast<socket_t*>(ref.x_self()); }
@@ -64,6 +68,7 @@ private:
     void i_report_no_stream(hook_kind kind, callback_m* done);
 
     std::unique_ptr<stream_t> stream_;
+    std::atomic<uint32_t> closes_{0};
     bas::callback<void(unsigned int)> error_hook_;
     report_t send_hook_;
     report_t recv_hook_;

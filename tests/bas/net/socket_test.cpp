@@ -156,6 +156,36 @@ TEST_F(SocketTest, CloseWithPendingRecvReportsAbortedOnTheObjectsStrand) {
     EXPECT_NE(report.at(0).thread, std::this_thread::get_id());
 }
 
+// A receive of several steps that the close catches between two steps (bytes
+// came, more are wanted, the next step waits for the strand) reports the
+// close as aborted too, not as a failure of the stream.
+TEST_F(SocketTest, CloseBetweenTheStepsOfARecvReportsAbortedToo) {
+    report_log report, errors;
+    sock_.hook_on_error(errors.one());
+    char in[10] = {};
+    sock_.recv(in, sizeof in, report.two());
+
+    // The job holds the strand while the first bytes are read on the event
+    // loop's other thread, so the next step is queued behind the close.
+    test_support::latch job_done(1);
+    bool bytes_taken = false;
+    bas::callback<void()> job([&] {
+        bytes_taken =
+            net_test::write_all(far_.get(), "abc", 3) && wait_until([&] { return unread() == 0; });
+        sock_.close_socket();
+        job_done.count_down();
+    });
+    sock_.get_strand().post(job);
+    ASSERT_TRUE(job_done.wait());
+    ASSERT_TRUE(bytes_taken);
+
+    ASSERT_TRUE(errors.wait_for(1));
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report.at(0).error, static_cast<unsigned>(k_err_aborted));
+    EXPECT_EQ(report.at(0).bytes, 3u);
+    EXPECT_EQ(errors.at(0).error, static_cast<unsigned>(k_err_aborted));
+}
+
 // Each completion reaches exactly one of the per-call callback and the hook;
 // a failure also reaches the error hook.
 TEST_F(SocketTest, PerCallCallbackBypassesTheHookAndOnlyFailuresReachTheErrorHook) {
