@@ -16,6 +16,7 @@
 #include "app/main/main_window.h"
 #include "app/main/quit_on_signals.h"
 #include "app/main/soak_runner.h"
+#include "app/platform/heap_release.h"
 #include "app/platform/registry.h"
 #include "app/platform/remote_notifications.h"
 #include "app/platform/yuv_gl_view.h"
@@ -31,6 +32,7 @@ constexpr std::chrono::seconds k_quit_wait{15};
 }  // namespace
 
 int main(int argc, char** argv) {
+    qv::plat::keep_large_blocks_out_of_the_heap();
     qv::app::QuitOnSignals::keepSoundLibraryFromSignals();
     qv::plat::YuvGlView::prepare_process();
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/platform/heap_release.h"
 #include "app/platform/ui_thread.h"
 
 namespace qv::plat {
@@ -70,6 +71,8 @@ bool NavigationController::pop(bool /*animated*/) {
     pages_->removeWidget(leaving);
     leaving->hide();
     leaving->deleteLater();
+    // A player or a list that closed leaves its freed buffers in the heap.
+    give_back_freed_heap_soon();
     show_top();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QHideEvent>
 #include <QShowEvent>
 
+#include "app/platform/heap_release.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/ui_thread.h"
 
@@ -79,6 +80,7 @@ void Screen::dismiss(bool /*animated*/) {
     presenter->presented_ = nullptr;
     target->presenting_ = nullptr;
     target->deleteLater();
+    give_back_freed_heap_soon();
 }
 
 bool Screen::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTabBar>
 
+#include "app/platform/heap_release.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/tab_bar_controller.h"
 #include "tests/app/support/screen_fixture.h"
@@ -130,6 +131,26 @@ TEST_F(Navigation, TabBarSelectsByIndexAndTagAndShowsBadges) {
     nav()->push(tabs2);
     EXPECT_FALSE(find("nav_back")->isVisible());
     screenshot(home() + "/tabs.png");
+}
+
+// A screen that goes (popped or dismissed) has its freed memory given back a
+// little later, once for screens that go together.
+TEST_F(Navigation, ScreensThatGoHaveTheirFreedMemoryGivenBackOnce) {
+    using namespace std::chrono_literals;
+    auto* root = show(new Logged("root", &events));
+    const int before = qv::plat::heap_give_backs();
+    nav()->push(new Logged("a", &events));
+    nav()->push(new Logged("b", &events));
+    nav()->popToRoot();
+    root->present(new Logged("modal", &events));
+    root->dismiss();
+    clock().advance(10s);
+    ASSERT_TRUE(wait_until([&] { return qv::plat::heap_give_backs() == before + 1; }));
+
+    nav()->push(new Logged("c", &events));
+    nav()->pop();
+    clock().advance(10s);
+    ASSERT_TRUE(wait_until([&] { return qv::plat::heap_give_backs() == before + 2; }));
 }
 
 }  // namespace
