@@ -24,7 +24,16 @@ struct h264_clip {
     std::vector<bytes> packets;  // one frame each, Annex B, parameter sets in key frames
 };
 
-// A moving pattern that changes every frame in luma and chroma.
+// A ramp that runs up from 64 to 191 and back down, over and over: it
+// never leaves that range, so it never wraps round a byte into a hard edge.
+inline uint8_t chroma_ramp(int t) {
+    const int phase = ((t % 256) + 256) % 256;
+    return static_cast<uint8_t>(64 + (phase < 128 ? phase : 255 - phase));
+}
+
+// A moving pattern that changes every frame in luma and chroma: diagonal
+// luma stripes with sharp edges, over chroma that changes smoothly down
+// (blue-yellow) and across (red-green) at any picture size.
 inline void fill_pattern(AVFrame* f, int index) {
     for (int y = 0; y < f->height; ++y)
         for (int x = 0; x < f->width; ++x)
@@ -32,8 +41,8 @@ inline void fill_pattern(AVFrame* f, int index) {
     const bool half = f->format == AV_PIX_FMT_YUV420P;
     for (int y = 0; y < (half ? f->height / 2 : f->height); ++y)
         for (int x = 0; x < (half ? f->width / 2 : f->width); ++x) {
-            f->data[1][y * f->linesize[1] + x] = static_cast<uint8_t>(128 + y - index * 2);
-            f->data[2][y * f->linesize[2] + x] = static_cast<uint8_t>(64 + x + index * 3);
+            f->data[1][y * f->linesize[1] + x] = chroma_ramp(64 + y - index * 2);
+            f->data[2][y * f->linesize[2] + x] = chroma_ramp(x + index * 3);
         }
 }
 

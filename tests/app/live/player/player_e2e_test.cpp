@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "app/live/player/PaintingView.h"
 #include "app/live/player/QVPlayerViewController.h"
@@ -20,6 +22,7 @@
 #include "app/platform/screen.h"
 #include "app/platform/yuv_gl_view.h"
 #include "device_proxy/support/h264_file.h"
+#include "e2e/road_bench.h"
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
 #include "tests/app/support/screen_fixture_base.h"
@@ -52,6 +55,38 @@ double mean_difference(const QImage& a, const QImage& b) {
                    std::abs(qBlue(p) - qBlue(q));
         }
     return sum / (3.0 * a.width() * a.height());
+}
+
+// The largest colour step (summed over red, green and blue) between
+// columns two apart that a smooth picture shows at half its rows: its ramps
+// step by some 25 there, while a byte of chroma wrapping round to the far
+// end of its range steps by more than 250.
+constexpr int k_smooth_column_step = 60;
+
+// The strongest colour step between columns two apart that at least half
+// the rows share, and the column where it is. The edges of the clip's
+// diagonal stripes cross any column in a few rows only; a band of other
+// colours is an edge down the whole picture.
+struct column_edge {
+    int step = 0;
+    int x = -1;
+};
+column_edge strongest_column_edge(const QImage& image) {
+    constexpr int k_apart = 2;
+    column_edge strongest;
+    std::vector<int> steps(static_cast<size_t>(image.height()));
+    for (int x = 0; x + k_apart < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb p = image.pixel(x, y), q = image.pixel(x + k_apart, y);
+            steps[static_cast<size_t>(y)] = std::abs(qRed(p) - qRed(q)) +
+                                            std::abs(qGreen(p) - qGreen(q)) +
+                                            std::abs(qBlue(p) - qBlue(q));
+        }
+        auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+        std::nth_element(steps.begin(), middle, steps.end());
+        if (*middle > strongest.step) strongest = {*middle, x};
+    }
+    return strongest;
 }
 
 // The last picture of the clip, decoded by the SDK's own decoder.
@@ -127,18 +162,23 @@ protected:
     }
 
     std::unique_ptr<session_test::device_peer> start_camera(std::vector<std::string> extra = {}) {
+        return start_camera_with(clip_, k_clip_frames, std::move(extra));
+    }
+    std::unique_ptr<session_test::device_peer> start_camera_with(
+        const session_test::h264_file& clip, int frames, std::vector<std::string> extra = {}) {
         std::vector<std::string> args{"--proto",        "2",
                                       "--user",         "guest",
                                       "--password",     "",
-                                      "--video-file",   clip_.path(),
-                                      "--frames",       std::to_string(k_clip_frames),
+                                      "--video-file",   clip.path(),
+                                      "--frames",       std::to_string(frames),
                                       "--devinfo-body", k_devinfo};
         args.insert(args.end(), extra.begin(), extra.end());
         return std::make_unique<session_test::device_peer>(args);
     }
 
+    // The first player shows the window; later ones go on its navigation.
     QVPlayerViewController* open_player(uint16_t port) {
-        show(new qv::plat::Screen, {900, 560});
+        if (nav() == nullptr) show(new qv::plat::Screen, {900, 560});
         player_environment env;
         env.local_video_dir = [this] { return home() + "/LocalVideoFile"; };
         QDir().mkpath(home() + "/LocalVideoFile");
@@ -264,6 +304,45 @@ TEST_F(PlayerEndToEnd, PlaysTheCameraAndItsControlsReachIt) {
     sdk_local_playback_close(playback);
     EXPECT_GE(played.frames, k_clip_frames);
     finish(p);
+}
+
+// The simulated camera's own clip (the one the demo's cameras stream, a
+// second of frames) at picture sizes whose coded size is the picture's and
+// is not: its last picture, whose colours have moved furthest, reaches the
+// screen as the camera sent it to the picture's right edge, with no band of
+// other colours down it.
+TEST_F(PlayerEndToEnd, CameraClipIsDrawnInItsOwnColoursToTheRightEdge) {
+    const struct {
+        int width, height;
+    } sizes[] = {{road::k_clip_width, road::k_clip_height}, {328, 184}, {1280, 720}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        session_test::h264_file clip;
+        ASSERT_TRUE(clip.make(road::k_clip_frames, road::k_clip_gop, size.width, size.height));
+        auto camera = start_camera_with(clip, road::k_clip_frames);
+        ASSERT_TRUE(camera->started()) << camera->error();
+        auto* p = open_player(camera->port());
+        ASSERT_TRUE(wait_until([&] { return p->paintView()->pictures() >= road::k_clip_frames; }));
+        QTest::qWait(200);  // the last repaint
+        const QImage expected = last_clip_picture(clip);
+        ASSERT_EQ(expected.size(), QSize(size.width, size.height));
+        const QImage frame = p->paintView()->grabFramebuffer();
+        const QRect area = qv::plat::fitted_picture_rect(frame.width(), frame.height(),
+                                                         expected.width(), expected.height());
+        ASSERT_FALSE(area.isEmpty());
+        const QImage shown =
+            frame.copy(area)
+                .scaled(expected.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
+        // The right quarter shows what the camera sent there.
+        const QRect right(expected.width() * 3 / 4, 0, expected.width() / 4, expected.height());
+        EXPECT_LT(mean_difference(shown.copy(right), expected.copy(right)), 20.0);
+        // Colours change smoothly across the whole width.
+        const column_edge edge = strongest_column_edge(shown);
+        EXPECT_LT(edge.step, k_smooth_column_step)
+            << "a colour edge down the picture at x " << edge.x;
+        finish(p);
+    }
 }
 
 TEST_F(PlayerEndToEnd, CameraThatVanishesIsRetriedThenReported) {
