@@ -121,6 +121,19 @@ QImage last_clip_picture(const session_test::h264_file& clip) {
 }
 
 // Frames of a local playback, to the end of the file (a frame of all zeros).
+// The picture the player's view draws, without its black bars, at size (the
+// picture's own), to compare with what the camera sent; null when the view
+// has no picture area.
+QImage picture_as_shown(QVPlayerViewController& player, const QSize& size) {
+    const QImage frame = player.paintView()->grabFramebuffer();
+    const QRect area =
+        qv::plat::fitted_picture_rect(frame.width(), frame.height(), size.width(), size.height());
+    if (area.isEmpty()) return {};
+    return frame.copy(area)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 struct played_frames {
     std::mutex m;
     std::condition_variable cv;
@@ -221,14 +234,8 @@ TEST_F(PlayerEndToEnd, PlaysTheCameraAndItsControlsReachIt) {
     ASSERT_FALSE(expected.isNull());
     // The picture keeps its shape between black bars: only its own area is
     // compared.
-    const QImage frame = p->paintView()->grabFramebuffer();
-    const QRect area = qv::plat::fitted_picture_rect(frame.width(), frame.height(),
-                                                     expected.width(), expected.height());
-    ASSERT_FALSE(area.isEmpty());
-    const QImage shown =
-        frame.copy(area)
-            .scaled(expected.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_RGB32);
+    const QImage shown = picture_as_shown(*p, expected.size());
+    ASSERT_FALSE(shown.isNull());
     screenshot(home() + "/e2e.png");
     EXPECT_LT(mean_difference(shown, expected), 20.0);
     // A blank picture would be far off.
@@ -326,14 +333,8 @@ TEST_F(PlayerEndToEnd, CameraClipIsDrawnInItsOwnColoursToTheRightEdge) {
         QTest::qWait(200);  // the last repaint
         const QImage expected = last_clip_picture(clip);
         ASSERT_EQ(expected.size(), QSize(size.width, size.height));
-        const QImage frame = p->paintView()->grabFramebuffer();
-        const QRect area = qv::plat::fitted_picture_rect(frame.width(), frame.height(),
-                                                         expected.width(), expected.height());
-        ASSERT_FALSE(area.isEmpty());
-        const QImage shown =
-            frame.copy(area)
-                .scaled(expected.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_RGB32);
+        const QImage shown = picture_as_shown(*p, expected.size());
+        ASSERT_FALSE(shown.isNull());
         // The right quarter shows what the camera sent there.
         const QRect right(expected.width() * 3 / 4, 0, expected.width() / 4, expected.height());
         EXPECT_LT(mean_difference(shown.copy(right), expected.copy(right)), 20.0);
