@@ -9,6 +9,10 @@
 # time for nothing.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL OpenGLWidgets Charts DBus Multimedia Test)
 find_package(PkgConfig REQUIRED)
+# Sources per unity batch (UNITY_BUILD) of the app libraries: large enough
+# that the Qt headers are parsed a few times per library instead of once per
+# unit, small enough to leave a two-core build something to run in parallel.
+set(QV_UNITY_BATCH_SIZE 10)
 
 # qv_add_app_library(<name> <sources...>) -> static library qv_app_<name>.
 # It sees the SDK's headers only: the sdk_* symbols come from the real SDK in
@@ -16,7 +20,10 @@ find_package(PkgConfig REQUIRED)
 function(qv_add_app_library name)
   set(target qv_app_${name})
   add_library(${target} STATIC ${ARGN})
-  set_target_properties(${target} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON)
+  # Units are compiled in batches: parsing the Qt headers is most of each
+  # unit's compile time, and a batch parses them once.
+  set_target_properties(${target} PROPERTIES AUTOMOC ON POSITION_INDEPENDENT_CODE ON UNITY_BUILD ON
+                                             UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC Qt6::Widgets Boost::boost)
   if(NOT name STREQUAL "platform")
