@@ -9,10 +9,6 @@
 # time for nothing.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network OpenGL OpenGLWidgets Charts DBus Multimedia Test)
 find_package(PkgConfig REQUIRED)
-# Sources per unity batch (UNITY_BUILD) of the app libraries: large enough
-# that the Qt headers are parsed a few times per library instead of once per
-# unit, small enough to leave a two-core build something to run in parallel.
-set(QV_UNITY_BATCH_SIZE 10)
 
 # qv_add_app_library(<name> <sources...>) -> static library qv_app_<name>.
 # It sees the SDK's headers only: the sdk_* symbols come from the real SDK in

@@ -1,3 +1,10 @@
+# Sources per unity batch (UNITY_BUILD) of the modules and of the app
+# libraries: large enough that the common headers (Boost, the standard
+# library, Qt for the app) are parsed a few times per library instead of once
+# per unit, small enough to leave a two-core build something to run in
+# parallel.
+set(QV_UNITY_BATCH_SIZE 10)
+
 # Every class registers its interface table from a static initialiser in its
 # own translation unit, and clients reach it only through the registry, never
 # by a symbol. Modules are therefore shared libraries: all of a module's units
@@ -5,6 +12,11 @@
 # a module reached along two paths is still loaded once.
 function(qv_add_module name)
   add_library(${name} SHARED ${ARGN})
+  # Units are compiled in batches: parsing the Boost and standard headers is
+  # most of each unit's compile time, and a batch parses them once. The
+  # units' registrars fill the registry, a function-local static, so their
+  # order inside a batch does not matter.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH_SIZE})
   # Installed beside the application (app/main), which finds them there.
   set_property(GLOBAL APPEND PROPERTY QV_MODULES ${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
