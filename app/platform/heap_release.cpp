@@ -17,7 +17,8 @@ namespace {
 // Blocks from this size up are mapped on their own and unmapped when freed.
 // A quarter of a megabyte is above the messages, rows and small buffers that
 // are allocated all the time (a map and an unmap each would cost more than
-// they save), and below a picture plane of the smallest stream (320x240).
+// they save), and below the picture planes of every stream from 640x480 up
+// and the window's and the drawing view's pixel buffers.
 constexpr int k_large_block_bytes = 256 * 1024;
 
 // A closed player's threads end and drop their buffers within this after its

@@ -12,7 +12,7 @@
 
 namespace qv::plat {
 
-// Keeps blocks from a quarter of a megabyte up (a picture plane, a decoder
+// Keeps blocks from a quarter of a megabyte up (a picture plane, a pixel
 // buffer) out of the arenas, so that freeing them gives their pages back at
 // once. Called once, at start, before other threads exist.
 void keep_large_blocks_out_of_the_heap();
