@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int k_nb_rate = 8000;
-constexpr int k_wb_rate = 16000;
 // Encode output buffers must hold a narrowband frame's 20 ms of 16-bit PCM.
 constexpr int k_min_encode_buffer = 320;
 constexpr int k_nb_speex_limit = 320;
@@ -60,8 +58,8 @@ int resample_to_narrowband(const uint8_t* in, int in_length, int sample_rate, in
                            int* produced) {
     if (sample_rate <= 0 || sample_rate > k_max_capture_rate) return k_audio_resample_failed;
     int err = 0;
-    resampler_guard r{speex_resampler_init(1, static_cast<spx_uint32_t>(sample_rate), k_nb_rate,
-                                           k_resampler_quality, &err)};
+    resampler_guard r{speex_resampler_init(1, static_cast<spx_uint32_t>(sample_rate),
+                                           k_speex_nb_rate, k_resampler_quality, &err)};
     if (!r.state) return k_audio_resample_failed;
     const int total = in_length / 2;
     int consumed = 0;
@@ -161,13 +159,13 @@ int codec_audio_t::encode(void* out, int* out_length, const void* in, int in_len
     const uint8_t* work = static_cast<const uint8_t*>(in);
     int work_length = in_length;
     int16_t resampled[k_resampled_samples] = {};
-    if (sample_rate != k_nb_rate && sample_rate != k_wb_rate) {
+    if (sample_rate != k_speex_nb_rate && sample_rate != k_speex_wb_rate) {
         int produced = 0;
         if (int rc = resample_to_narrowband(work, in_length, sample_rate, resampled, &produced))
             return rc;
         work = reinterpret_cast<const uint8_t*>(resampled);
         work_length = 2 * produced;
-        sample_rate = k_nb_rate;
+        sample_rate = k_speex_nb_rate;
     }
     uint8_t* dst = static_cast<uint8_t*>(out);
     const int samples = work_length / 2;
@@ -186,8 +184,9 @@ int codec_audio_t::encode(void* out, int* out_length, const void* in, int in_len
             const int frame_samples = speex_voice::frame_samples(sample_rate);
             int16_t frame[k_max_frame_samples] = {};
             std::memcpy(frame, work, static_cast<size_t>(std::min(samples, frame_samples)) * 2);
-            const int limit = sample_rate == k_nb_rate ? k_nb_speex_limit
-                                                       : std::min(k_wb_speex_limit, *out_length);
+            const int limit = sample_rate == k_speex_nb_rate
+                                  ? k_nb_speex_limit
+                                  : std::min(k_wb_speex_limit, *out_length);
             *out_length = speex_.encode(sample_rate, frame, out, limit);
             return 0;
         }

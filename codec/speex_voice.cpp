@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr int k_nb_rate = 8000;
-constexpr int k_wb_rate = 16000;
 constexpr int k_nb_frame = 160;
 constexpr int k_wb_frame = 320;
 // The narrowband preprocessor is tuned as for 16000 Hz although it sees 8000
@@ -99,7 +97,7 @@ int speex_voice::init() {
     set_int(wb_encoder_, SPEEX_SET_QUALITY, 0);
     speex_bits_init(&wb_encoder_bits_);
     wb_encoder_bits_ready_ = true;
-    wb_preprocess_ = make_preprocessor(k_wb_frame, k_wb_rate, 1, 1);
+    wb_preprocess_ = make_preprocessor(k_wb_frame, k_speex_wb_rate, 1, 1);
 
     speex_bits_init(&decoder_bits_);
     decoder_bits_ready_ = true;
@@ -111,24 +109,27 @@ int speex_voice::init() {
 }
 
 int speex_voice::frame_samples(int sample_rate) {
-    return sample_rate == k_nb_rate ? k_nb_frame : sample_rate == k_wb_rate ? k_wb_frame : 0;
+    return sample_rate == k_speex_nb_rate   ? k_nb_frame
+           : sample_rate == k_speex_wb_rate ? k_wb_frame
+                                            : 0;
 }
 
 bool speex_voice::has_decoder(int sample_rate) const {
     if (!decoder_bits_ready_) return false;
-    return sample_rate == k_nb_rate   ? nb_decoder_ != nullptr
-           : sample_rate == k_wb_rate ? wb_decoder_ != nullptr
-                                      : false;
+    return sample_rate == k_speex_nb_rate   ? nb_decoder_ != nullptr
+           : sample_rate == k_speex_wb_rate ? wb_decoder_ != nullptr
+                                            : false;
 }
 
 bool speex_voice::has_encoder(int sample_rate) const {
-    return sample_rate == k_nb_rate   ? nb_encoder_ && nb_encoder_bits_ready_ && nb_preprocess_
-           : sample_rate == k_wb_rate ? wb_encoder_ && wb_encoder_bits_ready_ && wb_preprocess_
-                                      : false;
+    return sample_rate == k_speex_nb_rate ? nb_encoder_ && nb_encoder_bits_ready_ && nb_preprocess_
+           : sample_rate == k_speex_wb_rate
+               ? wb_encoder_ && wb_encoder_bits_ready_ && wb_preprocess_
+               : false;
 }
 
 void speex_voice::decode(int sample_rate, const void* in, int in_length, int16_t* out) {
-    void* decoder = sample_rate == k_nb_rate ? nb_decoder_ : wb_decoder_;
+    void* decoder = sample_rate == k_speex_nb_rate ? nb_decoder_ : wb_decoder_;
     const int length = in_length < k_max_speex_packet ? in_length : k_max_speex_packet;
     speex_bits_read_from(&decoder_bits_, static_cast<const char*>(in), length);
     // A damaged packet still leaves a frame (silence or concealment) in out.
@@ -136,7 +137,7 @@ void speex_voice::decode(int sample_rate, const void* in, int in_length, int16_t
 }
 
 int speex_voice::encode(int sample_rate, int16_t* frame, void* out, int limit) {
-    const bool nb = sample_rate == k_nb_rate;
+    const bool nb = sample_rate == k_speex_nb_rate;
     SpeexBits* bits = nb ? &nb_encoder_bits_ : &wb_encoder_bits_;
     speex_preprocess_run(nb ? nb_preprocess_ : wb_preprocess_, frame);
     speex_bits_reset(bits);

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// The two sampling rates the voice codes, narrowband and wideband.
+inline constexpr int k_speex_nb_rate = 8000;
+inline constexpr int k_speex_wb_rate = 16000;
+
 class speex_voice {
 public:
     speex_voice() = default;

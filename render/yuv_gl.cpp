@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int k_planes = 3;
 constexpr GLuint k_attribute_first = 0;
 constexpr GLuint k_attribute_second = 1;
 // Keeps the far edge of the picture from sampling into the stride padding.
@@ -80,13 +79,13 @@ void yuv_gl_draw(yuv_gl_state_t& s) {
     gl_validate_program(s);
     glUseProgram(s.program);
     gl_check_error("glUseProgram");
-    static const char* const k_samplers[k_planes] = {"SamplerY", "SamplerU", "SamplerV"};
-    GLint samplers[k_planes];
-    for (int i = 0; i < k_planes; ++i) {
+    static const char* const k_samplers[k_yuv_gl_planes] = {"SamplerY", "SamplerU", "SamplerV"};
+    GLint samplers[k_yuv_gl_planes];
+    for (int i = 0; i < k_yuv_gl_planes; ++i) {
         samplers[i] = glGetUniformLocation(s.program, k_samplers[i]);
         gl_check_error("glGetUniformLocation");
     }
-    for (int i = 0; i < k_planes; ++i) {
+    for (int i = 0; i < k_yuv_gl_planes; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
         gl_check_error("glActiveTexture");
         glBindTexture(GL_TEXTURE_2D, s.textures[i]);
@@ -138,7 +137,7 @@ void yuv_gl_init() {
     s.program = gl_load_program(k_yuv_vertex_shader, k_yuv_fragment_shader);
     glUseProgram(s.program);
     gl_check_error("glUseProgram");
-    glGenTextures(k_planes, s.textures);
+    glGenTextures(k_yuv_gl_planes, s.textures);
     gl_check_error("glGenTextures");
 }
 
@@ -165,8 +164,8 @@ void yuv_gl_set_planes(const void* y, const void* u, const void* v, int y_stride
         s.v_stride = v_stride;
         free_copies(s);
     }
-    const void* sources[k_planes] = {y, u, v};
-    for (int i = 0; i < k_planes; ++i) {
+    const void* sources[k_yuv_gl_planes] = {y, u, v};
+    for (int i = 0; i < k_yuv_gl_planes; ++i) {
         const size_t bytes = plane_bytes(s, i);
         if (!s.copies[i]) {
             // One byte at least: a one-row picture has empty chroma planes.
@@ -201,14 +200,14 @@ yuv_gl_objects yuv_gl_current_objects() {
     const yuv_gl_state_t& s = yuv_gl_state();
     yuv_gl_objects o;
     o.program = s.program;
-    for (int i = 0; i < k_planes; ++i) o.textures[i] = s.textures[i];
+    for (int i = 0; i < k_yuv_gl_planes; ++i) o.textures[i] = s.textures[i];
     return o;
 }
 
 void yuv_gl_use_objects(const yuv_gl_objects& objects) {
     yuv_gl_state_t& s = yuv_gl_state();
     s.program = objects.program;
-    for (int i = 0; i < k_planes; ++i) s.textures[i] = objects.textures[i];
+    for (int i = 0; i < k_yuv_gl_planes; ++i) s.textures[i] = objects.textures[i];
 }
 
 void yuv_gl_delete_objects(const yuv_gl_objects& objects) {
@@ -227,10 +226,10 @@ void yuv_gl_delete_objects(const yuv_gl_objects& objects) {
         gl_check_error("glDeleteProgram");
         if (s.program == objects.program) s.program = 0;
     }
-    GLuint textures[k_planes];
-    for (int i = 0; i < k_planes; ++i) textures[i] = objects.textures[i];
-    glDeleteTextures(k_planes, textures);
+    GLuint textures[k_yuv_gl_planes];
+    for (int i = 0; i < k_yuv_gl_planes; ++i) textures[i] = objects.textures[i];
+    glDeleteTextures(k_yuv_gl_planes, textures);
     gl_check_error("glDeleteTextures");
-    for (int i = 0; i < k_planes; ++i)
+    for (int i = 0; i < k_yuv_gl_planes; ++i)
         if (s.textures[i] == objects.textures[i]) s.textures[i] = 0;
 }

@@ -21,13 +21,16 @@ void yuv_gl_free_planes();
 // after yuv_gl_init, hands it back before drawing in that context, and
 // deletes it with that context current when the context goes. A second
 // yuv_gl_init would otherwise make a new set and orphan the old one.
+// The picture planes the renderer draws: Y, U and V, a texture each.
+inline constexpr int k_yuv_gl_planes = 3;
+
 struct yuv_gl_objects {
     unsigned program = 0;
-    unsigned textures[3] = {0, 0, 0};
+    unsigned textures[k_yuv_gl_planes] = {0, 0, 0};
     // What yuv_gl_draw_planes last gave each texture (width, rows); 0 until
     // it specified one.
-    int texture_widths[3] = {0, 0, 0};
-    int texture_rows[3] = {0, 0, 0};
+    int texture_widths[k_yuv_gl_planes] = {0, 0, 0};
+    int texture_rows[k_yuv_gl_planes] = {0, 0, 0};
 };
 yuv_gl_objects yuv_gl_current_objects();
 void yuv_gl_use_objects(const yuv_gl_objects& objects);

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int k_planes = 3;
-
 // Uploads one plane into its texture: in place when the texture already has
 // the plane's size, otherwise specified anew with the renderer's sampling.
 void upload_plane(yuv_gl_objects& o, int plane, const void* data, int width, int rows) {
@@ -54,8 +52,8 @@ void yuv_gl_draw_planes(yuv_gl_objects& o, const void* y, const void* u, const v
 
     glUseProgram(o.program);
     gl_check_error("glUseProgram");
-    static const char* const k_samplers[k_planes] = {"SamplerY", "SamplerU", "SamplerV"};
-    for (int i = 0; i < k_planes; ++i) {
+    static const char* const k_samplers[k_yuv_gl_planes] = {"SamplerY", "SamplerU", "SamplerV"};
+    for (int i = 0; i < k_yuv_gl_planes; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);
         glBindTexture(GL_TEXTURE_2D, o.textures[i]);
         glUniform1i(glGetUniformLocation(o.program, k_samplers[i]), i);

@@ -12,10 +12,6 @@
 
 namespace {
 
-sdk_node_handle as_handle(void* node) {
-    return static_cast<sdk_node_handle>(node);
-}
-
 const _NODE_DEVICE_INFO* device_record(const _NODE_INFO* info) {
     if (!info || !node_type_is_device(info->NodeType)) return nullptr;
     return static_cast<const _NODE_DEVICE_INFO*>(info->Info);
@@ -49,7 +45,7 @@ int sdk_node_get_child_at(sdk_node_handle node, int index, sdk_node_handle* out)
     *out = nullptr;
     const tree_read_guard guard;
     if (node_retired(node)) return SDK_ERR_NO_OBJECT;
-    *out = as_handle(device_r(node).get_child_at(static_cast<unsigned int>(index)));
+    *out = node_handle_of(device_r(node).get_child_at(static_cast<unsigned int>(index)));
     return SDK_OK;
 }
 

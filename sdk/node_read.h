@@ -4,6 +4,12 @@
 
 #include "device/device_ref.h"
 #include "device/node_records.h"
+#include "sdk/sdk_types.h"
+
+// The handle the node calls hand out for a node: the node itself.
+inline sdk_node_handle node_handle_of(void* node) {
+    return static_cast<sdk_node_handle>(node);
+}
 
 // The node's info record with its type record (null for a node without
 // records, or a null node).

@@ -11,10 +11,6 @@
 
 namespace {
 
-sdk_node_handle as_handle(void* node) {
-    return static_cast<sdk_node_handle>(node);
-}
-
 // Runs read(store) on the tree's own reference, under the tree's lock.
 template <class Read>
 int with_tree(sdk_tree_handle tree, Read read) {
@@ -57,7 +53,7 @@ int sdk_tree_get_root(sdk_tree_handle tree, sdk_node_handle* out) {
     if (!tree || !out) return SDK_ERR_PARAM;
     *out = nullptr;
     return with_tree(tree, [&](const device_manager_r& s) {
-        *out = as_handle(s.get_root());
+        *out = node_handle_of(s.get_root());
         return SDK_OK;
     });
 }
@@ -66,7 +62,7 @@ int sdk_tree_find_by_sn(sdk_tree_handle tree, const char* sn, sdk_node_handle* o
     if (!tree || !sn || !out) return SDK_ERR_PARAM;
     *out = nullptr;
     return with_tree(tree, [&](const device_manager_r& s) {
-        *out = as_handle(s.find_device_by_sn(sn));
+        *out = node_handle_of(s.find_device_by_sn(sn));
         return SDK_OK;
     });
 }
@@ -92,7 +88,7 @@ int sdk_tree_get_device_at(sdk_tree_handle tree, int index, sdk_node_handle* out
     if (!tree || !out || index < 0) return SDK_ERR_PARAM;
     *out = nullptr;
     return with_tree(tree, [&](const device_manager_r& s) {
-        *out = as_handle(s.get_all_device_at(static_cast<unsigned int>(index)));
+        *out = node_handle_of(s.get_all_device_at(static_cast<unsigned int>(index)));
         return SDK_OK;
     });
 }
