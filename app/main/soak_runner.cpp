@@ -76,8 +76,7 @@ public:
             if (what == "idle") {
                 idle(ms);
             } else if (what == "live") {
-                if (!step("live-player")) break;
-                if (!recorded_ && !(recorded_ = step("live-player-recording"))) break;
+                if (!open_live()) break;
                 hold("live", ms, true);
             } else if (what == "playback") {
                 if (!recorded_) {
@@ -90,9 +89,7 @@ public:
                 played.start();
                 while (!failed_ && played.elapsed() < ms) {
                     back_to_main();
-                    if (!step("record-list") || !step("record-search-form") ||
-                        !step("record-results") || !step("remote-playback"))
-                        break;
+                    if (!open_playback()) break;
                     hold("playback", std::min(k_playback_hold_ms, ms - played.elapsed()), true);
                 }
             } else {
@@ -112,17 +109,12 @@ public:
         report("signed-in");
         while (!failed_ && run_clock_.elapsed() < end_ms) {
             back_to_main();
-            if (!step("live-player")) break;
-            // The record list opens on the local recordings: the first live
-            // view records a few seconds of its own, as the demo walk does.
-            if (!recorded_ && !(recorded_ = step("live-player-recording"))) break;
+            if (!open_live()) break;
             const qint64 left_ms = end_ms - run_clock_.elapsed();
             hold("live", live_only_ ? left_ms : std::min(k_live_hold_ms, left_ms), true);
             if (failed_ || run_clock_.elapsed() >= end_ms) break;
             back_to_main();
-            if (!step("record-list") || !step("record-search-form") || !step("record-results") ||
-                !step("remote-playback"))
-                break;
+            if (!open_playback()) break;
             hold("playback", k_playback_hold_ms, true);
             if (failed_) break;
             if (!step("alarm-list")) break;
@@ -134,6 +126,21 @@ public:
     }
 
 private:
+    // Opens the live view. The record list opens on the local recordings:
+    // the first live view records a few seconds of its own, as the demo walk
+    // does.
+    bool open_live() {
+        if (!step("live-player")) return false;
+        if (!recorded_) recorded_ = step("live-player-recording");
+        return recorded_;
+    }
+
+    // Opens a recorded video from the platform's record list.
+    bool open_playback() {
+        return step("record-list") && step("record-search-form") && step("record-results") &&
+               step("remote-playback");
+    }
+
     bool wait_until(const std::function<bool()>& pred, qint64 timeout_ms) {
         QElapsedTimer t;
         t.start();
