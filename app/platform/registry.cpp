@@ -34,6 +34,14 @@ std::vector<Entry> entries(EntryKind kind) {
     return out;
 }
 
+std::optional<Entry> find_action(std::string_view object_name) {
+    for (const Entry& e : all_entries())
+        if (e.kind == EntryKind::Action && e.make &&
+            e.object_name == QLatin1String(object_name.data(), qsizetype(object_name.size())))
+            return e;
+    return std::nullopt;
+}
+
 void register_login_screen(std::function<qv::plat::Screen*()> make) {
     login_factory() = std::move(make);
 }

@@ -17,7 +17,9 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QMainWindow;
@@ -51,6 +53,22 @@ struct Entry {
 void register_entry(Entry entry);
 // Sorted by order (registration order among equals).
 std::vector<Entry> entries(EntryKind kind);
+
+// Entries that a screen of one area opens from another area's registration.
+// The registration and every lookup name the entry through one of these
+// constants, so a lookup cannot miss its screen by a spelling of its own.
+namespace entry_name {
+// The cameras of the local network: the login screen's 局域网设备.
+inline constexpr char lan_devices[] = "action_lan_devices";
+// The alarm sound: the settings' sound row.
+inline constexpr char alarm_sound[] = "QVAlarmChoiceController";
+}  // namespace entry_name
+// Every name above: each must resolve in the application.
+inline constexpr const char* k_looked_up_entries[] = {entry_name::lan_devices,
+                                                      entry_name::alarm_sound};
+// The registered action entry of that name that can make its screen, or
+// nothing.
+std::optional<Entry> find_action(std::string_view object_name);
 
 // The screen at the root of the navigation (the login screen). The last
 // registration wins; without one the application shows a placeholder.

@@ -168,7 +168,7 @@ const bool registered = [] {
     qv::app::register_entry({.kind = qv::app::EntryKind::Action,
                              .order = 240,
                              .title = QStringLiteral("局域网设备"),
-                             .object_name = "action_lan_devices",
+                             .object_name = qv::app::entry_name::lan_devices,
                              .make = [] { return new QVLANDeviceController; },
                              .needs_session = false});
     qv::app::register_demo_step(220, "lan-list", [](qv::app::DemoContext& c) {

@@ -86,7 +86,7 @@ const bool registered = [] {
     register_entry({.kind = EntryKind::Action,
                     .order = 81,
                     .title = QStringLiteral("个性推送铃音"),
-                    .object_name = "QVAlarmChoiceController",
+                    .object_name = entry_name::alarm_sound,
                     .make = [] { return make_alarm_choice_screen(); }});
 
     register_demo_step(560, "alarm-list", [](DemoContext& c) {

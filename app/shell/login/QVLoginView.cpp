@@ -197,9 +197,7 @@ void QVLoginView::buildUi() {
     btnLAN_->setObjectName("btnLAN");
     btnLAN_->setFlat(true);
     connect(btnLAN_, &QPushButton::clicked, this, &QVLoginView::videoByLAN);
-    btnLAN_->setVisible(false);
-    for (const Entry& e : entries(EntryKind::Action))
-        if (e.object_name == "QVLANDeviceController") btnLAN_->setVisible(true);
+    btnLAN_->setVisible(find_action(entry_name::lan_devices).has_value());
     links->addWidget(btnRegister_);
     links->addWidget(btnLAN_);
     links->addStretch(1);
@@ -355,8 +353,8 @@ void QVLoginView::RtrievePass() {
 
 void QVLoginView::videoByLAN() {
     plat::NavigationController* nav = navigationController();
-    for (const Entry& e : entries(EntryKind::Action))
-        if (e.object_name == "QVLANDeviceController" && e.make && nav) nav->push(e.make(), true);
+    if (const auto lan = find_action(entry_name::lan_devices); lan && nav)
+        nav->push(lan->make(), true);
 }
 
 void QVLoginView::SetplatformAction() {

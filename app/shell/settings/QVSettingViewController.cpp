@@ -127,8 +127,8 @@ void QVSettingViewController::selectRow(int row) {
         return;
     }
     // The alarm-sound screen, when the application has one.
-    for (const Entry& e : entries(EntryKind::Action))
-        if (e.object_name == "QVAlarmChoiceController" && nav && e.make) nav->push(e.make(), true);
+    if (const auto choice = find_action(entry_name::alarm_sound); choice && nav)
+        nav->push(choice->make(), true);
 }
 
 void QVSettingViewController::pushBack() {
