@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/platform/heap_release.h"
+#include "app/platform/top_screen.h"
 #include "app/platform/ui_thread.h"
 
 namespace qv::plat {
@@ -90,6 +91,7 @@ bool NavigationController::popTo(Screen* screen, bool animated) {
 void NavigationController::show_top() {
     if (Screen* s = top()) pages_->setCurrentWidget(s);
     update_bar();
+    top_screen_may_have_changed(this);
     emit stackChanged();
 }
 

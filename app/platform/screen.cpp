@@ -6,6 +6,7 @@
 
 #include "app/platform/heap_release.h"
 #include "app/platform/navigation_controller.h"
+#include "app/platform/top_screen.h"
 #include "app/platform/ui_thread.h"
 
 namespace qv::plat {
@@ -69,18 +70,26 @@ void Screen::present(Screen* screen, bool /*animated*/) {
     host->installEventFilter(screen);
     screen->show();
     screen->raise();
+    top_screen_may_have_changed(this);
 }
 
 void Screen::dismiss(bool /*animated*/) {
     assert_ui_thread("Screen::dismiss");
-    Screen* target = presented_ ? presented_.data() : this;
+    // What this screen presented; else the screen itself or the nearest
+    // screen holding it that was presented (a screen inside a presented
+    // navigation closes that navigation).
+    Screen* target = presented_.data();
+    for (QWidget* w = this; target == nullptr && w != nullptr; w = w->parentWidget())
+        if (auto* s = qobject_cast<Screen*>(w); s != nullptr && s->presenting_ != nullptr)
+            target = s;
+    if (target == nullptr) return;  // neither presented nor presenting
     Screen* presenter = target->presenting_;
-    if (presenter == nullptr) return;  // neither presented nor presenting
     target->hide();
     presenter->presented_ = nullptr;
     target->presenting_ = nullptr;
     target->deleteLater();
     give_back_freed_heap_soon();
+    top_screen_may_have_changed(presenter);
 }
 
 bool Screen::eventFilter(QObject* watched, QEvent* event) {
@@ -102,6 +111,9 @@ void Screen::showEvent(QShowEvent* event) {
         viewDidLoad();
     }
     appeared_ = true;
+    // The session state learns of the new top screen before its own
+    // appearance runs.
+    top_screen_may_have_changed(this);
     viewWillAppear();
     viewDidAppear();
 }
@@ -112,6 +124,7 @@ void Screen::hideEvent(QHideEvent* event) {
     appeared_ = false;
     viewWillDisappear();
     viewDidDisappear();
+    top_screen_may_have_changed(this);
 }
 
 }  // namespace qv::plat

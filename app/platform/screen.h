@@ -39,7 +39,7 @@ public:
     // it is dismissed.
     void present(Screen* screen, bool animated = false);
     // Closes the screen this one presented, or else this screen itself when
-    // it was presented.
+    // it was presented, or else the presented screen that holds it.
     void dismiss(bool animated = false);
     Screen* presentedScreen() const { return presented_; }
     Screen* presentingScreen() const { return presenting_; }

@@ -4,6 +4,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "app/platform/top_screen.h"
 #include "app/platform/ui_thread.h"
 
 namespace qv::plat {
@@ -28,6 +29,7 @@ TabBarController::TabBarController(QWidget* parent) : Screen(parent) {
         if (index < 0 || index >= screens_.size()) return;
         pages_->setCurrentWidget(screens_[index]);
         setTitle(screens_[index]->title());
+        top_screen_may_have_changed(this);
         emit selectionChanged(index);
     });
 }

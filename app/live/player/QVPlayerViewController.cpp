@@ -305,7 +305,6 @@ void QVPlayerViewController::viewDidLoad() {
 }
 
 void QVPlayerViewController::viewWillAppear() {
-    if (QVAppDelegate* d = QVAppDelegate::sharedAppDelegate()) d->setMyTopViewController(this);
     setNavigationBarHidden(true);
     engine_->check_network_status();
 }

@@ -6,13 +6,8 @@
 
 #include "app/platform/bundle.h"
 #include "app/platform/plist.h"
-#include "app/records/playback/record_ui_support.h"
 
 namespace qv::app {
-
-void QVAlarmChoiceController::viewWillAppear() {
-    mark_top_screen(this);
-}
 
 QString alarm_sounds_dir() {
     const QByteArray set = qgetenv("QV_ALARM_SOUNDS_DIR");

@@ -43,7 +43,6 @@ public:
     std::shared_ptr<const qv::plat::ShortSound> audioPlayer() const { return audioPlayer_; }
 
 protected:
-    void viewWillAppear() override;
     void viewDidLoad() override;
     void viewDidDisappear() override;
 

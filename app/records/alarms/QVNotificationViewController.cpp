@@ -16,15 +16,10 @@
 #include "app/records/alarms/alarm_page.h"
 #include "app/records/alarms/alarm_picture_view.h"
 #include "app/records/alarms/system_message_request.h"
-#include "app/records/playback/record_ui_support.h"
 #include "app/shell/core/session_call.h"
 #include "sdk/sdk_platform.h"
 
 namespace qv::app {
-
-void QVNotificationViewController::viewWillAppear() {
-    mark_top_screen(this);
-}
 
 // The full-screen picture lies over the whole window: it goes with the
 // screen it was opened from.

@@ -62,7 +62,6 @@ public:
     int busy() const { return busy_; }
 
 protected:
-    void viewWillAppear() override;
     void viewDidLoad() override;
     void viewDidDisappear() override;
 

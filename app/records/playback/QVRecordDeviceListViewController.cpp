@@ -5,13 +5,8 @@
 
 #include "app/platform/navigation_controller.h"
 #include "app/records/playback/record_node_actions.h"
-#include "app/records/playback/record_ui_support.h"
 
 namespace qv::app {
-
-void QVRecordDeviceListViewController::viewWillAppear() {
-    mark_top_screen(this);
-}
 
 QVRecordDeviceListViewController::QVRecordDeviceListViewController(QWidget* parent)
     : Screen(parent) {

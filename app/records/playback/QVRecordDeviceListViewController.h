@@ -22,9 +22,6 @@ public:
     void selectRow(int row);
     const std::vector<sdk_node_handle>& devArray() const { return dev_array_; }
 
-protected:
-    void viewWillAppear() override;
-
 private:
     QListWidget* table_;
     std::vector<sdk_node_handle> dev_array_;

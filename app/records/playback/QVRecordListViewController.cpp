@@ -13,13 +13,8 @@
 #include "app/records/playback/local_record_files.h"
 #include "app/records/playback/record_node_actions.h"
 #include "app/records/playback/record_tree_rules.h"
-#include "app/records/playback/record_ui_support.h"
 
 namespace qv::app {
-
-void QVRecordListViewController::viewWillAppear() {
-    mark_top_screen(this);
-}
 
 namespace {
 

@@ -45,7 +45,6 @@ public:
     const std::vector<const RecordTreeRow*>& remoteNodeList() const { return shown_; }
 
 protected:
-    void viewWillAppear() override;
     void viewDidLoad() override;
 
 private:

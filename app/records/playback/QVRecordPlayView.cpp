@@ -206,10 +206,6 @@ void QVRecordPlayView::StartRemoteRecordVideoPlayInback() {
     player_->start_remote(session_, record_, slider_->value());
 }
 
-void QVRecordPlayView::viewWillAppear() {
-    mark_top_screen(this);
-}
-
 void QVRecordPlayView::viewDidAppear() {
     slider_->setEnabled(!local_);
 }

@@ -53,7 +53,6 @@ public:
     void touchCentralArea() override;
 
 protected:
-    void viewWillAppear() override;
     void viewDidAppear() override;
     void viewWillDisappear() override;
     void backRequested() override;

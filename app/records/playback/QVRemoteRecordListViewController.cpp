@@ -11,13 +11,8 @@
 #include "app/records/playback/QVRecordPlayView.h"
 #include "app/records/playback/QVSelectedRecordDateView.h"
 #include "app/records/playback/device_sessions.h"
-#include "app/records/playback/record_ui_support.h"
 
 namespace qv::app {
-
-void QVRemoteRecordListViewController::viewWillAppear() {
-    mark_top_screen(this);
-}
 
 QVRemoteRecordListViewController::QVRemoteRecordListViewController(QWidget* parent)
     : Screen(parent), sessions_(std::make_shared<DeviceSessions>()) {

@@ -35,9 +35,6 @@ public:
     static QVRemoteRecordListViewController* openFor(qv::plat::Screen* nav_from,
                                                      QVSelectedRecordDateView* form);
 
-protected:
-    void viewWillAppear() override;
-
 private:
     void showResult(RecordSearchResult result);
 

@@ -8,7 +8,6 @@
 
 #include "app/platform/toast.h"
 #include "app/platform/user_defaults.h"
-#include "app/records/playback/record_ui_support.h"
 
 namespace qv::app {
 
@@ -101,7 +100,6 @@ QVSelectedRecordDateView::QVSelectedRecordDateView(QWidget* parent) : Screen(par
 
 void QVSelectedRecordDateView::viewWillAppear() {
     setNavigationBarHidden(true);
-    mark_top_screen(this);
 }
 
 void QVSelectedRecordDateView::editTime(int tag) {

@@ -1,12 +1,11 @@
 #pragma once
-// Small pieces the record screens share: a posted call that runs only while
-// its screen still lives, and the top-screen mark.
+// A posted call that runs only while its screen still lives, which the
+// record screens share.
 
 #include <QPointer>
 #include <QString>
 #include <functional>
 
-#include "app/platform/screen.h"
 #include "app/platform/ui_thread.h"
 
 namespace qv::app {
@@ -19,9 +18,5 @@ void post_to(const QPointer<T>& guard, F fn) {
         if (guard) fn(guard.data());
     });
 }
-
-// Records screen as the application's top screen (the life-cycle handlers
-// ask it); every screen calls it when it appears.
-void mark_top_screen(qv::plat::Screen* screen);
 
 }  // namespace qv::app

@@ -18,6 +18,7 @@
 #include "app/platform/remote_notifications.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/platform/toast.h"
+#include "app/platform/top_screen.h"
 #include "app/platform/ui_thread.h"
 #include "app/platform/user_defaults.h"
 #include "app/shell/common/QVShadeView.h"
@@ -91,10 +92,17 @@ QVAppDelegate::QVAppDelegate() {
     // A re-sign-in's new tree: the screens built on the collections rebuild.
     connect(&session_, &QVSession::collectionsReplaced, this,
             [this] { emit collectionsRebuilt(); });
+    // Whatever screen comes on top (pushed, popped back to, presented, its
+    // tab selected) is the top screen, without the screen saying so.
+    qv::plat::set_top_screen_listener(
+        [this](qv::plat::Screen* top) { setMyTopViewController(top); });
 }
 
 QVAppDelegate::~QVAppDelegate() {
-    if (g_shared == this) g_shared = nullptr;
+    if (g_shared == this) {
+        g_shared = nullptr;
+        qv::plat::set_top_screen_listener({});
+    }
 }
 
 QVAppDelegate* QVAppDelegate::sharedAppDelegate() {
@@ -171,7 +179,8 @@ qv::plat::NavigationController* QVAppDelegate::didFinishLaunching() {
     nav_->setObjectName("root_navigation");
     shade_ = new QVShadeView(nav_);
     qv::plat::set_toast_window(nav_);
-    setMyTopViewController(nullptr);
+    // The login screen is on top from the start.
+    setMyTopViewController(qv::plat::top_screen_of(nav_));
     return nav_;
 }
 

@@ -229,7 +229,6 @@ void QVLoginView::viewDidLoad() {
 }
 
 void QVLoginView::viewWillAppear() {
-    loginScreenAppearing(this);
     // Traffic is counted while signed in only.
     QVTrafficService::shared().StopnetstatisticsTimer();
     bannerPage_ = 0;

@@ -41,10 +41,6 @@ QVPasswordModidyController::QVPasswordModidyController(QWidget* parent) : Screen
     }
 }
 
-void QVPasswordModidyController::viewWillAppear() {
-    setTopScreen(this);
-}
-
 QLineEdit* QVPasswordModidyController::field(int tag) const {
     switch (tag) {
         case kOldTag:

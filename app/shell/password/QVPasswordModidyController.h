@@ -31,9 +31,6 @@ public:
                                                  const QString& oldPassword,
                                                  const QString& newPassword);
 
-protected:
-    void viewWillAppear() override;
-
 private:
     QLineEdit* field(int tag) const;
 

@@ -71,7 +71,6 @@ void QVRetrievePassNextView::viewDidLoad() {
 }
 
 void QVRetrievePassNextView::viewWillAppear() {
-    setTopScreen(this);
     setNavigationBarHidden(true);
     if (isPhone_) btnDone_->setText("下一步");
 }

@@ -38,7 +38,6 @@ QVRetrievePassView::QVRetrievePassView(QWidget* parent) : Screen(parent) {
 }
 
 void QVRetrievePassView::viewWillAppear() {
-    setTopScreen(this);
     setNavigationBarHidden(true);
 }
 

@@ -45,7 +45,6 @@ QVRegisterView::QVRegisterView(QWidget* parent) : Screen(parent) {
 }
 
 void QVRegisterView::viewWillAppear() {
-    setTopScreen(this);
     setNavigationBarHidden(true);
 }
 

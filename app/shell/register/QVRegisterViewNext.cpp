@@ -72,7 +72,6 @@ QVRegisterViewNext::QVRegisterViewNext(QWidget* parent) : Screen(parent) {
 }
 
 void QVRegisterViewNext::viewWillAppear() {
-    setTopScreen(this);
     setNavigationBarHidden(true);
     // Only the e-mail way is offered: the platform's mobile registration
     // answers cannot be told apart here.

@@ -73,10 +73,6 @@ QVAccountPaths accountPaths() {
             pathOr(d ? d->notificationFilePath() : QString(), "notificationfile")};
 }
 
-void loginScreenAppearing(plat::Screen* screen) {
-    setTopScreen(screen);
-}
-
 bool takeAutoLogin() {
     QVAppDelegate* d = delegate();
     if (!d || !d->autoLogin()) return false;
@@ -104,10 +100,6 @@ void storePlatformAddress(const QString& address) {
     d->setLocalSettingArray(settings);
     plat::write_plist(pathOr(d->LocalSettingFilePath(), "settingfile"), settings, true);
     d->setServerStr(address);
-}
-
-void setTopScreen(plat::Screen* screen) {
-    if (QVAppDelegate* d = delegate()) d->setMyTopViewController(screen);
 }
 
 sdk_server_handle currentServer() {

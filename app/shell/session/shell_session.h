@@ -21,8 +21,6 @@ namespace qv::app {
 // --- login ---
 QVLoginSession makeLoginSession();
 QVAccountPaths accountPaths();
-// The login screen becomes the top screen.
-void loginScreenAppearing(plat::Screen* screen);
 // True once when a login was asked for on appearing (and clears the flag).
 bool takeAutoLogin();
 void setAutoLogin(bool on);
@@ -32,7 +30,6 @@ QString currentServerStr();
 void storePlatformAddress(const QString& address);
 
 // --- session ---
-void setTopScreen(plat::Screen* screen);
 sdk_server_handle currentServer();
 QString loginUserName();
 QString loginPass();

@@ -51,7 +51,6 @@ void QVAboutView::viewDidLoad() {
 }
 
 void QVAboutView::viewWillAppear() {
-    setTopScreen(this);
     setNavigationBarHidden(true);
 }
 

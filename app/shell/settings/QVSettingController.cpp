@@ -37,10 +37,6 @@ QVSettingController::QVSettingController(QWidget* parent) : Screen(parent) {
     column->addLayout(row);
 }
 
-void QVSettingController::viewWillAppear() {
-    setTopScreen(this);
-}
-
 void QVSettingController::selectRow(int row) {
     plat::NavigationController* nav = navigationController();
     if (!nav) return;

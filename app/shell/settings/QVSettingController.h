@@ -22,9 +22,6 @@ public:
     // The logout sheet's answer: index 0 is "确定".
     void actionSheetClicked(int index);
 
-protected:
-    void viewWillAppear() override;
-
 private:
     QListWidget* settingListTableView_;
     QPushButton* btnLogout_;

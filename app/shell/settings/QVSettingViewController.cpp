@@ -82,10 +82,6 @@ void QVSettingViewController::viewDidLoad() {
     showSpeed(speed());
 }
 
-void QVSettingViewController::viewWillAppear() {
-    setTopScreen(this);
-}
-
 int QVSettingViewController::speed() const {
     return plat::UserDefaults::standard().value(kPTZSpeedKey).toInt();
 }

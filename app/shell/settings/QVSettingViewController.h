@@ -23,7 +23,6 @@ public:
 
 protected:
     void viewDidLoad() override;
-    void viewWillAppear() override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -65,7 +65,6 @@ QVNetStatisticsView::QVNetStatisticsView(QVTrafficService& service, QWidget* par
 }
 
 void QVNetStatisticsView::viewWillAppear() {
-    setTopScreen(this);
     if (!refreshTimer_.active())
         refreshTimer_.start(kRefreshInterval, true, [this] { refreshLabText(); });
     refreshLabText();

@@ -9,6 +9,7 @@
 #include "app/platform/heap_release.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/tab_bar_controller.h"
+#include "app/platform/top_screen.h"
 #include "tests/app/support/screen_fixture.h"
 
 namespace {
@@ -131,6 +132,61 @@ TEST_F(Navigation, TabBarSelectsByIndexAndTagAndShowsBadges) {
     nav()->push(tabs2);
     EXPECT_FALSE(find("nav_back")->isVisible());
     screenshot(home() + "/tabs.png");
+}
+
+// Whatever brings a screen on top (a push, a pop, a tab, a presentation and
+// its end, from any screen) makes it the top screen, once, before the
+// screen's own appearance runs; no screen says so itself.
+TEST_F(Navigation, TheTopScreenFollowsEveryChangeOfTheStacking) {
+    std::vector<QString> tops;
+    qv::plat::set_top_screen_listener([&](Screen* top) {
+        tops.push_back(top->objectName());
+        events.push_back("top:" + top->objectName());
+    });
+    auto* login = show(new Logged("login", &events));
+    auto* tabs = new qv::plat::TabBarController;
+    tabs->addItem(new Logged("devices", &events), "devices");
+    auto* settings = new Logged("settings", &events);
+    tabs->addItem(settings, "settings");
+    auto* inner = new Logged("menu", &events);
+    auto* form = new Logged("form", &events);
+    QPointer<NavigationController> flow;
+
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        const char* top;
+    } steps[] = {
+        {"signed in", [&] { nav()->push(tabs); }, "devices"},
+        {"second tab", [&] { tabs->select(1); }, "settings"},
+        {"pushed", [&] { nav()->push(new Logged("list", &events)); }, "list"},
+        {"popped", [&] { nav()->pop(); }, "settings"},
+        {"presented",
+         [&] {
+             flow = new NavigationController(inner);
+             settings->present(flow);
+         },
+         "menu"},
+        {"pushed in the presented", [&] { flow->push(form); }, "form"},
+        // A screen inside a presented navigation closes that navigation.
+        {"dismissed from inside", [&] { form->dismiss(); }, "settings"},
+        {"logged out", [&] { nav()->popToRoot(); }, "login"},
+    };
+    for (const auto& s : steps) {
+        tops.clear();
+        events.clear();
+        s.act();
+        EXPECT_EQ(tops, std::vector<QString>{s.top}) << s.step;
+        // Any widget of the window finds the same top screen.
+        EXPECT_EQ(qv::plat::top_screen_of(login)->objectName(), s.top) << s.step;
+        // Told before the screen's own appearance.
+        const auto appear = std::find(events.begin(), events.end(), QString(s.top) + ":appear");
+        if (appear != events.end())
+            EXPECT_LT(std::find(events.begin(), events.end(), "top:" + QString(s.top)), appear)
+                << s.step;
+    }
+    EXPECT_TRUE(wait_until([&] { return flow.isNull(); }));
+    qv::plat::set_top_screen_listener({});
 }
 
 // A screen that goes (popped or dismissed) has its freed memory given back a

@@ -287,7 +287,6 @@ TEST_F(Delegate, LifeCycleReachesTheTopScreenAndTheTrafficHooks) {
     const int rebases_at_launch = rebases;
     auto* player = new PlayerLike;
     d.navigationControllerLogin()->push(player);
-    d.setMyTopViewController(player);
     d.applicationWillResignActive();
     d.applicationDidEnterBackground();
     d.applicationWillEnterForeground();

@@ -62,7 +62,6 @@ protected:
         tabs_ = qobject_cast<plat::TabBarController*>(delegate_->showMainTabBar());
         ASSERT_NE(tabs_, nullptr);
         ASSERT_EQ(tabs_->count(), 2);
-        delegate_->setMyTopViewController(tabs_->selectedScreen());
         delegate_->receiveRemoteNotificationsFrom(notes_);
         ASSERT_TRUE(notes_.listen(home() + "/notify.sock"));
     }

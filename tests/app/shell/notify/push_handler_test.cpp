@@ -20,7 +20,7 @@ QVariantMap json(const char* text) {
     return QJsonDocument::fromJson(text).object().toVariantMap();
 }
 
-// A signed-in session whose tree holds SN1, with the tab bar on top.
+// A signed-in session whose tree holds SN1, with the tab bar shown on top.
 class PushHandlerTest : public qv::test::ShellFixture {
 protected:
     void SetUp() override {
@@ -33,7 +33,6 @@ protected:
         session.setServer(reinterpret_cast<sdk_server_handle>(0x51));
         sdk_tree_get(nullptr, &tree);
         session.setTree(tree);
-        setTopScreen(tabs);
         setApplicationBadge(0);
     }
     void TearDown() override {
@@ -100,7 +99,6 @@ TEST_F(PushHandlerTest, AnUnknownOrMalformedSerialNumberOnlySetsTheBadge) {
 TEST_F(PushHandlerTest, AwayFromTheTabBarNoAlert) {
     auto* pushed = new plat::Screen;
     nav()->push(pushed, false);
-    setTopScreen(pushed);
     handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(visibleAlerts().isEmpty());
@@ -120,7 +118,6 @@ class PlayerOnTop : public plat::Screen, public QVPlayerScreenRole {};
 TEST_F(PushHandlerTest, WhileThePlayerIsOnTopNothingChanges) {
     auto* player = new PlayerOnTop;
     nav()->push(player, false);
-    setTopScreen(player);
     handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(visibleAlerts().isEmpty());
