@@ -2,13 +2,13 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -145,6 +145,16 @@ void QVPlayerViewController::build() {
     paint_view_->setVideoPlayerDelegate(this);
     paint_view_->installEventFilter(this);
     scroll_->setWidget(paint_view_);
+    // The desktop's swipes: an arrow key pressed anywhere in the window
+    // while the player is shown, whichever of its widgets has the focus
+    // (left: the previous camera, as a swipe to the right). A key held down
+    // swipes once: each swipe closes and connects again.
+    for (const auto& [key, left] :
+         {std::pair{Qt::Key_Left, false}, std::pair{Qt::Key_Right, true}}) {
+        auto* shortcut = new QShortcut(
+            QKeySequence(key), this, [this, left] { swipe(left); }, Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+    }
 
     menu_up_ = new QWidget(this);
     menu_up_->setObjectName("menuViewUp");
@@ -356,14 +366,6 @@ void QVPlayerViewController::setZoomScale(double scale) {
 
 void QVPlayerViewController::swipe(bool left) {
     engine_->swipe(left, zoom_ != 1.0);
-}
-
-void QVPlayerViewController::keyPressEvent(QKeyEvent* event) {
-    // The desktop's swipes: the arrow keys (left key: previous, as a swipe
-    // to the right).
-    if (event->key() == Qt::Key_Left) return swipe(false);
-    if (event->key() == Qt::Key_Right) return swipe(true);
-    qv::plat::Screen::keyPressEvent(event);
 }
 
 bool QVPlayerViewController::eventFilter(QObject* watched, QEvent* event) {

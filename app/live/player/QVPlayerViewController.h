@@ -81,7 +81,6 @@ protected:
     void viewWillDisappear() override;
     void backRequested() override;
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
