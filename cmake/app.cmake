@@ -47,7 +47,8 @@ set(QV_APP_TEST_ENV
     "MESA_SHADER_CACHE_DISABLE=true"
     "LANG=C.UTF-8")
 
-# qv_add_app_test(<name> <sources...> LIBS <libs...> [GUI] [REAL_SDK] [WRAPPER <program>])
+# qv_add_app_test(<name> <sources...> LIBS <libs...> [ALL_APP_LIBS] [GUI] [REAL_SDK] [WRAPPER <program>])
+# ALL_APP_LIBS links every app library, as the program does.
 # WRAPPER runs the test through a program of tests/app/support (for example
 # keyring_test, a private D-Bus session with a keyring).
 # A gtest executable labelled app, run as one ctest test. GUI tests run on an
@@ -55,7 +56,15 @@ set(QV_APP_TEST_ENV
 # suite: Xvfb picks a free display itself, so parallel tests never race for
 # one); the others run on Qt's offscreen platform.
 function(qv_add_app_test name)
-  cmake_parse_arguments(T "GUI;REAL_SDK" "WRAPPER" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;REAL_SDK;ALL_APP_LIBS" "WRAPPER" "LIBS" ${ARGN})
+  if(T_ALL_APP_LIBS)
+    # The whole application, as qvclient_app links it (the platform comes
+    # first below, once).
+    get_property(all_libs GLOBAL PROPERTY QV_APP_LIBRARIES)
+    list(REMOVE_ITEM all_libs qv_app_platform)
+    list(APPEND T_LIBS ${all_libs})
+    list(REMOVE_DUPLICATES T_LIBS)
+  endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR})
