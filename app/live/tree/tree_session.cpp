@@ -1,138 +1,95 @@
 #include "tree_session.h"
 
-#include "delegate_tree_session.h"
-#include "node_text.h"
-#include "node_wrap.h"
+#include <QStringList>
+
+#include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::tree {
 namespace {
 
-std::mutex g_session_mutex;
-std::shared_ptr<TreeSession> g_session;
-
-sdk_node_handle root_of(sdk_tree_handle tree) {
-    sdk_node_handle root = nullptr;
-    sdk_tree_get_root(tree, &root);
-    return root;
+QVAppDelegate* delegate() {
+    return QVAppDelegate::sharedAppDelegate();
 }
 
-void collect(sdk_tree_handle tree, sdk_node_handle node, SearchScope& scope) {
-    const int count = node_child_count(node);
-    for (int i = 0; i < count; ++i) {
-        const sdk_node_handle c = node_child_at(node, i);
-        if (c == nullptr) continue;
-        const int type = node_type(c);
-        if (type == NODE_GROUP) {
-            scope.groups.push_back(wrap_node(tree, c, 0));
-            collect(tree, c, scope);
-        } else if (type == NODE_DEVICE || type == NODE_MULTI_DEVICE) {
-            scope.devices.push_back(wrap_node(tree, c, 0));
-        }
-    }
+// The values of a dictionary in the order of its keys.
+std::vector<QVObjNodePtr> by_key(const QHash<QString, QVObjNodePtr>& dict) {
+    QStringList keys = dict.keys();
+    keys.sort();
+    std::vector<QVObjNodePtr> out;
+    for (const QString& k : keys) out.push_back(dict.value(k));
+    return out;
 }
 
 }  // namespace
 
 std::shared_ptr<TreeSession> shared_tree_session() {
-    std::lock_guard lock(g_session_mutex);
-    if (!g_session) g_session = std::make_shared<DelegateTreeSession>();
-    return g_session;
+    // Holds no state of its own: every read goes to the delegate.
+    static const auto session = std::make_shared<TreeSession>();
+    return session;
 }
 
 TreeSession& tree_session() {
     return *shared_tree_session();
 }
 
-void set_tree_session(std::shared_ptr<TreeSession> session) {
-    std::lock_guard lock(g_session_mutex);
-    g_session = std::move(session);
+sdk_server_handle TreeSession::server() const {
+    return delegate() ? delegate()->Getmyserverid() : nullptr;
 }
 
-SdkTreeSession::SdkTreeSession(sdk_server_handle server, sdk_tree_handle tree,
-                               std::function<bool()> relogin)
-    : server_(server), tree_(tree), relogin_(std::move(relogin)) {
-    rebuild();
+sdk_tree_handle TreeSession::tree() const {
+    return delegate() ? delegate()->GetTreeHandle() : nullptr;
 }
 
-void SdkTreeSession::rebuild() {
-    const sdk_node_handle root = root_of(tree_);
-    std::vector<QVObjNodePtr> top;
+int64_t TreeSession::deviceActor() const {
+    return delegate() ? delegate()->deviceActor() : 0;
+}
+
+std::vector<QVObjNodePtr> TreeSession::expandViewArray() const {
+    if (!delegate()) return {};
+    const auto list = delegate()->expandViewArray();
+    return {list.begin(), list.end()};
+}
+
+SearchScope TreeSession::searchScope() const {
     SearchScope scope;
-    if (root != nullptr) {
-        sdk_tree_sort(tree_, root, SORT_MODE_DEFAULT);
-        const int count = node_child_count(root);
-        for (int i = 0; i < count; ++i)
-            if (const sdk_node_handle c = node_child_at(root, i))
-                top.push_back(wrap_node(tree_, c, 1));
-        collect(tree_, root, scope);
-    }
-    // One mask for the session: that of the first device whose value can be
-    // read.
-    int64_t actor = 0;
-    for (const auto& d : scope.devices) {
-        int64_t v = -1;
-        if (sdk_node_get_power_value(d->getNodeHandel(), &v) == 0 && v != -1) {
-            actor = v;
-            break;
-        }
-    }
-    std::lock_guard lock(mutex_);
-    top_ = std::move(top);
-    scope_ = std::move(scope);
-    actor_ = actor;
+    if (!delegate()) return scope;
+    scope.groups = by_key(delegate()->groupData());
+    scope.devices = by_key(delegate()->deviceData());
+    return scope;
 }
 
-int64_t SdkTreeSession::deviceActor() const {
-    std::lock_guard lock(mutex_);
-    return actor_;
+int TreeSession::deviceIndex(unsigned id) const {
+    if (!delegate()) return 0;
+    return delegate()->DictCurDevAtindex().value(QString::number(id)).toInt();
 }
 
-void SdkTreeSession::updateGroupOrDeviceData() {
-    if (server_ != nullptr) sdk_server_get_group_list(server_);
-    rebuild();
+bool TreeSession::hasSerialNumber(const QString& sn) const {
+    return delegate() && !sn.isEmpty() && delegate()->deviceData().contains(sn);
 }
 
-std::vector<QVObjNodePtr> SdkTreeSession::expandViewArray() const {
-    std::lock_guard lock(mutex_);
-    return top_;
+bool TreeSession::reconnectAndRebuild() {
+    // The re-sign-in builds the new tree's collections before it hands the
+    // new session over, and keeps everything as it was when it fails.
+    QVAppDelegate* d = delegate();
+    return d && d->reconnectToServer();
 }
 
-SearchScope SdkTreeSession::searchScope() const {
-    std::lock_guard lock(mutex_);
-    return scope_;
+void TreeSession::updateGroupOrDeviceData() {
+    QVAppDelegate* d = delegate();
+    if (!d || d->Getmyserverid() == nullptr) return;
+    // The running session's groups again, then the lists built from them.
+    sdk_server_get_group_list(d->Getmyserverid());
+    d->SaveAllGroupOrDevice();
+    d->myexpandViewArrayEx();
 }
 
-int SdkTreeSession::deviceIndex(unsigned id) const {
-    int count = 0;
-    if (sdk_tree_get_device_count(tree_, &count) != 0) return 0;
-    for (int i = 0; i < count; ++i) {
-        sdk_node_handle d = nullptr;
-        if (sdk_tree_get_device_at(tree_, i, &d) == 0 && d != nullptr && node_id(d) == id) return i;
-    }
-    return 0;
-}
-
-bool SdkTreeSession::hasSerialNumber(const QString& sn) const {
-    sdk_node_handle found = nullptr;
-    return sdk_tree_find_by_sn(tree_, sn.toUtf8().constData(), &found) == 0 && found != nullptr;
-}
-
-bool SdkTreeSession::reconnectAndRebuild() {
-    if (!relogin_ || !relogin_()) return false;
-    rebuild();
-    return true;
-}
-
-std::optional<QString> SdkTreeSession::takeAutoPlay() {
-    std::lock_guard lock(mutex_);
-    auto sn = std::move(autoplay_);
-    autoplay_.reset();
+std::optional<QString> TreeSession::takeAutoPlay() {
+    QVAppDelegate* d = delegate();
+    if (!d || !d->autoPlay()) return std::nullopt;
+    const QString sn = d->autoPlayDevice();
+    d->setAutoPlay(false);
+    d->setAutoPlayDevice(QString());
     return sn;
-}
-
-void SdkTreeSession::setAutoPlay(const QString& sn) {
-    std::lock_guard lock(mutex_);
-    autoplay_ = sn;
 }
 
 }  // namespace qv::tree

@@ -166,7 +166,7 @@ TEST_F(WifiScreensTest, SoundIsBlocksFourTimesThenTonesAndEachNewCameraIsBoundOn
             EXPECT_EQ(std::memcmp(played_->bytes.data() + 12800 * copy, b, 12800), 0) << copy;
     }
 
-    session_->rebuild();  // SN00000000011 is in the account (scripted)
+    // SN00000000011 is in the account (scripted).
     answer({camera("NEWCAMERA0001", "K2"), camera("NEWCAMERA0001", "K2"),
             camera("SN00000000011", "K3")});
     ASSERT_TRUE(wait_until([&] { return text("alert_message") == "设备添加成功"; }));

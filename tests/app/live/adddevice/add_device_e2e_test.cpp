@@ -23,9 +23,9 @@
 #include "lansearch/support/lan_netns.h"
 #include "lansearch/support/responder.h"
 #include "sdk/sdk.h"
-#include "sdk/support/server_login.h"
 #include "server/websvc_support/platform.h"
 #include "tests/app/live/qr/video_clips.h"
+#include "tests/app/support/app_session.h"
 #include "tests/app/support/screen_fixture_base.h"
 #include "tests/peers/common/platform_state.h"
 
@@ -52,25 +52,18 @@ protected:
                                         {"SN": "QV0123456789A", "pass": "K1234", "Name": "Spare"}])");
         ASSERT_EQ(platform_.control("fixture " + fixture), "ok");
         ASSERT_EQ(sdk_init(), 0);
-        sdk_test::login_param login(platform_.port());
-        char text[256] = {};
-        ASSERT_EQ(sdk_server_login(&login.p, &server_, text, sizeof text), 0);
-        ASSERT_EQ(sdk_server_get_group_list(server_), 0);
-        ASSERT_EQ(sdk_tree_get(server_, &tree_), 0);
-        const sdk_server_handle server = server_;
-        qv::tree::set_tree_session(std::make_shared<qv::tree::SdkTreeSession>(
-            server_, tree_, [server] { return sdk_server_get_group_list(server) == 0; }));
+        app_ = std::make_unique<qv::test::AppSession>();
+        app_->setPlatform("127.0.0.1", platform_.port());
+        ASSERT_TRUE(app_->signIn());
         // The sound goes nowhere: the test is about the binding.
         qv::wifi::set_wave_output_factory(qv::wifi::silent_wave_output);
         show(new qv::plat::Screen, {400, 700});
     }
     void TearDown() override {
         ScreenFixtureBase::TearDown();
-        qv::tree::set_tree_session(nullptr);
+        app_.reset();
         qv::qr::set_capture_source_factory(nullptr);
         qv::wifi::set_wave_output_factory(nullptr);
-        if (tree_) sdk_tree_release(tree_);
-        if (server_) sdk_server_logout(server_);
     }
     int binds(const std::string& sn) const {
         int n = 0;
@@ -84,8 +77,7 @@ protected:
     }
 
     websvc_test::platform platform_;
-    sdk_server_handle server_ = nullptr;
-    sdk_tree_handle tree_ = nullptr;
+    std::unique_ptr<qv::test::AppSession> app_;
 };
 
 TEST_F(AddDeviceEndToEnd, BySerialNumber) {

@@ -19,7 +19,7 @@ protected:
         auto off = TreeNode::device(21, "offcam", "SN00000000021", false);
         auto on = TreeNode::device(22, "oncam", "SN00000000022", true);
         on.uri = "10.2.2.22:7022";
-        sdk_double().set_tree(TreeNode::group(
+        signIn(TreeNode::group(
             0, "root",
             {
                 TreeNode::group(
@@ -29,7 +29,6 @@ protected:
                      on, TreeNode::group(3, "sub2")}),
                 TreeNode::device(4, "door", "SN00000000004"),
             }));
-        session_->rebuild();
     }
 
     QVDevListController* open_group(int64_t actor = 0x800 | 0x800000) {

@@ -1,7 +1,7 @@
 #pragma once
 // A scripted account for the device screens' tests: two groups, cameras on
-// and off line, two multi-channel devices, and a session over the SDK
-// double whose re-login the test controls.
+// and off line, two multi-channel devices, signed in on the application's
+// session over the SDK double, whose re-sign-ins the test controls.
 
 #include <QLabel>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "app/live/tree/player_hook.h"
-#include "app/live/tree/tree_session.h"
+#include "tests/app/support/app_session.h"
 #include "tests/app/support/screen_fixture.h"
 
 namespace qv::test {
@@ -41,19 +41,23 @@ inline TreeNode scripted_account() {
         });
 }
 
-// Re-login answers as the test says; it can be held until released.
+// The platform's answer to the re-sign-ins: a new session, which the test
+// can hold back until it releases it; counts the re-sign-ins.
 struct Relogin {
     std::mutex mutex;
     std::condition_variable cv;
     bool hold = false;
-    bool answer = true;
     std::atomic<int> calls{0};
 
-    bool operator()() {
+    int operator()(sdk_server_handle* out, char* text, int text_size) {
         ++calls;
-        std::unique_lock lock(mutex);
-        cv.wait(lock, [this] { return !hold; });
-        return answer;
+        {
+            std::unique_lock lock(mutex);
+            cv.wait(lock, [this] { return !hold; });
+        }
+        if (text != nullptr && text_size > 0) text[0] = '\0';
+        *out = reinterpret_cast<sdk_server_handle>(sdk_double().fake_address());
+        return SDK_OK;
     }
     void release() {
         {
@@ -64,39 +68,40 @@ struct Relogin {
     }
 };
 
-// Counts the re-logins that have finished, so a test can let its background
-// work end before the next test resets the SDK double.
-class CountingSession : public qv::tree::SdkTreeSession {
-public:
-    using SdkTreeSession::SdkTreeSession;
-    bool reconnectAndRebuild() override {
-        const bool r = SdkTreeSession::reconnectAndRebuild();
-        ++finished;
-        return r;
-    }
-    std::atomic<int> finished{0};
-};
-
+// The device screens on the application's own session: the application
+// starts, signs in to the scripted account as the login does, and every
+// later login is a re-sign-in that relogin_ answers.
 class DeviceScreenFixture : public ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
-        sdk_double().set_tree(scripted_account());
-        server_ = reinterpret_cast<sdk_server_handle>(sdk_double().fake_address());
-        tree_ = reinterpret_cast<sdk_tree_handle>(sdk_double().fake_address());
-        relogin_ = std::make_shared<Relogin>();
-        auto r = relogin_;
-        session_ = std::make_shared<CountingSession>(server_, tree_, [r] { return (*r)(); });
-        qv::tree::set_tree_session(session_);
+        app_ = std::make_unique<AppSession>();
+        app_->launch();
+        signIn(scripted_account());
         qv::live::clear_player_requests();
     }
     void TearDown() override {
-        relogin_->release();
-        // Background re-logins of this test end before the double is reset.
-        wait_until([&] { return session_->finished.load() >= relogin_->calls.load(); });
+        if (relogin_) relogin_->release();
+        // The screens' background work (re-sign-ins among it) ends here,
+        // before the session it uses goes.
         ScreenFixture::TearDown();
-        qv::tree::set_tree_session(nullptr);
+        app_.reset();
     }
+
+    // Signs in to that account, ending a running session first as the
+    // login screen does when it appears again.
+    void signIn(TreeNode account) {
+        if (relogin_) relogin_->release();
+        sdk_double().hooks.sdk_server_login = nullptr;
+        app_->signOut();
+        sdk_double().set_tree(std::move(account));
+        ASSERT_TRUE(app_->signIn());
+        relogin_ = std::make_shared<Relogin>();
+        sdk_double().hooks.sdk_server_login =
+            [r = relogin_](const _SERVER_LOGIN_PARAM*, sdk_server_handle* out, char* text,
+                           int text_size) { return (*r)(out, text, text_size); };
+    }
+    QVAppDelegate& delegate() { return app_->delegate(); }
 
     // The visible widget of that name (screens below the top one keep
     // theirs, hidden).
@@ -127,10 +132,8 @@ protected:
         }
     }
 
-    sdk_server_handle server_ = nullptr;
-    sdk_tree_handle tree_ = nullptr;
+    std::unique_ptr<AppSession> app_;
     std::shared_ptr<Relogin> relogin_;
-    std::shared_ptr<CountingSession> session_;
 };
 
 }  // namespace qv::test

@@ -10,6 +10,7 @@
 #include "app/live/tree/QVExpandViewController.h"
 #include "app/platform/progress_hud.h"
 #include "app/platform/tab_bar_controller.h"
+#include "app/shell/session/shell_session.h"
 #include "tree_screen_support.h"
 
 namespace {
@@ -116,9 +117,8 @@ TEST_F(TreeScreenTest, NamesFromThePlatformAreShownAsTextNeverAsMarkup) {
     const QString file = home() + "/local.png";
     ASSERT_TRUE(picture.save(file));
     const QString name = "<img src=" + file + " width=3000>";
-    sdk_double().set_tree(TreeNode::group(
-        0, "root", {channels_of(5, name.toUtf8().constData(), "SN00000000005", 4)}));
-    session_->rebuild();
+    signIn(TreeNode::group(0, "root",
+                           {channels_of(5, name.toUtf8().constData(), "SN00000000005", 4)}));
     open();
     const auto names = row_names();
     const auto at = std::find(names.begin(), names.end(), name);
@@ -182,7 +182,7 @@ TEST_F(TreeScreenTest, RefusedDeleteShowsNoSuccess) {
     ASSERT_TRUE(wait_until([&] { return relogin_->calls >= 1; }));
 }
 
-TEST_F(TreeScreenTest, RefreshTimesOutAfter1500SecondsAndALateAnswerChangesNothing) {
+TEST_F(TreeScreenTest, RefreshTimesOutAfter1500SecondsAndALateAnswerOnlyShowsTheNewSession) {
     auto& c = clock();
     auto* screen = open();
     relogin_->hold = true;
@@ -195,13 +195,19 @@ TEST_F(TreeScreenTest, RefreshTimesOutAfter1500SecondsAndALateAnswerChangesNothi
     ASSERT_TRUE(wait_for_toast("刷新设备列表超时"));
     EXPECT_FALSE(screen->reloading());
     EXPECT_EQ(find<QWidget>("progress_hud"), nullptr);
-    // The account changes and the re-login finally answers: the screen is
-    // left alone.
+    // The account changes and the re-sign-in finally answers: the refresh
+    // stays over (no shade, no second message), and the rows show the new
+    // session's tree, as the tree they were drawn from is released with the
+    // old session.
+    clear_toasts();
     sdk_double().set_tree(TreeNode::group(0, "root", {TreeNode::device(9, "new", "SN9")}));
     relogin_->release();
-    ASSERT_TRUE(wait_until([&] { return relogin_->calls == 1; }));
+    ASSERT_TRUE(wait_until([&] { return row_names() == std::vector<QString>{"new"}; }));
     QTest::qWait(200);
-    EXPECT_EQ(row_names().size(), 5u);
+    EXPECT_FALSE(screen->reloading());
+    EXPECT_EQ(find<QWidget>("progress_hud"), nullptr);
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(",").toStdString();
+    EXPECT_EQ(relogin_->calls, 1);
 }
 
 TEST_F(TreeScreenTest, RefreshRebuildsTheRowsWithOneReLogin) {
@@ -214,41 +220,68 @@ TEST_F(TreeScreenTest, RefreshRebuildsTheRowsWithOneReLogin) {
     EXPECT_EQ(relogin_->calls, 1);
 }
 
-TEST_F(TreeScreenTest, AutoPlay) {
-    session_->setAutoPlay("NOT-IN-ACCOUNT");
-    open();
-    ASSERT_TRUE(wait_for_toast("推送报警设备不在此账号下"));
-    EXPECT_FALSE(session_->takeAutoPlay());  // the request is gone
-}
-
-TEST_F(TreeScreenTest, AutoPlayFindsTheCamera) {
-    session_->setAutoPlay("SN00000000011");
-    open();
-    ASSERT_TRUE(wait_until([&] { return !qv::live::player_requests().empty(); }));
-    EXPECT_EQ(sdk_double().node(qv::live::player_requests()[0].node)->name, "Lab");
-}
-
-TEST_F(TreeScreenTest, UnreadAlarmsMarkTheSecondTab) {
-    for (int count : {3, 0}) {
-        sdk_double().hooks.sdk_server_get_unread_alarm_count = [count](sdk_server_handle,
-                                                                       int* out) {
-            *out = count;
-            return 0;
-        };
-        auto* tabs = new qv::plat::TabBarController;
-        tabs->addItem(new QVExpandViewController(k_all_rights), "设备");
-        tabs->addItem(new qv::plat::Screen, "设置");
-        show(tabs);
-        ASSERT_TRUE(sdk_double().wait_for_call("sdk_server_get_unread_alarm_count", 1, 20s));
-        QTest::qWait(100);
-        if (count > 0) {
-            ASSERT_TRUE(wait_until([&] { return !tabs->badge(1).isNull(); }));
-            EXPECT_EQ(tabs->badge(1), "");
+// "查看" on an alarm's alert while signed in: the application is asked to
+// open the alarm's camera, and the device tab, appearing again, plays it
+// with the session's rights; a camera of another account is named as such
+// and nothing plays. Either way the request is used up.
+TEST_F(TreeScreenTest, AlarmViewPlaysItsCameraWhenTheDeviceTabAppears) {
+    app_->showWindow();
+    qv::plat::TabBarController* tabs = app_->showMainTabBar();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);  // devices, settings
+    const struct {
+        const char* sn;
+        const char* plays;  // null: not in the account
+    } cases[] = {
+        {"NOT-IN-ACCOUNT", nullptr},
+        {"SN00000000011", "Lab"},   // inside the group Shops
+        {"SN00000000005", "hall"},  // from the player of the previous case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sn);
+        qv::live::clear_player_requests();
+        clear_toasts();
+        qv::app::openDeviceFromNotification(c.sn);
+        if (c.plays == nullptr) {
+            ASSERT_TRUE(wait_for_toast("推送报警设备不在此账号下"));
+            QTest::qWait(200);
+            EXPECT_TRUE(qv::live::player_requests().empty());
+            EXPECT_EQ(app_->nav()->top(), tabs);
         } else {
-            EXPECT_TRUE(tabs->badge(1).isNull());
+            ASSERT_TRUE(wait_until([&] { return !qv::live::player_requests().empty(); }));
+            const auto requests = qv::live::player_requests();
+            EXPECT_EQ(sdk_double().node(requests[0].node)->name, c.plays);
+            EXPECT_EQ(requests[0].deviceActor, delegate().deviceActor());
+            ASSERT_TRUE(
+                wait_until([&] { return app_->nav()->top()->objectName() == "player_stand_in"; }));
         }
-        sdk_double().clear_calls();
+        EXPECT_FALSE(delegate().autoPlay());
     }
 }
+
+// The unread alarms the device tab asks for when the login's tab bar is
+// built: some mark the second tab, none leave it unmarked.
+class UnreadAlarmMark : public TreeScreenTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnreadAlarmMark, OnTheSecondTab) {
+    const int count = GetParam();
+    sdk_double().hooks.sdk_server_get_unread_alarm_count = [count](sdk_server_handle, int* out) {
+        *out = count;
+        return 0;
+    };
+    app_->showWindow();
+    qv::plat::TabBarController* tabs = app_->showMainTabBar();
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_TRUE(sdk_double().wait_for_call("sdk_server_get_unread_alarm_count", 1, 20s));
+    QTest::qWait(100);
+    if (count > 0) {
+        ASSERT_TRUE(wait_until([&] { return !tabs->badge(1).isNull(); }));
+        EXPECT_EQ(tabs->badge(1), "");
+    } else {
+        EXPECT_TRUE(tabs->badge(1).isNull());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, UnreadAlarmMark, ::testing::Values(3, 0));
 
 }  // namespace
