@@ -72,12 +72,9 @@ void QVAddDevbyAudioController::AutoStartAudioPlay() {
         auto session = qv::tree::shared_tree_session();
         io.in_account = [session](const QString& sn) { return session->hasSerialNumber(sn); };
         io.bind = [session](const QString& sn, const QString& key, int* id) {
-            return sdk_server_bind_device(session->server(), sn.toUtf8().constData(),
-                                          key.toUtf8().constData(), id);
+            return session->bindDevice(sn, key, id);
         };
-        io.rename = [session](int id, const QString& name) {
-            sdk_server_rename_device(session->server(), id, name.toUtf8().constData());
-        };
+        io.rename = [session](int id, const QString& name) { session->renameDevice(id, name); };
         io.spawn = [](std::function<void()> fn) { qv::plat::run_in_background(std::move(fn)); };
         io.on_success = [self] {
             qv::plat::post([self] {

@@ -14,13 +14,14 @@ void start_bind(const BindRequest& request, std::chrono::milliseconds limit,
                                  shared = qv::tree::shared_tree_session()] {
         auto& session = *shared;
         int id = 0;
-        const int r = sdk_server_bind_device(session.server(), request.sn.toUtf8().constData(),
-                                             request.key.toUtf8().constData(), &id);
+        // A lost session is signed in again inside the bind, under the same
+        // time-out.
+        const int r = session.bindDevice(request.sn, request.key, &id);
         if (!race->claim()) return;  // the time-out came first
         const bool ok = r == 0;
         if (ok) {
             // A failed rename still leaves the camera bound: not reported.
-            sdk_server_rename_device(session.server(), id, request.name.toUtf8().constData());
+            session.renameDevice(id, request.name);
             session.updateGroupOrDeviceData();
         }
         qv::plat::post([on_result, ok] { on_result(ok); });

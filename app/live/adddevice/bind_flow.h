@@ -2,7 +2,8 @@
 // Binding one camera to the account from a form, raced by the form's
 // time-out: exactly one of the binding's answer and the time-out finishes
 // the add. A binding that answers after the time-out is neither renamed nor
-// reported.
+// reported. The bind and rename run on the session object, which signs a
+// session the platform lost in again once, within the same time-out.
 //
 //   UI thread:   start() -> race(limit) ---------------------> on_timeout()
 //   background:  bind -> race.claim()? -> ok? rename, update -> post(on_result(ok))

@@ -199,11 +199,11 @@ void DeviceRowsScreen::deleteRequested(int row) {
     qv::plat::show_alert(this, content, [self, t = *target](int index) {
         if (index != 1 || !self) return;
         auto result = std::make_shared<int>(-1);
-        const sdk_server_handle server = tree_session().server();
         qv::plat::ProgressHud::run(
             self, QStringLiteral("正在删除设备"),
-            [server, t, result](const std::function<void(QString)>& relabel) {
-                *result = sdk_server_unbind_device(server, static_cast<int>(t.id));
+            [session = shared_tree_session(), t,
+             result](const std::function<void(QString)>& relabel) {
+                *result = session->unbindDevice(t.id);
                 if (*result == 0) {
                     relabel(QStringLiteral("删除成功"));
                     std::this_thread::sleep_for(k_deleted_label_time);

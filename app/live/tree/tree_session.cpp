@@ -3,6 +3,8 @@
 #include <QStringList>
 
 #include "app/shell/core/QVAppDelegate.h"
+#include "app/shell/core/binding_calls.h"
+#include "app/shell/core/session_call.h"
 
 namespace qv::tree {
 namespace {
@@ -90,6 +92,20 @@ std::optional<QString> TreeSession::takeAutoPlay() {
     d->setAutoPlay(false);
     d->setAutoPlayDevice(QString());
     return sn;
+}
+
+int TreeSession::bindDevice(const QString& sn, const QString& key, int* new_id) {
+    return qv::app::bind_on_session(qv::app::app_session(), server(), sn.toUtf8().constData(),
+                                    key.toUtf8().constData(), new_id);
+}
+
+int TreeSession::renameDevice(int id, const QString& name) {
+    return qv::app::rename_on_session(qv::app::app_session(), server(), id,
+                                      name.toUtf8().constData());
+}
+
+int TreeSession::unbindDevice(unsigned id) {
+    return qv::app::unbind_on_session(qv::app::app_session(), server(), static_cast<int>(id));
 }
 
 }  // namespace qv::tree

@@ -2,6 +2,12 @@
 // What the device screens read of the signed-in session and ask of it: the
 // application delegate's session state, its re-login and its auto-play
 // request. The screens reach the session only through this.
+//
+// The binding calls run on the session object: when the platform lost the
+// session (it expired, or the platform restarted) the session is signed in
+// again once and the call made again on the new one, as the other screens'
+// calls are; a refusal comes back as it is. They block, so never on the UI
+// thread.
 
 #include <QString>
 #include <memory>
@@ -36,6 +42,12 @@ public:
     // A pending auto-play request's serial number, consumed; the flag goes
     // off either way.
     std::optional<QString> takeAutoPlay();
+
+    // Binds the camera with its key (the device's password): 0 with *new_id
+    // the platform's id of the camera.
+    int bindDevice(const QString& sn, const QString& key, int* new_id);
+    int renameDevice(int id, const QString& name);
+    int unbindDevice(unsigned id);
 };
 
 // The session the screens use. Background work holds the shared one.

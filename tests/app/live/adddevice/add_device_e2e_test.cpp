@@ -42,15 +42,15 @@ protected:
     void SetUp() override {
         ScreenFixtureBase::SetUp();
         ASSERT_TRUE(platform_.started()) << platform_.error();
-        std::string fixture = platform::default_fixture();
+        fixture_ = platform::default_fixture();
         const std::string spare =
             R"("bindable": [{"SN": "SN0100", "pass": "bindme", "Name": "Spare"}])";
-        fixture.replace(
-            fixture.find(spare), spare.size(),
+        fixture_.replace(
+            fixture_.find(spare), spare.size(),
             R"("bindable": [{"SN": "NEWCAMERA0002", "pass": "typedkey", "Name": "Spare"},
                                         {"SN": "NEWCAMERA0001", "pass": "KEY0000001", "Name": "Spare"},
                                         {"SN": "QV0123456789A", "pass": "K1234", "Name": "Spare"}])");
-        ASSERT_EQ(platform_.control("fixture " + fixture), "ok");
+        ASSERT_EQ(platform_.control("fixture " + fixture_), "ok");
         ASSERT_EQ(sdk_init(), 0);
         app_ = std::make_unique<qv::test::AppSession>();
         app_->setPlatform("127.0.0.1", platform_.port());
@@ -65,18 +65,24 @@ protected:
         qv::qr::set_capture_source_factory(nullptr);
         qv::wifi::set_wave_output_factory(nullptr);
     }
-    int binds(const std::string& sn) const {
+    // Requests of that operation (whose body holds the text, when given).
+    int requests(const std::string& op, const std::string& text = "") const {
         int n = 0;
         for (const auto& r : platform_.requests())
-            if (r.op == "BindDevice" && r.body().find(sn) != std::string::npos) ++n;
+            if (r.op == op && r.body().find(text) != std::string::npos) ++n;
         return n;
     }
+    int binds(const std::string& sn) const { return requests("BindDevice", sn); }
+    // The platform loses every session and keeps its account, as after a
+    // restart.
+    bool forgetSessions() { return platform_.control("fixture " + fixture_) == "ok"; }
     bool in_account(const char* sn) {
         qv::tree::tree_session().updateGroupOrDeviceData();
         return qv::tree::tree_session().hasSerialNumber(sn);
     }
 
     websvc_test::platform platform_;
+    std::string fixture_;
     std::unique_ptr<qv::test::AppSession> app_;
 };
 
@@ -88,6 +94,44 @@ TEST_F(AddDeviceEndToEnd, BySerialNumber) {
     find<QPushButton>("btnAddDev")->click();
     ASSERT_TRUE(wait_until([&] { return text("alert_message") == "添加成功"; }));
     EXPECT_EQ(binds("NEWCAMERA0002"), 1);
+    EXPECT_TRUE(in_account("NEWCAMERA0002"));
+}
+
+// The form on a session the platform may have forgotten: a lost session is
+// signed in again once and the add goes on; a refusal is the platform's
+// answer and needs no new sign-in, on a live session or a new one.
+TEST_F(AddDeviceEndToEnd, BySerialNumberSignsInAgainOnlyForALostSession) {
+    clock();  // the add's time-out waits for the platform, however loaded the machine
+    const struct {
+        bool forgotten;
+        const char* sn;
+        const char* key;
+        const char* alert;
+        int logins;
+        int binds;
+    } cases[] = {
+        {false, "NEWCAMERA0002", "wrongkey", "添加失败", 0, 1},
+        {true, "NOSUCHCAMERA1", "anykey", "添加失败", 1, 2},  // no camera the platform knows
+        {true, "NEWCAMERA0002", "typedkey", "添加成功", 1, 2},
+    };
+    nav()->push(new QVAddDevbySN, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sn);
+        if (c.forgotten) ASSERT_TRUE(forgetSessions());
+        const int logins = requests("AuthenticateV2"), binds = this->binds(c.sn);
+        find<QLineEdit>("textSN")->setText(c.sn);
+        find<QLineEdit>("textKey")->setText(c.key);
+        find<QLineEdit>("textName")->setText("Porch");
+        ASSERT_TRUE(click("btnAddDev"));
+        ASSERT_TRUE(wait_until([&] { return !text("alert_message").isEmpty(); }));
+        EXPECT_EQ(text("alert_message"), c.alert);
+        EXPECT_EQ(requests("AuthenticateV2") - logins, c.logins);
+        EXPECT_EQ(this->binds(c.sn) - binds, c.binds);
+        ASSERT_TRUE(click("alert_button_0"));  // "继续添加": the form stays
+        ASSERT_TRUE(wait_until([&] { return find<QWidget>("alert") == nullptr; }));
+    }
+    // The bound camera got its name on the new session.
+    EXPECT_EQ(requests("RenameDevice", "Porch"), 1);
     EXPECT_TRUE(in_account("NEWCAMERA0002"));
 }
 

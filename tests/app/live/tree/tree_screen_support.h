@@ -11,6 +11,7 @@
 #include "app/live/tree/player_hook.h"
 #include "tests/app/support/app_session.h"
 #include "tests/app/support/screen_fixture.h"
+#include "tree_rows_reading.h"
 
 namespace qv::test {
 
@@ -71,10 +72,10 @@ struct Relogin {
 // The device screens on the application's own session: the application
 // starts, signs in to the scripted account as the login does, and every
 // later login is a re-sign-in that relogin_ answers.
-class DeviceScreenFixture : public ScreenFixture {
+class DeviceScreenFixture : public TreeRowsReading<ScreenFixture> {
 protected:
     void SetUp() override {
-        ScreenFixture::SetUp();
+        TreeRowsReading::SetUp();
         app_ = std::make_unique<AppSession>();
         app_->launch();
         signIn(scripted_account());
@@ -84,7 +85,7 @@ protected:
         if (relogin_) relogin_->release();
         // The screens' background work (re-sign-ins among it) ends here,
         // before the session it uses goes.
-        ScreenFixture::TearDown();
+        TreeRowsReading::TearDown();
         app_.reset();
     }
 
@@ -102,35 +103,6 @@ protected:
                            int text_size) { return (*r)(out, text, text_size); };
     }
     QVAppDelegate& delegate() { return app_->delegate(); }
-
-    // The visible widget of that name (screens below the top one keep
-    // theirs, hidden).
-    template <class T = QWidget>
-    T* shown(const QString& name) const {
-        for (T* w : find_all<T>(name))
-            if (w->isVisible()) return w;
-        return nullptr;
-    }
-
-    // The name shown in row i, or "" when there is no such row.
-    QString row_name(int i) const {
-        auto* row = shown(QString("row_%1").arg(i));
-        if (row == nullptr) return {};
-        auto* l = row->findChild<QLabel*>("cellLabel");
-        return l ? l->text() : QString();
-    }
-    QString row_counts(int i) const {
-        auto* row = shown(QString("row_%1").arg(i));
-        auto* l = row ? row->findChild<QLabel*>("statistics") : nullptr;
-        return l && l->isVisible() ? l->text() : QString();
-    }
-    std::vector<QString> row_names() const {
-        std::vector<QString> out;
-        for (int i = 0;; ++i) {
-            if (shown(QString("row_%1").arg(i)) == nullptr) return out;
-            out.push_back(row_name(i));
-        }
-    }
 
     std::unique_ptr<AppSession> app_;
     std::shared_ptr<Relogin> relogin_;
