@@ -1,10 +1,12 @@
 #pragma once
 // The application's own session for screen tests: the application delegate,
-// started as the application starts it, signed in as the login sequence
-// signs in (the platform login, the group list, the user record, the tree
-// and the rights mask the tree gives, handed over in one adopt()) and signed
-// out as the login screen does when it appears again. The same on the SDK
-// double and on the real SDK against the simulated platform.
+// started as the application starts it, signed in by the application's own
+// login sequence (the one behind the login screen: the platform login, the
+// group list, the user record, the tree and its rights mask, handed over to
+// the session in one step) and signed out as the login screen does when it
+// appears again. The same on the SDK double and on the real SDK against the
+// simulated platform. Tests that use it link qv_app_login_sequence and
+// qv_app_session.
 //
 //   qv::test::AppSession app;
 //   app.launch();                          // optional: the window's navigation
@@ -20,17 +22,23 @@
 #include <QTest>
 #include <memory>
 
+#include "app/platform/app_config.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/tab_bar_controller.h"
+#include "app/shell/core/AppInfomationManager.h"
 #include "app/shell/core/QVAppDelegate.h"
+#include "app/shell/login/QVLoginSequence.h"
+#include "app/shell/session/shell_session.h"
 #include "sdk/sdk.h"
+#include "tests/app/support/ui_wait.h"
 
 namespace qv::test {
 
 class AppSession {
 public:
-    // The configuration's client version, which the re-sign-in sends too.
-    static constexpr const char* k_client_version = "1.0";
+    // The login sequence's own guard is 60 s; on a loaded machine a login
+    // may take a while, but never longer than the guard and its margin.
+    static constexpr int k_sign_in_ms = 90000;
 
     AppSession() : delegate_(std::make_unique<QVAppDelegate>()) {}
     ~AppSession() {
@@ -64,50 +72,36 @@ public:
     }
     qv::plat::NavigationController* nav() const { return delegate_->navigationControllerLogin(); }
 
-    // Where the platform is, as the configuration says: the login and every
-    // re-sign-in go there.
+    // Where the platform is: written into the configuration file, as a user
+    // points the application at a platform, and read again as the launch
+    // reads it. The login and every re-sign-in go there.
     void setPlatform(const QString& host, uint16_t port) {
-        port_ = port;
+        qv::plat::AppConfig::update({{"ZORServiceUrl", host}, {"ZORServicePort", port}});
+        AppInfomationManager::sharedAppInfo().reload();
         delegate_->setServerStr(host);
-        session().setLoginTarget([port] { return QVSession::LoginTarget{port, k_client_version}; });
     }
 
-    // The login sequence's steps, its result handed to the session in one
-    // step; what a failed step took is given back.
+    // Signs in through the application's own login sequence, on the
+    // session the login screen uses; true once the sequence says the tree
+    // is built and handed over.
     ::testing::AssertionResult signIn(const QString& name = QStringLiteral("demo"),
                                       const QString& password = QStringLiteral("secret")) {
-        const QByteArray host = delegate_->serverStr().toUtf8(), user = name.toUtf8(),
-                         pass = password.toUtf8();
-        _SERVER_LOGIN_PARAM param{};
-        param.host = host.constData();
-        param.port = port_;
-        param.user = user.constData();
-        param.password = pass.constData();
-        param.client_type = "ios";
-        param.client_model = "iphone5";
-        param.client_version = k_client_version;
-        param.keep_time = QVSession::k_keep_time_seconds;
-        char text[QVSession::k_login_text_size] = {};
-        sdk_server_handle server = nullptr;
-        const int rc = sdk_server_login(&param, &server, text, sizeof text);
-        if (rc != SDK_OK) {
-            if (server != nullptr) sdk_server_logout(server);
-            return ::testing::AssertionFailure() << "login answered " << rc;
-        }
-        sdk_tree_handle tree = nullptr;
-        if (sdk_server_get_group_list(server) != SDK_OK || sdk_tree_get(server, &tree) != SDK_OK ||
-            tree == nullptr) {
-            if (tree != nullptr) sdk_tree_release(tree);
-            sdk_server_logout(server);
-            return ::testing::AssertionFailure() << "no group list or tree";
-        }
-        _USER_INFO* record = nullptr;
-        sdk_server_get_user_info(server, &record);
-        const int64_t rights = QVSession::rightsOfTree(tree, session().rights());
-        sdk_node_handle root = nullptr;
-        sdk_tree_get_root(tree, &root);
-        sdk_tree_sort(tree, root, SORT_MODE_DEFAULT);
-        session().adopt({server, tree, record, rights, name, password});
+        qv::app::QVLoginSequence sequence(qv::app::makeLoginSession());
+        bool succeeded = false;
+        QString failure;
+        QObject::connect(&sequence, &qv::app::QVLoginSequence::succeeded,
+                         [&](qint64) { succeeded = true; });
+        QObject::connect(&sequence, &qv::app::QVLoginSequence::failed, [&](const QString& text) {
+            failure = text.isEmpty() ? "(no text)" : text;
+        });
+        sequence.login(name, password, false);
+        // The sequence's own guard ends a login that gets no answer.
+        const bool ended =
+            ui_wait_until([&] { return succeeded || !failure.isEmpty(); }, k_sign_in_ms);
+        // Its background steps hold only their own state once it reported.
+        if (!ended) return ::testing::AssertionFailure() << "the login did not end";
+        if (!succeeded)
+            return ::testing::AssertionFailure() << "the login failed: " << failure.toStdString();
         return ::testing::AssertionSuccess();
     }
 
@@ -127,7 +121,6 @@ public:
 private:
     std::unique_ptr<QVAppDelegate> delegate_;
     QPointer<QMainWindow> window_;
-    uint16_t port_ = 80;
 };
 
 }  // namespace qv::test
