@@ -7,6 +7,7 @@
 
 #include "app/platform/background.h"
 #include "app/platform/navigation_controller.h"
+#include "app/platform/plain_tooltip.h"
 #include "app/platform/toast.h"
 #include "app/records/playback/QVRecordPlayView.h"
 #include "app/records/playback/QVSelectedRecordDateView.h"
@@ -57,7 +58,7 @@ void QVRemoteRecordListViewController::showResult(RecordSearchResult result) {
         f.setBold(true);
         f.setPointSize(11);
         item->setFont(f);
-        item->setToolTip(r.fileName);
+        item->setToolTip(qv::plat::plain_tooltip(r.fileName));  // the device's name, as it is
     }
     activity_->hide();
     if (!result.message.isEmpty()) qv::plat::show_toast(result.message);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
 #include <cstring>
 #include <mutex>
 
@@ -216,6 +218,91 @@ TEST_F(RecordScreens, FormRefusesEqualTimesAndRemembersTheRecorderChoice) {
     auto* again = new QVSelectedRecordDateView;
     screen->present(again);
     EXPECT_TRUE(again->findChild<QPushButton*>("nvsRecordButton")->isChecked());
+}
+
+// A recording's name comes from the device: its tooltip shows the name's
+// own characters, whatever markup they spell.
+TEST_F(RecordScreens, ARecordNameShowsInItsTooltipAsTheNameItself) {
+    struct Case {
+        const char* start;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"2026-03-01 10:00:00", "<img src=/local/file width=3000 height=2000>"},
+        {"2026-03-01 09:00:00", "<b>bold</b> &amp; &lt;i&gt;  two  blanks"},
+        {"2026-03-01 08:00:00", "x\ny <a href=\"file:///etc/passwd\">link</a>"},
+        {"2026-03-01 07:00:00", "/nvs/20260301070000.rec"},
+    };
+    auto& h = sdk_double().hooks;
+    h.sdk_device_login_node = [](sdk_node_handle, const _DEVICE_CONNECT_PARAM*,
+                                 sdk_device_handle* out) {
+        *out = static_cast<sdk_device_handle>(sdk_double().fake_address());
+        return 0;
+    };
+    h.sdk_record_query = [](sdk_device_handle, const _RECORD_QUERY_PARAM*,
+                            sdk_record_query_handle* out) {
+        *out = static_cast<sdk_record_query_handle>(sdk_double().fake_address());
+        return 0;
+    };
+    std::mutex m;
+    std::size_t next = 0;
+    h.sdk_record_query_next = [&](sdk_record_query_handle, _RECORD_FILE_INFO* info) {
+        std::lock_guard l(m);
+        if (next == std::size(cases)) return SDK_ERR_NO_MORE;
+        const Case& c = cases[next++];
+        std::snprintf(info->start_time, sizeof info->start_time, "%s", c.start);
+        std::snprintf(info->end_time, sizeof info->end_time, "%s", c.start);
+        std::snprintf(info->file_name, sizeof info->file_name, "%s", c.name);
+        return 0;
+    };
+
+    // The user's way there: a device, the form, the search.
+    const auto top = top_nodes();
+    auto* screen = new QVRecordDeviceListViewController;
+    show(screen);
+    screen->setDevArray({top[4]});
+    screen->selectRow(0);
+    ASSERT_NE(screen->presentedScreen(), nullptr);
+    find<QPushButton>("startTimeButton")->setText("2026-01-01 00:00:00");
+    ASSERT_TRUE(click("searchButton"));
+    auto* list = qobject_cast<QVRemoteRecordListViewController*>(nav()->top());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(wait_until([&] { return !list->searching(); }));
+    auto* table = find<QListWidget>("fileListTableView");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->count(), static_cast<int>(std::size(cases)));
+
+    for (int row = 0; row < table->count(); ++row) {
+        const QString name = QString::fromUtf8(cases[row].name);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(table->item(row)->text(), QString::fromUtf8(cases[row].start));
+        // The pointer rests on the row.
+        QToolTip::hideText();
+        QWidget* viewport = table->viewport();
+        const QPoint at = table->visualItemRect(table->item(row)).center();
+        QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &rest);
+        ASSERT_TRUE(wait_until([] { return QToolTip::isVisible(); }));
+        QLabel* tip = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "qtooltip_label" && w->isVisible())
+                tip = qobject_cast<QLabel*>(w);
+        ASSERT_NE(tip, nullptr);
+        // What the label draws: its text as rich text when Qt takes it for
+        // markup, else as it is.
+        QString shown = tip->text();
+        if (tip->textFormat() == Qt::RichText ||
+            (tip->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown))) {
+            QTextDocument drawn;
+            drawn.setHtml(shown);
+            shown = drawn.toPlainText();
+        }
+        EXPECT_EQ(shown.toStdString(), name.toStdString());
+        // No picture inside: the tip is the size of a line or two of text.
+        EXPECT_LT(tip->sizeHint().width(), 1000);
+        EXPECT_LT(tip->sizeHint().height(), 200);
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(RecordScreens, ResultListOutlivedByItsSearchStillLogsEverySessionOut) {
