@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QUrl>
+#include <deque>
 #include <vector>
 
 #include "app/platform/background.h"
@@ -46,8 +47,9 @@ QImage decode(const QByteArray& bytes) {
 }
 
 struct Waiter {
-    QPointer<QObject> receiver;
-    bool guarded = false;  // a receiver was given: deliver only while it lives
+    // Whether the picture is still wanted: its receiver lives (and, for a
+    // label, still shows this address).
+    std::function<bool()> wanted;
     std::function<void(const QImage&)> done;
 };
 
@@ -81,13 +83,37 @@ public:
             return;
         }
         waiting_[address].push_back(std::move(waiter));
-        start(address, QUrl(address, QUrl::StrictMode));
+        if (running_ < k_remote_image_max_running)
+            start(address);
+        else
+            queued_.push_back(address);
     }
 
 private:
     Loader() { cache_.setMaxCost(static_cast<qsizetype>(k_remote_image_cache_bytes / 1024)); }
 
-    void start(const QString& address, const QUrl& url) {
+    // Starts waiting loads, oldest first, while there is room; a load that
+    // nobody wants any more goes without a request.
+    void start_waiting() {
+        while (running_ < k_remote_image_max_running && !queued_.empty()) {
+            const QString address = queued_.front();
+            queued_.pop_front();
+            auto pending = waiting_.find(address);
+            if (pending == waiting_.end()) continue;
+            std::erase_if(*pending, [](const Waiter& w) { return !w.wanted(); });
+            if (pending->empty()) {
+                waiting_.erase(pending);
+                continue;
+            }
+            start(address);
+        }
+    }
+
+    // The time-out is armed here, so a load's time is counted from its
+    // start, not from its place in the queue.
+    void start(const QString& address) {
+        ++running_;
+        const QUrl url(address, QUrl::StrictMode);
         auto fetch = std::make_shared<QPointer<RemoteImageFetch>>();
         auto race = TimeoutRace::start(k_remote_image_timeout, [this, fetch, address] {
             if (*fetch) (*fetch)->cancel();  // closes the connection now
@@ -115,12 +141,18 @@ private:
             cache_.insert(address, new QImage(image),
                           static_cast<qsizetype>(std::max<qint64>(1, image.sizeInBytes() / 1024)));
         std::vector<Waiter> waiters = waiting_.take(address);
+        --running_;
         for (Waiter& w : waiters)
-            if (!w.guarded || w.receiver) w.done(image);
+            if (w.wanted()) w.done(image);
+        start_waiting();
     }
 
     QCache<QString, QImage> cache_;
+    // Running and queued loads by address, with whoever waits for each.
     QHash<QString, std::vector<Waiter>> waiting_;
+    // Addresses waiting for a free place, in the order asked.
+    std::deque<QString> queued_;
+    int running_ = 0;
 };
 
 const char* const k_address_property = "remoteImageAddress";
@@ -147,7 +179,11 @@ bool remote_image_address_ok(const QString& address) {
 void load_remote_image(const QString& address, QObject* receiver,
                        std::function<void(const QImage&)> done) {
     assert_ui_thread("load_remote_image");
-    Loader::instance().load(address, Waiter{receiver, receiver != nullptr, std::move(done)});
+    // Without a receiver the caller always wants the answer.
+    std::function<bool()> wanted = [] { return true; };
+    if (receiver != nullptr)
+        wanted = [guard = QPointer<QObject>(receiver)] { return !guard.isNull(); };
+    Loader::instance().load(address, Waiter{std::move(wanted), std::move(done)});
 }
 
 std::optional<QImage> cached_remote_image(const QString& address) {
@@ -159,18 +195,22 @@ void clear_remote_image_cache() {
 }
 
 void show_remote_image(QLabel* label, const QString& address, const QImage& placeholder) {
+    assert_ui_thread("show_remote_image");
     label->setProperty(k_address_property, address);
     label->setProperty(k_loaded_property, false);
     label->setText(QString());
     put_scaled(label, placeholder);
     QPointer<QLabel> view(label);
-    load_remote_image(address, label, [view, address](const QImage& image) {
-        // A newer call on the same label asked for another picture.
-        if (!view || image.isNull() || view->property(k_address_property).toString() != address)
-            return;
-        put_scaled(view, image);
-        view->setProperty(k_loaded_property, true);
-    });
+    // A newer call on the same label asks for another picture: this one is
+    // no longer wanted there.
+    auto wanted = [view, address] {
+        return view && view->property(k_address_property).toString() == address;
+    };
+    Loader::instance().load(address, Waiter{wanted, [view, wanted](const QImage& image) {
+                                                if (image.isNull() || !wanted()) return;
+                                                put_scaled(view, image);
+                                                view->setProperty(k_loaded_property, true);
+                                            }});
 }
 
 QImage remote_image_placeholder() {

@@ -5,13 +5,17 @@
 //
 //   UI thread:  load_remote_image(address, receiver, done)
 //               cache hit -> done(image) at once
-//               else a GET on a socket of its own (RemoteImageFetch, also
-//               on the UI thread, event driven), raced by a time-out on the
-//               platform clock; the header and the body are capped as they
-//               arrive and the connection is closed with the answer
+//               else the load waits its turn when k_remote_image_max_running
+//               loads already run (first come first served; dropped unfetched
+//               when nobody wants it any more by then), then a GET on a
+//               socket of its own (RemoteImageFetch, also on the UI thread,
+//               event driven), raced by a time-out on the platform clock
+//               armed when it starts; the header and the body are capped as
+//               they arrive and the connection is closed with the answer
 //   worker:     the body decoded with a bounded reader
 //   UI thread:  image cached; done(image) when the receiver still lives,
-//               done(QImage()) on a failure, nothing when it is gone
+//               done(QImage()) on a failure, nothing when it is gone; the
+//               next waiting load starts
 //
 // Only http and https addresses are fetched, and a redirect is followed only
 // to http or https on the first address's host and port (from https only to
@@ -42,6 +46,12 @@ inline constexpr std::chrono::seconds k_remote_image_timeout{30};
 inline constexpr int k_remote_image_alloc_mib = 64;
 // Redirects followed at most, each within the first address's server.
 inline constexpr int k_remote_image_max_redirects = 5;
+// Loads running at once in the whole process; the others wait. A list of
+// alarms starts one per row, and each running load may hold a body of up to
+// k_remote_image_max_bytes and its decoded picture: a hundred at once cost
+// hundreds of MiB and seconds of the UI thread, and show nothing sooner than
+// a handful in turn, which is all a screen shows at a time.
+inline constexpr int k_remote_image_max_running = 4;
 // Decoded pictures kept by address (bytes of pixels).
 inline constexpr qint64 k_remote_image_cache_bytes = qint64{48} * 1024 * 1024;
 
@@ -50,7 +60,8 @@ bool remote_image_address_ok(const QString& address);
 
 // Loads the picture at address; done runs on the UI thread with the image,
 // or with a null image when the address is refused or the load fails, and
-// never once receiver is gone. Call on the UI thread.
+// never once receiver is gone (a load still waiting its turn when its
+// receivers are gone is not fetched). Call on the UI thread.
 void load_remote_image(const QString& address, QObject* receiver,
                        std::function<void(const QImage&)> done);
 
@@ -60,7 +71,8 @@ void clear_remote_image_cache();
 
 // Shows placeholder on label (scaled to it) and then the picture of address
 // when it arrives; a failed load leaves the placeholder. A later call on the
-// same label wins over an earlier load still running. The label's property
+// same label wins over an earlier load still running, and an earlier load
+// still waiting its turn is not fetched for this label. The label's property
 // "remoteImageLoaded" turns true when the picture is shown.
 void show_remote_image(QLabel* label, const QString& address, const QImage& placeholder);
 

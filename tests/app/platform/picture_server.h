@@ -1,7 +1,8 @@
 #pragma once
 // A tiny HTTP server on loopback for picture loads, on plain sockets: each
 // path answers with fixed bytes, or is held until released, or never
-// answers, or sends without end. It counts the requests per path.
+// answers, or sends without end. It counts the requests per path and how
+// many it had at once (read, not yet answered).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -107,6 +109,25 @@ public:
         for (const auto& h : hits_) n += h.second;
         return n;
     }
+    // Requests read and not yet answered, now and at most so far. A client
+    // closes a connection only after its answer (or giving up), so this
+    // never counts more than the client had open at once.
+    int in_service() {
+        std::lock_guard<std::mutex> g(m_);
+        return in_service_;
+    }
+    int peak_in_service() {
+        std::lock_guard<std::mutex> g(m_);
+        return peak_in_service_;
+    }
+    // Paths of held requests waiting for their release, oldest first.
+    std::vector<std::string> held_waiting() {
+        std::lock_guard<std::mutex> g(m_);
+        std::vector<std::string> out;
+        for (const std::string& p : held_order_)
+            if (!released_[p]) out.push_back(p);
+        return out;
+    }
 
     // PNG bytes of a solid picture.
     static std::string png(const QColor& colour, int width = 40, int height = 30) {
@@ -150,11 +171,13 @@ private:
                                      : head.substr(s1 + 1, s2 - s1 - 1);
         std::unique_lock<std::mutex> g(m_);
         ++hits_[path];
+        peak_in_service_ = std::max(peak_in_service_, ++in_service_);
         const auto r = routes_.find(path);
         const Route route =
             r == routes_.end()
                 ? Route{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", Mode::Answer, {}}
                 : r->second;
+        if (route.mode == Mode::Held) held_order_.push_back(path);
         if (route.mode == Mode::Held || route.mode == Mode::Silent)
             cv_.wait(g, [&] { return stopping_ || (route.mode == Mode::Held && released_[path]); });
         const bool stop = stopping_;
@@ -164,6 +187,10 @@ private:
                 std::lock_guard<std::mutex> s(m_);
                 if (stopping_) break;
             }
+        }
+        {
+            std::lock_guard<std::mutex> answered(m_);
+            --in_service_;
         }
         ::shutdown(fd, SHUT_WR);
         // Let the client read to the end before the socket goes.
@@ -203,6 +230,9 @@ private:
     std::map<std::string, int> hits_;
     std::map<std::string, std::int64_t> sent_;
     std::map<std::string, bool> closed_by_client_;
+    int in_service_ = 0;
+    int peak_in_service_ = 0;
+    std::vector<std::string> held_order_;
 };
 
 }  // namespace qv::test

@@ -2,7 +2,8 @@
 // replaces the placeholder and is cached; refused addresses, oversized,
 // broken or redirected-away bodies and time-outs leave the placeholder; a
 // view gone before the reply gets nothing; a server that sends without end
-// is cut off after a bounded number of bytes and costs nothing afterwards.
+// is cut off after a bounded number of bytes and costs nothing afterwards;
+// only a few loads run at once, the others wait their turn.
 
 #include "app/platform/remote_image.h"
 
@@ -37,6 +38,13 @@ QImage solid(const QColor& c) {
 
 // A PNG whose header announces width x height over a one-pixel body, its
 // header checksum made right so that only the size is wrong.
+// A whole 200 reply carrying a solid picture.
+std::string picture_reply(const QColor& colour) {
+    const std::string png = PictureServer::png(colour);
+    return "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+           std::to_string(png.size()) + "\r\n\r\n" + png;
+}
+
 std::string png_announcing(uint32_t width, uint32_t height) {
     std::string png = PictureServer::png(Qt::green, 1, 1);
     const std::size_t ihdr = png.find("IHDR");
@@ -317,6 +325,92 @@ TEST_F(RemoteImageTest, ALoadThatNeverEndsIsGivenUpAtTheTimeOut) {
     clock().advance(std::chrono::seconds(2));
     ASSERT_TRUE(wait_until([&] { return got->has_value(); }));
     EXPECT_TRUE((*got)->isNull());
+}
+
+TEST_F(RemoteImageTest, AFewLoadsRunAtOnceAndTheOthersWaitTheirTurn) {
+    constexpr int running = k_remote_image_max_running;
+    server.serve("/cached.png", PictureServer::png(Qt::green));
+    ASSERT_TRUE(load(server.url("/cached.png")).has_value());
+    server.serve("/instead.png", PictureServer::png(Qt::yellow));
+    // Pictures held by the server until the test lets them go: the first
+    // `running` take every place, the next four wait.
+    std::vector<std::string> paths;
+    for (int i = 0; i < running + 4; ++i) {
+        paths.push_back("/held-" + std::to_string(i) + ".png");
+        server.raw(paths.back(), picture_reply(Qt::blue), PictureServer::Mode::Held);
+    }
+    const int superseded = running, label_gone = running + 1, receiver_gone = running + 2,
+              last = running + 3;
+    std::vector<std::unique_ptr<QLabel>> labels;
+    auto receiver = std::make_unique<QObject>();
+    for (int i = 0; i < static_cast<int>(paths.size()); ++i) {
+        labels.push_back(std::make_unique<QLabel>());
+        labels.back()->resize(32, 24);
+        if (i == receiver_gone)
+            load_remote_image(server.url(paths[i]), receiver.get(), [](const QImage&) {});
+        else
+            show_remote_image(labels.back().get(), server.url(paths[i]), solid(Qt::red));
+    }
+    ASSERT_TRUE(wait_until([&] { return server.held_waiting().size() == std::size_t{running}; }));
+
+    // A picture in the cache shows at once while every place is taken.
+    QLabel cached;
+    show_remote_image(&cached, server.url("/cached.png"), solid(Qt::red));
+    EXPECT_TRUE(cached.property("remoteImageLoaded").toBool());
+    // Before their turn: one label asks for another picture, one label and
+    // one receiver go.
+    show_remote_image(labels[superseded].get(), server.url("/instead.png"), solid(Qt::red));
+    labels[label_gone].reset();
+    receiver.reset();
+
+    // One place frees: the oldest load still wanted takes it, the three
+    // nobody wants are dropped unfetched, and the newest keeps waiting.
+    server.release(server.held_waiting().front());
+    ASSERT_TRUE(wait_until([&] { return server.hits(paths[last]) == 1; }));
+    EXPECT_EQ(server.hits("/instead.png"), 0);
+    for (int i : {superseded, label_gone, receiver_gone}) EXPECT_EQ(server.hits(paths[i]), 0) << i;
+
+    for (const std::string& p : paths) server.release(p);
+    auto loaded = [&](int i) { return labels[i]->property("remoteImageLoaded").toBool(); };
+    ASSERT_TRUE(wait_until([&] {
+        for (int i = 0; i < static_cast<int>(labels.size()); ++i)
+            if (labels[i] && i != superseded && i != receiver_gone && !loaded(i)) return false;
+        return loaded(superseded);
+    }));
+    EXPECT_EQ(centre(labels[superseded].get()), QColor(Qt::yellow));
+    EXPECT_EQ(centre(labels[last].get()), QColor(Qt::blue));
+    for (int i : {superseded, label_gone, receiver_gone}) EXPECT_EQ(server.hits(paths[i]), 0) << i;
+    EXPECT_EQ(server.peak_in_service(), running);
+}
+
+TEST_F(RemoteImageTest, AWaitingLoadsTimeOutCountsFromItsStart) {
+    clock();  // the time-outs run on the virtual clock
+    constexpr int running = k_remote_image_max_running;
+    std::vector<std::shared_ptr<std::optional<QImage>>> silent;
+    QObject receiver;
+    for (int i = 0; i < running; ++i) {
+        const std::string path = "/silent-" + std::to_string(i) + ".png";
+        server.raw(path, "", PictureServer::Mode::Silent);
+        silent.push_back(std::make_shared<std::optional<QImage>>());
+        load_remote_image(server.url(path), &receiver,
+                          [got = silent.back()](const QImage& i) { *got = i; });
+    }
+    server.serve("/late.png", PictureServer::png(Qt::blue));
+    auto late = std::make_shared<std::optional<QImage>>();
+    load_remote_image(server.url("/late.png"), &receiver, [late](const QImage& i) { *late = i; });
+    ASSERT_TRUE(wait_until([&] { return server.in_service() == running; }));
+    EXPECT_EQ(server.hits("/late.png"), 0);
+
+    // The running loads time out; the waiting one only starts then, with a
+    // time of its own, and its picture arrives.
+    clock().advance(k_remote_image_timeout + std::chrono::seconds(1));
+    ASSERT_TRUE(wait_until([&] { return late->has_value(); }));
+    for (const auto& got : silent) {
+        ASSERT_TRUE(got->has_value());
+        EXPECT_TRUE((*got)->isNull());
+    }
+    ASSERT_FALSE((*late)->isNull());
+    EXPECT_EQ((*late)->pixelColor(0, 0), QColor(Qt::blue));
 }
 
 }  // namespace

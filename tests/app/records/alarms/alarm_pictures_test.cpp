@@ -1,6 +1,7 @@
 // Alarm pictures on the alarm screen: each row shows its alarm's picture
-// from the alarm's address; tapping it opens the picture full screen, which
-// marks the alarm read; a tap or Esc closes it.
+// from the alarm's address, a few loading at a time however many rows there
+// are; tapping it opens the picture full screen, which marks the alarm read;
+// a tap or Esc closes it.
 
 #include <gtest/gtest.h>
 
@@ -79,15 +80,46 @@ protected:
         ScreenFixture::TearDown();
     }
 
-    QVNotificationViewController* open() {
+    // The alarm screen with its rows loaded; pushed over another screen, or
+    // the window's first.
+    QVNotificationViewController* open(std::size_t rows = 2, bool pushed = false) {
         auto* s = new QVNotificationViewController;
         s->deviceActor = k_alarm_right;
         s->server = reinterpret_cast<sdk_server_handle>(0x30);
-        show(s);
+        if (pushed)
+            nav()->push(s, false);
+        else
+            show(s);
         [[maybe_unused]] bool settled =
-            wait_until([&] { return s->busy() == 0 && s->allAlarmInfoList().size() == 2; });
+            wait_until([&] { return s->busy() == 0 && s->allAlarmInfoList().size() == rows; });
         return s;
     }
+
+    // n alarms whose pictures the server holds until the test lets them go.
+    void alarms_with_held_pictures(int n) {
+        for (int i = 0; i < n; ++i) {
+            const std::string png = PictureServer::png(colour_of(i), 160, 120);
+            server.raw("/row-" + std::to_string(i) + ".png",
+                       "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                           std::to_string(png.size()) + "\r\n\r\n" + png,
+                       PictureServer::Mode::Held);
+        }
+        auto& h = sdk_double().hooks;
+        h.sdk_server_get_alarm_count = [n](sdk_server_handle, int* count) {
+            *count = n;
+            return 0;
+        };
+        const std::string base = server.url("").toStdString();
+        h.sdk_server_get_alarm_at = [base](sdk_server_handle, int i, _AlarmHistoryInfo* r) {
+            std::snprintf(r->ID, sizeof r->ID, "a%d", i);
+            std::snprintf(r->ImageUrl, sizeof r->ImageUrl, "%s/row-%d.png", base.c_str(), i);
+            std::strcpy(r->DeviceName, "门口");
+            std::strcpy(r->Content, "移动侦测报警");
+            std::memcpy(r->Dtime, "2015-08-20T10:00:00", 19);
+            return 0;
+        };
+    }
+    static QColor colour_of(int row) { return QColor(row * 2, 255 - row * 2, 90); }
 
     QLabel* picture(int row) {
         for (QLabel* l : find_all<QLabel>("cellDevImage"))
@@ -158,6 +190,56 @@ TEST_F(AlarmPictures, ThePictureGoesWithItsScreen) {
     nav()->push(new qv::plat::Screen, false);  // another screen over the alarms
     ASSERT_TRUE(wait_until([&] { return s->pictureViewer() == nullptr; }));
     EXPECT_EQ(find("picture_viewer"), nullptr);
+}
+
+// A hundred rows ask for a hundred pictures at once: the server, letting
+// one answer go at a time, never has more than a few requests at once, and
+// every row still gets its own picture.
+TEST_F(AlarmPictures, AHundredRowsLoadAFewPicturesAtATimeAndEveryPictureArrives) {
+    constexpr int kRows = 100;
+    alarms_with_held_pictures(kRows);
+    open(kRows);
+    auto all_loaded = [&] {
+        for (int row = 0; row < kRows; ++row)
+            if (!loaded(row)) return false;
+        return true;
+    };
+    while (!all_loaded()) {
+        ASSERT_TRUE(wait_until([&] { return all_loaded() || !server.held_waiting().empty(); }));
+        const auto held = server.held_waiting();
+        if (!held.empty()) server.release(held.front());
+    }
+    EXPECT_EQ(server.peak_in_service(), qv::plat::k_remote_image_max_running);
+    for (int row = 0; row < kRows; ++row) {
+        EXPECT_EQ(centre(picture(row)), colour_of(row)) << row;
+        EXPECT_EQ(server.hits("/row-" + std::to_string(row) + ".png"), 1) << row;
+    }
+}
+
+// The user leaves the alarms while most of their pictures still wait: none
+// of those is fetched any more.
+TEST_F(AlarmPictures, PicturesStillWaitingWhenTheScreenGoesAreNeverFetched) {
+    constexpr int kRows = 100;
+    alarms_with_held_pictures(kRows);
+    show(new qv::plat::Screen);
+    QPointer<QVNotificationViewController> s = open(kRows, true);
+    const auto running = static_cast<std::size_t>(qv::plat::k_remote_image_max_running);
+    ASSERT_TRUE(wait_until([&] { return server.held_waiting().size() == running; }));
+    const auto fetched = server.held_waiting();
+    nav()->pop(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(s.isNull());
+    for (const std::string& path : fetched) server.release(path);
+    // Once the loads that ran have ended (their pictures cached), the waiting
+    // ones would have started.
+    ASSERT_TRUE(wait_until([&] {
+        for (const std::string& path : fetched)
+            if (!qv::plat::cached_remote_image(server.url(path)).has_value()) return false;
+        return true;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.total_hits(), static_cast<int>(running));
+    EXPECT_EQ(server.in_service(), 0);
 }
 
 }  // namespace
