@@ -38,6 +38,47 @@ bool runToEnd(sqlite3_stmt* s) {
     return rc == SQLITE_DONE;
 }
 
+// One write transaction, begun immediate: it takes the write lock before it
+// reads anything, waiting for another connection's write within the busy
+// time-out. A deferred transaction starts as a reader, and a reader that
+// then asks for the write lock while another connection writes is answered
+// busy at once (waiting could deadlock), without the busy wait.
+class WriteTransaction {
+public:
+    explicit WriteTransaction(sqlite3* db) : db_(db), begun_(exec(db, "begin immediate")) {}
+    ~WriteTransaction() {
+        if (begun_) exec(db_, "rollback");
+    }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    bool begun() const { return begun_; }
+    bool commit() {
+        if (!begun_) return false;
+        begun_ = !exec(db_, "commit");
+        return !begun_;
+    }
+
+private:
+    static bool exec(sqlite3* db, const char* sql) {
+        return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    sqlite3* db_;
+    bool begun_;
+};
+
+// Runs a prepared write with its values in a write transaction of its own.
+bool runWrite(sqlite3* db, const char* sql, std::initializer_list<int64_t> values) {
+    if (!db) return false;
+    WriteTransaction transaction(db);
+    if (!transaction.begun()) return false;
+    Statement s = prepare(db, sql);
+    if (!s) return false;
+    bindAll(s.get(), values);
+    return runToEnd(s.get()) && transaction.commit();
+}
+
 // Counts are unsigned 64-bit in memory and stored in SQLite's signed 64-bit
 // integers bit for bit, so a count of 2^63 or more reads back unchanged.
 int64_t toColumn(uint64_t v) {
@@ -57,6 +98,13 @@ void makePrivate(const QByteArray& file) {
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
         ::fchmod(fd, kFileMode);
     ::close(fd);
+}
+
+// The write-ahead log of a damaged file goes aside with it: left beside the
+// new file it would be replayed into it. Its index is rebuilt from the log.
+void keepLogAside(const QString& path, const QString& kept) {
+    if (QFile::exists(path + "-wal")) QFile::rename(path + "-wal", kept + "-wal");
+    QFile::remove(path + "-shm");
 }
 
 constexpr const char* kCreateTable =
@@ -92,7 +140,9 @@ QVDBManager::QVDBManager(const QString& path) : path_(path) {
         sqlite3_close(db_);
         db_ = nullptr;
         keptAside_ = plat::keep_aside(path_);
-        if (keptAside_.isEmpty() || !openDB()) return;
+        if (keptAside_.isEmpty()) return;
+        keepLogAside(path_, keptAside_);
+        if (!openDB()) return;
     }
     createTable();
 }
@@ -112,6 +162,16 @@ bool QVDBManager::openDB() {
         return false;
     }
     sqlite3_busy_timeout(db_, static_cast<int>(kBusyTimeout.count()));
+    // A write-ahead log: readers and the writer no longer wait for each
+    // other, and a commit appends to the log without waiting for the disk, so
+    // a write holds the lock for a moment. With the rollback journal a write
+    // waited for every reader and held the lock across two disk flushes: two
+    // instances sampling on a busy machine could wait out the busy time-out.
+    // Losing the last samples in a power cut is acceptable for statistics;
+    // the file itself stays consistent. A file system that cannot share the
+    // log's index keeps the rollback journal.
+    sqlite3_exec(db_, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, "pragma synchronous=normal", nullptr, nullptr, nullptr);
     return true;
 }
 
@@ -141,19 +201,13 @@ bool QVDBManager::excuteSQLWithString(const char* sql) {
 }
 
 bool QVDBManager::insertNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const QVTrafficDay& day) {
-    Statement s = prepare(db_, kInsert);
-    if (!s) return false;
-    bindAll(s.get(),
-            {toColumn(mobile), toColumn(wifi), day.year, day.month, day.week, day.weekday});
-    return runToEnd(s.get());
+    return runWrite(db_, kInsert,
+                    {toColumn(mobile), toColumn(wifi), day.year, day.month, day.week, day.weekday});
 }
 
 bool QVDBManager::updateNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const QVTrafficDay& day) {
-    Statement s = prepare(db_, kUpdate);
-    if (!s) return false;
-    bindAll(s.get(),
-            {toColumn(mobile), toColumn(wifi), day.year, day.month, day.week, day.weekday});
-    return runToEnd(s.get());
+    return runWrite(db_, kUpdate,
+                    {toColumn(mobile), toColumn(wifi), day.year, day.month, day.week, day.weekday});
 }
 
 QVNetStatisticsInfo QVDBManager::lastNetStatistics() {
@@ -195,10 +249,7 @@ uint64_t QVDBManager::SumFlowOfWifiweek(int year, int month, int week) {
 }
 
 bool QVDBManager::CleanNetStatisticsInfo(int year, int month) {
-    Statement s = prepare(db_, kClean);
-    if (!s) return false;
-    bindAll(s.get(), {year, month});
-    return runToEnd(s.get());
+    return runWrite(db_, kClean, {year, month});
 }
 
 }  // namespace qv::app

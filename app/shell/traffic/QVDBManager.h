@@ -1,9 +1,11 @@
 #pragma once
-// The traffic database: one SQLite file with one row per day. Every value
-// reaches SQL as a bound parameter, never as statement text. The file is the
-// user's alone (0600); one that fails its integrity check at open is kept
-// aside and a new one started; a writer finding the file locked by another
-// (a second instance of the application) waits for it a while.
+// The traffic database: one SQLite file with one row per day, written
+// through a write-ahead log beside it while open ("-wal", "-shm"). Every
+// value reaches SQL as a bound parameter, never as statement text. The file
+// is the user's alone (0600, and so are the log's files); one that fails its
+// integrity check at open is kept aside with its log and a new one started;
+// a writer finding the file locked by another (a second instance of the
+// application) waits for it a while.
 #include <QString>
 #include <chrono>
 #include <cstdint>

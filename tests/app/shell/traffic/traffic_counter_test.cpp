@@ -313,6 +313,8 @@ TEST(TrafficDatabase, TheFileIsTheUsersAlone) {
         QVDBManager db(path);
         EXPECT_TRUE(db.insertNetStatisticsInfo(1, 2, {2026, 1, 1, 5}));
         EXPECT_EQ(modeOf(path), 0600) << path.toStdString();
+        // The write-ahead log beside it while it is open, too.
+        EXPECT_EQ(modeOf(path + "-wal"), 0600) << path.toStdString();
     }
     ::umask(mask);
 }
@@ -411,6 +413,45 @@ TEST(TrafficDatabase, TwoWritersLoseNoWriteWithoutSayingSo) {
     bench.stats.QVnetStatisticsTimeInterval5s();
     EXPECT_EQ(reported, 1);
     EXPECT_EQ(bench.db.lastNetStatistics().wifi_flow, 200);
+}
+
+// Two instances of the application count into the same file, each sampling
+// as fast as it can (far faster than every 5 s): every write of both goes
+// through, and each day row ends with what its writer wrote last.
+TEST(TrafficDatabase, TwoApplicationsSamplingAtOnceLoseNoWrite) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QVDBManager::kFileName);
+    constexpr int kSamples = 1500;
+    struct Instance {
+        QDate today;
+        uint64_t wifi = 0;
+        int failures = -1;
+    };
+    // Each on a day of its own, so that each owns a row.
+    Instance instances[] = {{QDate(2026, 3, 10)}, {QDate(2026, 3, 11)}};
+    auto run = [&path](Instance& me) {
+        QVDBManager db(path);
+        QVNetStatistics stats(
+            db, [] { return InterfaceReadings{}; },
+            [&me] {
+                return InterfaceReadings{{"wlan0", me.wifi}};
+            },
+            [&me] { return me.today; });
+        stats.initNetStatistics();
+        for (int i = 0; i < kSamples; ++i) {
+            me.wifi += 10;
+            stats.QVnetStatisticsTimeInterval5s();
+        }
+        me.failures = stats.writeFailures();
+    };
+    std::thread a(run, std::ref(instances[0])), b(run, std::ref(instances[1]));
+    a.join();
+    b.join();
+    EXPECT_EQ(instances[0].failures, 0);
+    EXPECT_EQ(instances[1].failures, 0);
+    QVDBManager db(path);
+    EXPECT_EQ(db.SumFlowOfWifimonth(2026, 3), 2u * kSamples * 10);
+    EXPECT_EQ(rowCount(path), 2);
 }
 
 }  // namespace
