@@ -140,7 +140,12 @@ bool QVAccountStore::writeNotificationProfile(const QStringList& profile) {
 
 QVariantList QVAccountStore::GetLocalUserListInfo() {
     bool damaged = false;
-    if (QFile::exists(paths_.userProfileFilePath)) {
+    // A missing list (deleted, or never written here while an earlier set-up
+    // left passwords in the keyring) names no account: like a damaged one,
+    // it takes the passwords of the accounts it does not name with it.
+    const bool missing =
+        !paths_.userProfileFilePath.isEmpty() && !QFile::exists(paths_.userProfileFilePath);
+    if (!missing) {
         bool writable = false;
         dicUserProfile_ = readMapForRewrite(paths_.userProfileFilePath, &writable, &damaged);
         // A damaged file was kept aside: the accounts that still read are
@@ -168,8 +173,9 @@ QVariantList QVAccountStore::GetLocalUserListInfo() {
         }
         plat::write_plist(paths_.userProfileFilePath, dicUserProfile_, true);
     }
-    // The accounts a damaged file lost take their passwords with them.
-    if (damaged) {
+    // The accounts a damaged or missing file lost take their passwords with
+    // them (the vault does it off the UI thread; nothing waits for it).
+    if (damaged || missing) {
         QStringList kept;
         for (const QVariant& e : std::as_const(list)) kept << entryName(e.toList());
         vault_.forgetAllBut(kept);

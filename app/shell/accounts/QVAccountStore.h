@@ -68,7 +68,8 @@ public:
     // The stored accounts, newest first; trims the file to three. The
     // password of an account that goes is forgotten; a damaged file is kept
     // aside, the accounts that still read stay, and the passwords of the
-    // others are forgotten.
+    // others are forgotten; a missing file is written anew and the passwords
+    // of the accounts it does not name are forgotten.
     QVariantList GetLocalUserListInfo();
     // The last account, as the login fields show it.
     QVRememberedAccount remenberLoginAccount();

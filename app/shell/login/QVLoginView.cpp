@@ -241,6 +241,9 @@ void QVLoginView::viewWillAppear() {
     });
     refreshlistTimer_.stop();
 
+    // The account list first: a password it forgets (an account no longer
+    // listed) is then not filled in below.
+    const QVariantList accounts = store_->GetLocalUserListInfo();
     const QVRememberedAccount last = store_->remenberLoginAccount();
     // A remembered password comes from the keyring later; an automatic login
     // starts once it is there.
@@ -257,7 +260,7 @@ void QVLoginView::viewWillAppear() {
     // A name given on the command line fills an empty field.
     if (mQVDropDown_->textName()->text().isEmpty())
         mQVDropDown_->textName()->setText(launch_options().user);
-    mQVDropDown_->RefreshUserListInfo(store_->GetLocalUserListInfo());
+    mQVDropDown_->RefreshUserListInfo(accounts);
 
     sequence_->endSession();
     if (autoLogin && !awaitPassword) login();
