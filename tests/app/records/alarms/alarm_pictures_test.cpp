@@ -46,14 +46,19 @@ protected:
         h.sdk_server_get_alarm_history = [](sdk_server_handle, const char*, const char*, int) {
             return 0;
         };
-        h.sdk_server_get_alarm_count = [](sdk_server_handle, int* n) {
-            *n = 2;
+        alarm_rows(2, "alarm-");
+    }
+    // n alarms whose pictures are the server's <stem><row>.png.
+    void alarm_rows(int n, const std::string& stem) {
+        auto& h = sdk_double().hooks;
+        h.sdk_server_get_alarm_count = [n](sdk_server_handle, int* count) {
+            *count = n;
             return 0;
         };
-        const std::string base = server.url("").toStdString();
+        const std::string base = server.url("").toStdString() + "/" + stem;
         h.sdk_server_get_alarm_at = [base](sdk_server_handle, int i, _AlarmHistoryInfo* r) {
             std::snprintf(r->ID, sizeof r->ID, "a%d", i);
-            std::snprintf(r->ImageUrl, sizeof r->ImageUrl, "%s/alarm-%d.png", base.c_str(), i);
+            std::snprintf(r->ImageUrl, sizeof r->ImageUrl, "%s%d.png", base.c_str(), i);
             std::strcpy(r->DeviceName, "门口");
             std::strcpy(r->Content, "移动侦测报警");
             std::memcpy(r->Dtime, "2015-08-20T10:00:00", 19);
@@ -104,20 +109,7 @@ protected:
                            std::to_string(png.size()) + "\r\n\r\n" + png,
                        PictureServer::Mode::Held);
         }
-        auto& h = sdk_double().hooks;
-        h.sdk_server_get_alarm_count = [n](sdk_server_handle, int* count) {
-            *count = n;
-            return 0;
-        };
-        const std::string base = server.url("").toStdString();
-        h.sdk_server_get_alarm_at = [base](sdk_server_handle, int i, _AlarmHistoryInfo* r) {
-            std::snprintf(r->ID, sizeof r->ID, "a%d", i);
-            std::snprintf(r->ImageUrl, sizeof r->ImageUrl, "%s/row-%d.png", base.c_str(), i);
-            std::strcpy(r->DeviceName, "门口");
-            std::strcpy(r->Content, "移动侦测报警");
-            std::memcpy(r->Dtime, "2015-08-20T10:00:00", 19);
-            return 0;
-        };
+        alarm_rows(n, "row-");
     }
     static QColor colour_of(int row) { return QColor(row * 2, 255 - row * 2, 90); }
 

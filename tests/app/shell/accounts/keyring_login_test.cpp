@@ -51,13 +51,6 @@ protected:
             qv::test::TreeNode::group(0, "root", {qv::test::TreeNode::device(1, "cam", "SN1")}));
         makeLoginSession().setServer(nullptr);
     }
-    bool signIn(const QString& name, const QString& pass) {
-        type("login_user", name);
-        type("login_password", pass);
-        find<QAbstractButton>("checkboxButton")->setChecked(true);
-        if (!click("btnLogin")) return false;
-        return wait_until([&] { return nav()->find<plat::TabBarController>() != nullptr; });
-    }
     void back() {
         nav()->popToRoot(false);
         QCoreApplication::processEvents();

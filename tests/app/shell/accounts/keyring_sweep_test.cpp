@@ -38,13 +38,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         show(new QVLoginView);
     }
-    bool signIn(const QString& name, const QString& pass) {
-        type("login_user", name);
-        type("login_password", pass);
-        find<QAbstractButton>("checkboxButton")->setChecked(true);
-        if (!click("btnLogin")) return false;
-        return wait_until([&] { return nav()->find<plat::TabBarController>() != nullptr; });
-    }
     // What the keyring holds for account now. The keyring answers requests
     // in the order given, so the answer comes after everything the
     // application asked before, and after the screen's own answers arrived.
