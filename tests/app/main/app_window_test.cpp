@@ -72,6 +72,14 @@ TEST_F(AppWindowTest, AlarmAlertsShowOnTheDeviceTabAndNowhereElse) {
     notify(k_alarm);
     EXPECT_EQ(alert(), nullptr);
     EXPECT_EQ(delegate().applicationIconBadgeNumber(), 0);
+    // Signed out, a form presented over the login screen (the registration)
+    // is closed instead: its alarm can only be shown after a sign-in.
+    ASSERT_TRUE(click("btnRegister"));
+    ASSERT_TRUE(wait_until([&] { return shown<QWidget>("QVRegisterView") != nullptr; }));
+    notify(k_alarm);
+    EXPECT_TRUE(wait_until([&] { return shown<QWidget>("QVRegisterView") == nullptr; }));
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(delegate().applicationIconBadgeNumber(), 0);
 
     ASSERT_TRUE(sign_in());
     ASSERT_EQ(tabs()->selectedIndex(), 0);  // the device tree, as the sign-in left it
