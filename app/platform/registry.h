@@ -63,6 +63,12 @@ inline constexpr char lan_devices[] = "action_lan_devices";
 // The alarm sound: the settings' sound row.
 inline constexpr char alarm_sound[] = "QVAlarmChoiceController";
 }  // namespace entry_name
+// The tags of the tab bar's items, which their registrations give and the
+// screens that select a tab look for.
+namespace tab_tag {
+inline constexpr int devices = 100;   // 设备: the device tree
+inline constexpr int settings = 102;  // 设置
+}  // namespace tab_tag
 // Every name above: each must resolve in the application.
 inline constexpr const char* k_looked_up_entries[] = {entry_name::lan_devices,
                                                       entry_name::alarm_sound};

@@ -170,7 +170,7 @@ const bool registered = [] {
          .order = 10,
          .title = QStringLiteral("设备"),
          .object_name = "tab_devices",
-         .tag = 100,  // the tab the login sequence and the alarm alert look for
+         .tag = qv::app::tab_tag::devices,  // the alarm alert's 查看 selects it
          .make = [] { return new QVExpandViewController(tree_session().deviceActor()); }});
     qv::app::register_demo_step(200, "device-tree", [](qv::app::DemoContext& c) {
         QVExpandViewController* tree = demo_tree_screen(c);

@@ -8,6 +8,7 @@
 #include "app/platform/app_config.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/plist.h"
+#include "app/platform/registry.h"
 #include "app/platform/screen.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/platform/toast.h"
@@ -200,8 +201,7 @@ void openDeviceFromNotification(const QString& sn) {
     plat::NavigationController* nav = d->navigationControllerLogin();
     auto* tabs = nav ? nav->find<plat::TabBarController>() : nullptr;
     if (!tabs) return;
-    constexpr int kDeviceTabTag = 100;
-    const int index = tabs->indexOfTag(kDeviceTabTag);
+    const int index = tabs->indexOfTag(tab_tag::devices);
     if (index < 0) return;
     nav->popTo(tabs, false);
     // Selecting the tab that is already shown would not make it appear again.

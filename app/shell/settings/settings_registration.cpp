@@ -12,14 +12,12 @@
 namespace qv::app {
 namespace {
 
-constexpr int kSettingsTabTag = 102;
-
 // Brings the tab bar back on top with the settings tab selected.
 plat::TabBarController* settingsTab(DemoContext& c) {
     auto* tabs = c.nav->find<plat::TabBarController>();
     if (!tabs) return nullptr;
     c.nav->popTo(tabs, false);
-    const int index = tabs->indexOfTag(kSettingsTabTag);
+    const int index = tabs->indexOfTag(tab_tag::settings);
     if (index < 0) return nullptr;
     tabs->select(index);
     return tabs;
@@ -38,7 +36,7 @@ const bool registered = [] {
                     .order = 20,
                     .title = "设置",
                     .object_name = "QVSettingController",
-                    .tag = kSettingsTabTag,
+                    .tag = tab_tag::settings,
                     .make = [] { return new QVSettingController; }});
     register_entry({.kind = EntryKind::Action,
                     .order = 80,

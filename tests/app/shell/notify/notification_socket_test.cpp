@@ -29,13 +29,13 @@ const bool tabs_registered = [] {
                     .order = 10,
                     .title = "设备",
                     .object_name = "tab_devices",
-                    .tag = 100,
+                    .tag = tab_tag::devices,
                     .make = [] { return new plat::Screen; }});
     register_entry({.kind = EntryKind::Tab,
                     .order = 20,
                     .title = "设置",
                     .object_name = "tab_settings",
-                    .tag = 102,
+                    .tag = tab_tag::settings,
                     .make = [] { return new plat::Screen; }});
     return true;
 }();

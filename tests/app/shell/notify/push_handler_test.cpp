@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "app/platform/dialogs.h"
+#include "app/platform/registry.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/shell/core/QVLifecycle.h"
 #include "app/shell/notify/QVPushHandler.h"
@@ -27,7 +28,7 @@ protected:
         ShellFixture::SetUp();
         sdk_double().set_tree(TreeNode::group(0, "root", {TreeNode::device(1, "cam", "SN1")}));
         tabs = new plat::TabBarController;
-        tabs->addItem(new plat::Screen, "设备", {}, 100);
+        tabs->addItem(new plat::Screen, "设备", {}, tab_tag::devices);
         show(tabs);
         session = makeLoginSession();
         session.setServer(reinterpret_cast<sdk_server_handle>(0x51));

@@ -9,6 +9,7 @@
 #include <QListWidget>
 
 #include "app/platform/plist.h"
+#include "app/platform/registry.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/records/alarms/QVAlarmChoiceController.h"
 #include "app/shell/accounts/QVAccountStore.h"
@@ -58,7 +59,7 @@ protected:
 TEST_F(AlarmSoundSetting, APickHoldsThroughTheSwitchTheLogoutAndTheNextLogin) {
     show(new plat::Screen);
     auto* tabs = new plat::TabBarController;
-    tabs->addItem(new QVSettingController, "设置", {}, 102);
+    tabs->addItem(new QVSettingController, "设置", {}, tab_tag::settings);
     nav()->push(tabs, false);
     auto* detail = new QVSettingViewController;
     nav()->push(detail, false);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/platform/plist.h"
+#include "app/platform/registry.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/platform/user_defaults.h"
 #include "app/shell/accounts/QVAccountStore.h"
@@ -41,7 +42,7 @@ TEST_F(SettingsTest, LogoutWritesTheFlagAndPopsTheTabBar) {
     show(new plat::Screen);
     auto* tabs = new plat::TabBarController;
     auto* settings = new QVSettingController;
-    tabs->addItem(settings, "设置", {}, 102);
+    tabs->addItem(settings, "设置", {}, tab_tag::settings);
     nav()->push(tabs, false);
     setAutoLogin(true);
     ASSERT_TRUE(click("btnLogout"));
