@@ -160,13 +160,18 @@ inline std::string xml_field(const std::string& xml, const std::string& tag,
     return xml.substr(a + open.size(), b - a - open.size());
 }
 
-// Whether a login's Authentication is the salted MD5 of its Time and the
-// secret: the token when there is one, otherwise user name and password.
+// Whether a login's Authentication is the salted MD5 of its Time and a
+// secret: the token, or user name and password. A camera given both takes
+// either, as one that the platform reaches with its login key and the local
+// network with its guest account.
 inline bool digest_matches(const std::string& body, const std::string& user,
                            const std::string& password, const std::string& token) {
-    const std::string secret = token.empty() ? user + password : token;
-    return xml_field(body, "Authentication") ==
-           peer_md5::hex_digest("pexrud" + xml_field(body, "Time") + secret);
+    const std::string expected = xml_field(body, "Authentication");
+    auto signed_with = [&](const std::string& secret) {
+        return expected == peer_md5::hex_digest("pexrud" + xml_field(body, "Time") + secret);
+    };
+    if (!token.empty() && signed_with(token)) return true;
+    return (token.empty() || !user.empty()) && signed_with(user + password);
 }
 
 inline std::string hex(const std::string& bytes) {
