@@ -1,13 +1,11 @@
 #pragma once
 // Video in place of a camera for the scanning tests: clips made at test time
-// with qrencode and ffmpeg (Motion-JPEG, quick to make and decoded by
-// GStreamer's good plugins), and a feed that loops one through a Qt
-// Multimedia player into the capture's own video sink.
+// (clip_tools.h), and a feed that loops one through a Qt Multimedia player
+// into the capture's own video sink.
 
 #include <gtest/gtest.h>
 
 #include <QMediaPlayer>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -15,6 +13,7 @@
 #include <memory>
 
 #include "app/live/qr/video_capture.h"
+#include "tests/app/live/qr/clip_tools.h"
 
 namespace qv::test {
 
@@ -75,36 +74,21 @@ inline void use_clip(const QString& clip, std::shared_ptr<FeedLog> log) {
     });
 }
 
-// Runs a tool to its end; true when it succeeded.
-inline bool run_tool(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, args);
-    if (!p.waitForFinished(-1)) return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 // A 320x240 clip in dir from ffmpeg's input arguments.
 inline QString make_clip(const QString& dir, const QString& name, const QStringList& input,
                          int seconds, int fps) {
     const QString out = dir + "/" + name + ".avi";
-    QStringList args = {"-hide_banner", "-loglevel", "error", "-y"};
-    args << input << "-t" << QString::number(seconds) << "-r" << QString::number(fps) << "-vf"
-         << "scale=320:240:force_original_aspect_ratio=decrease,"
-            "pad=320:240:(ow-iw)/2:(oh-ih)/2:color=white,format=yuvj420p"
-         << "-c:v"
-         << "mjpeg"
-         << "-q:v"
-         << "3" << out;
-    EXPECT_TRUE(run_tool("ffmpeg", args)) << "ffmpeg could not make " << out.toStdString();
+    EXPECT_TRUE(qv::clips::make_clip(out, input, seconds, fps))
+        << "ffmpeg could not make " << out.toStdString();
     return out;
 }
 
 // A printed code held still in front of the camera.
 inline QString code_clip(const QString& dir, const QString& text) {
-    const QString png = dir + "/code.png";
-    EXPECT_TRUE(run_tool("qrencode", {"-o", png, "-s", "6", "-m", "4", text}));
-    return make_clip(dir, "code", {"-loop", "1", "-i", png}, 2, 10);
+    const QString out = dir + "/code.avi";
+    EXPECT_TRUE(qv::clips::make_code_clip(out, text))
+        << "qrencode and ffmpeg could not make " << out.toStdString();
+    return out;
 }
 
 // ffmpeg's moving colour pattern, with no code in it.
