@@ -5,17 +5,36 @@
 //     relay, live video from an H.264 clip, live sound, a recording, alarms;
 //   - "NVR" (QVDEMO0000002): two channels ("Front", "Back"), protocol 2, direct;
 //   - "Yard" (QVDEMO0000003): one channel, protocol 1, direct;
-//   - "Attic" (QVDEMO0000004): offline (its last report is a day old).
+//   - "Attic" (QVDEMO0000004): offline (its last report is a day old);
+//   - "Porch" (QVDEMO0000005, device key QVKEY00005): in no account yet,
+//     which the demo account may bind.
 //
-//   qv_stage [--size WIDTHxHEIGHT] <configuration plist to write>
+// The cameras take the platform's login key as well as the local network's
+// guest account, so the live view opens them from the device tree and from
+// the local-network list alike.
+//
+//   qv_stage [--size WIDTHxHEIGHT] [--lan INTERFACE] [--code-clip FILE]
+//            <configuration plist to write>
 //
 // --size sets the picture size of the cameras' live video (320x240 unless
 // told; a 1280x720 stream is what a high-definition camera sends).
+// --lan: the network namespace holds a local network of its own on
+// INTERFACE (scripts/virtual_lan), where Door, NVR and Yard answer the LAN
+// search (broadcast and multicast) with their serial numbers, names,
+// channels and the address the application reaches each on. The stage
+// refuses when any other interface than loopback and INTERFACE has an
+// address, so the cameras never answer on a real network.
+// --code-clip: writes a short video of Porch's printed code (serial number,
+// colon, device key) to FILE, for the add-by-code screen to scan in place of
+// a camera.
 //
 // Prints what it started, then "stage: ready", and keeps the peers up (with
 // sound and open playbacks flowing) until its standard input closes or it is
 // told to stop.
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,6 +44,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +55,7 @@
 #include "net/support/device_peer.h"
 #include "server/websvc_support/platform.h"
 #include "support/peer_process.h"
+#include "tests/app/live/qr/clip_tools.h"
 
 namespace {
 
@@ -51,6 +72,13 @@ constexpr std::chrono::milliseconds k_sound_period{200};
 
 const char* const k_user = "demo";
 const char* const k_password = "secret";
+// The account a phone logs in to a camera of its local network with.
+const char* const k_lan_user = "guest";
+const char* const k_lan_password = "";
+// The camera the demo account may add by its code: a serial number of 13
+// characters and a device key of 10, as the add-by-code screen takes them.
+const char* const k_spare_sn = "QVDEMO0000005";
+const char* const k_spare_key = "QVKEY00005";
 
 // Every device grants the lower byte of rights and the alarm history (bit 22).
 std::string device(int id, const std::string& sn, const std::string& name, uint16_t port, int media,
@@ -89,7 +117,9 @@ std::string fixture(uint16_t relay, uint16_t nvr, uint16_t yard) {
            device(2, "QVDEMO0000002", "NVR", nvr, 2, "1:Front,2:Back", "key2", now) + ", " +
            device(3, "QVDEMO0000003", "Yard", yard, 1, "1:Yard", "key3", now) + ", " +
            device(4, "QVDEMO0000004", "Attic", 1, 1, "1:Attic", "key4", "2015-08-19T10:00:00") +
-           R"(], "transfer_services": [{"ServiceName": "Local", "RelayServerIP": "127.0.0.1",)"
+           R"(], "bindable": [{"SN": ")" + k_spare_sn + R"(", "pass": ")" + k_spare_key +
+           R"(", "Name": "Porch"}], "transfer_services": [{"ServiceName": "Local",)"
+           R"( "RelayServerIP": "127.0.0.1",)"
            R"( "RelayServerPort": )" +
            std::to_string(relay) +
            R"(, "TransferServiceID": "S1"}], "transfer_configs": [{"DeviceID": 1, "DeviceSN":)"
@@ -121,25 +151,115 @@ int fail(const std::string& why) {
     return 1;
 }
 
+struct options_t {
+    int width = road::k_clip_width;
+    int height = road::k_clip_height;
+    std::string lan;        // --lan
+    std::string code_clip;  // --code-clip
+    std::string config;
+};
+
+bool parse(int argc, char** argv, options_t& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--size" && has_value) {
+            if (!parse_size(argv[++i], &o.width, &o.height)) {
+                std::fprintf(stderr,
+                             "qv_stage: --size takes WIDTHxHEIGHT, even sides from %d to %dx%d\n",
+                             k_min_side, k_max_width, k_max_height);
+                return false;
+            }
+        } else if (a == "--lan" && has_value) {
+            o.lan = argv[++i];
+        } else if (a == "--code-clip" && has_value) {
+            o.code_clip = argv[++i];
+        } else if (o.config.empty() && !a.starts_with("--")) {
+            o.config = a;
+        } else {
+            o.config.clear();
+            break;
+        }
+    }
+    if (!o.config.empty()) return true;
+    std::fprintf(stderr,
+                 "usage: qv_stage [--size WIDTHxHEIGHT] [--lan INTERFACE] [--code-clip FILE] "
+                 "<configuration plist>\n");
+    return false;
+}
+
+// The local network's interface: its address and broadcast address.
+struct lan_t {
+    std::string address;
+    std::string broadcast;
+};
+
+std::string text_of(const sockaddr* a) {
+    char text[INET_ADDRSTRLEN] = {};
+    if (a == nullptr || a->sa_family != AF_INET) return std::string();
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+    return text;
+}
+
+// The addresses of interface, or why the cameras may not answer there: it
+// has none, or another interface than loopback has an address, so this is
+// not a namespace of the run's own.
+std::optional<lan_t> find_lan(const std::string& interface, std::string& why) {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) {
+        why = "the interfaces cannot be read";
+        return std::nullopt;
+    }
+    std::optional<lan_t> lan;
+    for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+        const std::string name = i->ifa_name;
+        if (name == interface && (i->ifa_flags & IFF_BROADCAST) && !lan)
+            lan = lan_t{text_of(i->ifa_addr), text_of(i->ifa_broadaddr)};
+        else if (!(i->ifa_flags & IFF_LOOPBACK))
+            why = "the network namespace holds another network (" + name + ")";
+    }
+    ::freeifaddrs(list);
+    if (!why.empty()) return std::nullopt;
+    if (!lan || lan->address.empty() || lan->broadcast.empty()) {
+        why = "no IPv4 address with a broadcast address on " + interface;
+        return std::nullopt;
+    }
+    return lan;
+}
+
+// What a camera of the stage answers a LAN search with.
+struct lan_camera_t {
+    const char* sn;
+    const char* name;
+    const char* channels;       // the channel count
+    const char* channel_names;  // two-character prefix, then the name, per channel
+};
+
+std::vector<std::string> responder_args(const lan_t& lan, const lan_camera_t& camera,
+                                        uint16_t port) {
+    return {"--bcast-addr", lan.broadcast, "--mcast-if", lan.address, "--reply-addr", lan.address,
+            "--set", std::string("SN=") + camera.sn, "--set", std::string("DevName=") + camera.name,
+            "--set", std::string("VideoChannel=") + camera.channels, "--set",
+            std::string("ChannelName=") + camera.channel_names,
+            // The cameras listen on loopback: that is where the application
+            // reaches them.
+            "--set", "Url=http://127.0.0.1:" + std::to_string(port) + "/"};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    int width = road::k_clip_width, height = road::k_clip_height;
-    int arg = 1;
-    if (argc == 4 && std::string(argv[1]) == "--size") {
-        if (!parse_size(argv[2], &width, &height)) {
-            std::fprintf(stderr,
-                         "qv_stage: --size takes WIDTHxHEIGHT, even sides from %d to %dx%d\n",
-                         k_min_side, k_max_width, k_max_height);
-            return 2;
-        }
-        arg = 3;
+    options_t o;
+    if (!parse(argc, argv, o)) return 2;
+    const int width = o.width, height = o.height;
+    const char* const config_path = o.config.c_str();
+    std::optional<lan_t> lan;
+    if (!o.lan.empty()) {
+        std::string why;
+        lan = find_lan(o.lan, why);
+        if (!lan) return fail("no local network for the cameras: " + why);
     }
-    if (argc != arg + 1) {
-        std::fprintf(stderr, "usage: qv_stage [--size WIDTHxHEIGHT] <configuration plist>\n");
-        return 2;
-    }
-    const char* const config_path = argv[arg];
     ::signal(SIGTERM, on_signal);
     ::signal(SIGINT, on_signal);
     ::signal(SIGPIPE, SIG_IGN);
@@ -155,12 +275,10 @@ int main(int argc, char** argv) {
     };
     for (const auto& a : args) {
         std::vector<std::string> all = a;
+        all.insert(all.end(), {"--user", k_lan_user, "--password", k_lan_password});
         // Live video at 25 pictures a second with real times, as a camera.
-        for (const char* extra :
-             {"--video-file", "", "--frames", "-1", "--recording", "", "--fps", "25"})
-            all.push_back(extra);
-        all[a.size() + 1] = clip.path();
-        all[a.size() + 5] = recording;
+        all.insert(all.end(), {"--video-file", clip.path(), "--frames", "-1", "--recording",
+                               recording, "--fps", "25"});
         cameras.push_back(std::make_unique<session_test::device_peer>(all));
         if (!cameras.back()->started())
             return fail("a simulated camera did not start: " + cameras.back()->error());
@@ -169,6 +287,24 @@ int main(int argc, char** argv) {
                                      {"--mode", "redirect", "--addr", "127.0.0.1", "--rport",
                                       std::to_string(cameras[0]->port())});
     if (!relay.started()) return fail("the simulated relay did not start: " + relay.error());
+    // Door, NVR and Yard on the local network, in the order of the cameras.
+    const lan_camera_t lan_cameras[] = {{"QVDEMO0000001", "Door", "1", "1:Door"},
+                                        {"QVDEMO0000002", "NVR", "2", "1:Front,2:Back"},
+                                        {"QVDEMO0000003", "Yard", "1", "1:Yard"}};
+    std::vector<std::unique_ptr<test_support::peer_process>> responders;
+    if (lan) {
+        for (std::size_t i = 0; i < cameras.size(); ++i) {
+            responders.push_back(std::make_unique<test_support::peer_process>(
+                test_support::peer_program("lan_responder_peer"),
+                responder_args(*lan, lan_cameras[i], cameras[i]->port())));
+            if (!responders.back()->started())
+                return fail("a camera's LAN answer did not start: " + responders.back()->error());
+        }
+    }
+    if (!o.code_clip.empty() &&
+        !qv::clips::make_code_clip(QString::fromStdString(o.code_clip),
+                                   QString("%1:%2").arg(k_spare_sn, k_spare_key)))
+        return fail("qrencode and ffmpeg could not make the code's clip " + o.code_clip);
     websvc_test::platform platform;
     if (!platform.started()) return fail("the simulated platform did not start");
     if (platform.control("fixture " +
@@ -191,6 +327,11 @@ int main(int argc, char** argv) {
         "stage: cameras Door :%u (via relay), NVR :%u (2 channels), Yard :%u "
         "(protocol 1), Attic (offline)\n",
         unsigned(cameras[0]->port()), unsigned(cameras[1]->port()), unsigned(cameras[2]->port()));
+    if (lan)
+        std::printf("stage: Door, NVR and Yard answer the LAN search on %s (%s, broadcast %s)\n",
+                    o.lan.c_str(), lan->address.c_str(), lan->broadcast.c_str());
+    std::printf("stage: Porch (%s, key %s) may be added by its code\n", k_spare_sn, k_spare_key);
+    if (!o.code_clip.empty()) std::printf("stage: code clip %s\n", o.code_clip.c_str());
     std::printf("stage: user %s, password %s\n", k_user, k_password);
     std::printf("stage: live video %dx%d at 25 pictures a second\n", width, height);
     std::printf("stage: configuration %s\n", config_path);
