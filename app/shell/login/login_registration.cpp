@@ -9,6 +9,7 @@
 #include "app/shell/accounts/QVDropDown.h"
 #include "app/shell/core/QVAppDelegate.h"
 #include "app/shell/login/QVLoginView.h"
+#include "app/shell/login/login_demo.h"
 #include "app/shell/login/login_screens.h"
 #include "app/shell/password/QVRetrievePassView.h"
 #include "app/shell/register/QVRegisterView.h"
@@ -33,28 +34,14 @@ void closeFlows() {
 
 bool signIn(DemoContext& c) {
     closeFlows();
-    QVLoginView* login = QVLoginView::shared();
-    if (!login) return false;
-    if (c.nav->find<plat::TabBarController>()) return true;  // already signed in
-    const LaunchOptions& options = launch_options();
-    if (!options.user.isEmpty()) login->findChild<QLineEdit*>("login_user")->setText(options.user);
-    if (!options.password.isEmpty())
-        login->findChild<QLineEdit*>("login_password")->setText(options.password);
-    login->login();
+    if (c.nav->find<plat::TabBarController>()) {
+        c.note = QStringLiteral("already signed in");
+        return true;
+    }
     // The shade shows its first stage at once; it is saved beside the
     // step's own picture.
-    c.window->grab().save(c.output_dir + "/015-sign-in-progress.png");
-    const bool in = c.wait_until(
-        [&] {
-            return c.nav->find<plat::TabBarController>() != nullptr ||
-                   !login->findChild<QLabel*>("textLabel")->text().isEmpty();
-        },
-        0);
-    QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
-    c.note = c.nav->find<plat::TabBarController>()
-                 ? QString("%1 device(s)").arg(d ? d->AllDevice().size() : 0)
-                 : login->findChild<QLabel*>("textLabel")->text();
-    return in && c.nav->find<plat::TabBarController>() != nullptr;
+    return demo_sign_in_as_user(
+        c, [&c] { c.window->grab().save(c.output_dir + "/015-sign-in-progress.png"); });
 }
 
 const bool registered = [] {
