@@ -1,12 +1,12 @@
 #include "QVLANDeviceController.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 #include "app/live/tree/player_hook.h"
@@ -21,8 +21,6 @@
 using qv::lan::LanEntry;
 
 namespace {
-
-std::atomic<bool> g_search_allowed{true};
 
 QStringList entry_values(const LanEntry& e) {
     return {e.sn, e.ip, e.port, e.name, QString::number(e.channelCount), e.channelNames};
@@ -49,15 +47,7 @@ QVLANDeviceController::~QVLANDeviceController() {
     if (!stopped_) qv::lan::request_lan_search_stop();
 }
 
-void QVLANDeviceController::setSearchAllowed(bool allowed) {
-    g_search_allowed = allowed;
-}
-
 void QVLANDeviceController::viewDidLoad() {
-    if (!g_search_allowed) {
-        stopped_ = true;
-        return;
-    }
     QPointer<QVLANDeviceController> self(this);
     std::weak_ptr<Inbox> weak = inbox_;
     qv::lan::request_lan_search_start([self, weak](const LanEntry& e) {
@@ -162,6 +152,10 @@ void QVLANDeviceController::openPlayer(int channel, const LanEntry& entry) {
 
 namespace {
 
+// The cameras of a network answer one round of the search together: this
+// long without a new answer ends the demo's wait for the rest.
+constexpr qint64 k_demo_answers_quiet_ms = 1000;
+
 const bool registered = [] {
     qv::tree::screen_links().lanList = [] { return new QVLANDeviceController; };
     // Reachable before sign-in as well: the list needs no platform session.
@@ -173,17 +167,31 @@ const bool registered = [] {
                              .needs_session = false});
     qv::app::register_demo_step(220, "lan-list", [](qv::app::DemoContext& c) {
         qv::tree::demo_back_to_tree(c);
-        // The search broadcasts and multicasts: only inside a private network
-        // namespace, which the demo's caller says with QV_DEMO_LAN_SEARCH=1.
-        const bool search = qgetenv("QV_DEMO_LAN_SEARCH") == "1";
-        QVLANDeviceController::setSearchAllowed(search);
         auto* lan = new QVLANDeviceController;
         c.nav->push(lan, false);
-        if (search) c.wait_until([lan] { return !lan->deviceByLAN().empty(); }, 10000);
-        c.note = search ? QStringLiteral("%1 cameras found").arg(lan->deviceByLAN().size())
-                        : QStringLiteral("search off outside a private network namespace");
-        QVLANDeviceController::setSearchAllowed(true);
-        return true;
+        // The first answer, then the rest of its round.
+        if (!c.wait_until([lan] { return !lan->deviceByLAN().empty(); }, 0)) {
+            c.note = QStringLiteral("no camera answered the search");
+            return false;
+        }
+        size_t seen = 0;
+        QElapsedTimer quiet;
+        quiet.start();
+        c.wait_until(
+            [&] {
+                if (lan->deviceByLAN().size() != seen) {
+                    seen = lan->deviceByLAN().size();
+                    quiet.restart();
+                }
+                return quiet.elapsed() >= k_demo_answers_quiet_ms;
+            },
+            0);
+        QStringList names;
+        for (const auto& e : lan->deviceByLAN()) names << e.name;
+        c.note = QStringLiteral("%1 cameras found: %2")
+                     .arg(lan->deviceByLAN().size())
+                     .arg(names.join(QStringLiteral(", ")));
+        return lan->isVisible();
     });
     return true;
 }();

@@ -34,9 +34,6 @@ public:
     // Appends an entry unless an equal one is listed or the list is full;
     // UI thread.
     void addDevToArray(const qv::lan::LanEntry& entry);
-    // Off: new screens do not search (a demo outside a private network
-    // namespace must not broadcast).
-    static void setSearchAllowed(bool allowed);
 
 protected:
     void viewDidLoad() override;

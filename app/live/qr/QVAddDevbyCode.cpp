@@ -1,7 +1,9 @@
 #include "QVAddDevbyCode.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -10,12 +12,14 @@
 #include "app/live/tree/QVExpandViewController.h"
 #include "app/live/tree/tree_demo.h"
 #include "app/platform/bundle.h"
+#include "app/platform/demo_input.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/progress_hud.h"
 #include "app/platform/registry.h"
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
+#include "clip_feed.h"
 #include "qr_code_text.h"
 #include "video_preview.h"
 
@@ -199,25 +203,52 @@ const bool registered = [] {
     qv::adddevice::add_device_links().byCode = [] { return new QVAddDevbyCode; };
     qv::app::register_demo_step(234, "add-by-code", [](qv::app::DemoContext& c) {
         QVExpandViewController* tree = qv::tree::demo_tree_screen(c);
-        if (tree == nullptr) return false;
-        if (tree->presentedScreen() == nullptr) return false;
-        auto* flow = qobject_cast<qv::plat::NavigationController*>(tree->presentedScreen());
-        if (flow == nullptr) return false;
+        auto* flow =
+            tree ? qobject_cast<qv::plat::NavigationController*>(tree->presentedScreen()) : nullptr;
+        if (flow == nullptr) {
+            c.note = QStringLiteral("no add-device screens open");
+            return false;
+        }
+        // The camera sees a printed code: a clip of one, looped.
+        const QString clip = qEnvironmentVariable("QV_DEMO_CODE_CLIP");
+        if (clip.isEmpty() || !QFileInfo(clip).isFile()) {
+            c.note = QStringLiteral("no code clip to scan (QV_DEMO_CODE_CLIP)");
+            return false;
+        }
         flow->popToRoot(false);
         auto* screen = new QVAddDevbyCode;
         flow->push(screen, false);
-        // A code read from a picture file, as the camera would see it.
-        const QString picture = qEnvironmentVariable("QV_DEMO_QR_PICTURE");
-        if (!picture.isEmpty()) {
-            qv::qr::set_capture_source_factory(
-                [picture] { return qv::qr::file_capture_source(picture); });
-            screen->StartScan();
-            c.wait_until([screen] { return screen->beeps() > 0; }, 10000);
-            qv::qr::set_capture_source_factory(nullptr);
+        qv::qr::set_capture_source_factory(
+            [clip] { return qv::qr::video_capture_source(qv::qr::clip_feed(clip)); });
+        const bool scanning =
+            qv::plat::click_button(screen->findChild<QPushButton*>("btnStartScan"));
+        auto* sn = screen->findChild<QLabel*>("labelSN");
+        auto* add = screen->findChild<QPushButton*>("btnAddDev");
+        const bool read =
+            scanning && c.wait_until([&] { return add->isVisible() && !sn->text().isEmpty(); }, 0);
+        qv::qr::set_capture_source_factory(nullptr);
+        if (!read) {
+            c.note = scanning ? QStringLiteral("no code read from %1").arg(clip)
+                              : QStringLiteral("the scan did not start");
+            return false;
         }
-        c.note = picture.isEmpty() ? QStringLiteral("no code picture given (QV_DEMO_QR_PICTURE)")
-                                   : QStringLiteral("code read from %1").arg(picture);
-        return true;
+        const QString code = sn->text();
+        if (!qv::plat::click_button(add)) {
+            c.note = QStringLiteral("code %1 read, the add button could not be clicked").arg(code);
+            return false;
+        }
+        // The result alert lies over the window.
+        QLabel* result = nullptr;
+        c.wait_until(
+            [&] {
+                for (QLabel* l : c.window->findChildren<QLabel*>("alert_message"))
+                    if (l->isVisible()) result = l;
+                return result != nullptr;
+            },
+            0);
+        const QString said = result ? result->text() : QStringLiteral("no result");
+        c.note = QStringLiteral("code %1 read and bound: %2").arg(code, said);
+        return said == QStringLiteral("添加成功");
     });
     return true;
 }();

@@ -273,8 +273,13 @@ void QVAppDelegate::didReceiveRemoteNotification(const QVariantMap& payload) {
 }
 
 void QVAppDelegate::receiveRemoteNotificationsFrom(qv::plat::RemoteNotifications& source) {
+    notifications_ = &source;
     connect(&source, &qv::plat::RemoteNotifications::received, this,
             &QVAppDelegate::didReceiveRemoteNotification);
+}
+
+QString QVAppDelegate::notificationSocketPath() const {
+    return notifications_ && notifications_->listening() ? notifications_->path() : QString();
 }
 
 void QVAppDelegate::applicationWillTerminate() {

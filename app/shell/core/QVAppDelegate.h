@@ -167,6 +167,8 @@ public:
     // Payloads arriving on the notification socket reach
     // didReceiveRemoteNotification.
     void receiveRemoteNotificationsFrom(qv::plat::RemoteNotifications& source);
+    // Where that socket listens; empty when it does not (notifications off).
+    QString notificationSocketPath() const;
 
     // Tells the screens built on the node collections that they were
     // rebuilt (a reload after a device was added); any thread.
@@ -201,6 +203,7 @@ private:
     AppInfomationManager* infoManager_ = nullptr;
     qv::plat::Reachability* hostReach_ = nullptr;
     QPointer<qv::plat::NavigationController> nav_;
+    QPointer<qv::plat::RemoteNotifications> notifications_;
     QPointer<QVShadeView> shade_;
     bool windowHidden_ = false;  // UI thread
 };
