@@ -9,6 +9,7 @@
 #include "app/live/adddevice/add_device_links.h"
 #include "app/live/tree/QVExpandViewController.h"
 #include "app/live/tree/tree_demo.h"
+#include "app/platform/demo_input.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
 #include "app/platform/toast.h"
@@ -82,9 +83,11 @@ const bool registered = [] {
         flow->popToRoot(false);
         auto* screen = new QVSetWifiInfoViewController;
         flow->push(screen, false);
-        screen->findChild<QLineEdit*>("wifiName")->setText(QStringLiteral("HomeNet"));
-        screen->findChild<QLineEdit*>("wifiPassword")->setText(QStringLiteral("12345678"));
-        return true;
+        return c.wait_until([screen] { return screen->isVisible(); }, 0) &&
+               qv::plat::type_text(screen->findChild<QLineEdit*>("wifiName"),
+                                   QStringLiteral("HomeNet")) &&
+               qv::plat::type_text(screen->findChild<QLineEdit*>("wifiPassword"),
+                                   QStringLiteral("12345678"));
     });
     qv::app::register_demo_step(238, "wifi-match", [](qv::app::DemoContext& c) {
         QVExpandViewController* tree = qv::tree::demo_tree_screen(c);
@@ -93,12 +96,17 @@ const bool registered = [] {
         if (flow == nullptr) return false;
         // The instructions; the sound screen itself searches the network, so
         // the demo stops here.
-        flow->push(new QVMatchDeviceController(qv::wifi::setup_text("HomeNet", "12345678")), false);
-        return true;
+        auto* screen = new QVMatchDeviceController(qv::wifi::setup_text("HomeNet", "12345678"));
+        flow->push(screen, false);
+        return c.wait_until([screen] { return screen->isVisible(); }, 0);
     });
     qv::app::register_demo_step(239, "back-to-tree", [](qv::app::DemoContext& c) {
         qv::tree::demo_back_to_tree(c);
-        return true;
+        QVExpandViewController* tree = qv::tree::demo_tree_screen(c);
+        bool closed = tree != nullptr && tree->presentedScreen() == nullptr;
+        for (qv::plat::Screen* s : c.nav->stack())
+            if (s->presentedScreen() != nullptr) closed = false;
+        return closed && c.wait_until([tree] { return tree->isVisible(); }, 0);
     });
     return true;
 }();

@@ -11,6 +11,7 @@
 #include "app/live/tree/QVExpandViewController.h"
 #include "app/live/tree/screen_links.h"
 #include "app/live/tree/tree_demo.h"
+#include "app/platform/demo_input.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
 
@@ -118,7 +119,7 @@ const bool registered = [] {
     qv::app::register_demo_step(230, "add-device-menu", [](qv::app::DemoContext& c) {
         qv::tree::demo_back_to_tree(c);
         auto* flow = demo_flow(c);
-        return flow != nullptr;
+        return flow != nullptr && c.wait_until([flow] { return flow->isVisible(); }, 0);
     });
     qv::app::register_demo_step(232, "add-by-sn", [](qv::app::DemoContext& c) {
         auto* flow = demo_flow(c);
@@ -128,10 +129,17 @@ const bool registered = [] {
         form->setTitle(QStringLiteral("SN添加"));
         flow->push(form, false);
         // A serial number one character short shows the form's message.
-        form->findChild<QLineEdit*>("textSN")->setText("ABCDEFGHIJKL");
-        form->AddDevbySN();
-        c.note = QStringLiteral("the serial-number message of a 12-character entry");
-        return true;
+        if (!c.wait_until([form] { return form->isVisible(); }, 0) ||
+            !qv::plat::type_text(form->findChild<QLineEdit*>("textSN"), "ABCDEFGHIJKL") ||
+            !qv::plat::click_button(form->findChild<QPushButton*>("btnAddDev"))) {
+            c.note = QStringLiteral("the form could not be filled in");
+            return false;
+        }
+        auto* message = form->findChild<QLabel*>("alarmLabel");
+        const bool shown = c.wait_until(
+            [message] { return message->isVisible() && !message->text().isEmpty(); }, 0);
+        c.note = QStringLiteral("a 12-character serial number: %1").arg(message->text());
+        return shown;
     });
     return true;
 }();

@@ -63,10 +63,12 @@ const bool registered = [] {
             list->initDevArray(SortArrayFromNodeSplit(tree_session().tree(), w->getNodeHandel()));
             list->setMynode(w->getNodeHandel());
             c.nav->push(list, false);
+            const bool shown = c.wait_until(
+                [list] { return list->isVisible() && list->controller().rowCount() > 0; }, 0);
             c.note = QStringLiteral("group %1: %2 rows")
                          .arg(w->nodeName())
                          .arg(list->controller().rowCount());
-            return true;
+            return shown;
         }
         c.note = QStringLiteral("no group in the account");
         return false;

@@ -147,7 +147,13 @@ const bool registered = [] {
     });
     qv::app::register_demo_step(499, "live-player-closed", [](qv::app::DemoContext& c) {
         close_player(c);
-        return true;
+        return c.wait_until(
+            [&c] {
+                return c.nav->top() != nullptr &&
+                       qobject_cast<QVPlayerViewController*>(c.nav->top()) == nullptr &&
+                       c.nav->top()->isVisible();
+            },
+            0);
     });
     return true;
 }();

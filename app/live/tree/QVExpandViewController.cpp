@@ -184,14 +184,19 @@ const bool registered = [] {
         QVExpandViewController* tree = demo_tree_screen(c);
         if (tree == nullptr) return false;
         auto& rows = tree->controller();
+        const int folded = rows.rowCount();
         // Every top group unfolded (children follow their group, so the walk
         // goes on past them).
         for (int i = 0; i < rows.rowCount(); ++i)
             if (rows.row(i).isGroup && rows.row(i).level == 1 && !rows.row(i).expanded)
                 rows.toggle(i);
         tree->reloadTable();
+        bool unfolded = rows.rowCount() > folded;
+        for (int i = 0; i < rows.rowCount(); ++i)
+            if (rows.row(i).isGroup && rows.row(i).level == 1 && !rows.row(i).expanded)
+                unfolded = false;
         c.note = QStringLiteral("%1 rows with every group unfolded").arg(rows.rowCount());
-        return rows.rowCount() > 0;
+        return unfolded && tree->isVisible();
     });
     return true;
 }();

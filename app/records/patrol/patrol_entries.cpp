@@ -98,14 +98,15 @@ const bool registered = [] {
                          .arg(h->history().rows().size())
                          .arg(loaded());
         }
-        return ok;
+        return ok && !h->history().rows().empty();
     });
     qv::app::register_demo_step(640, "patrol-camera-picker", [](DemoContext& c) {
         c.nav->pop(false);
         auto* s = top_of<QVShopRoundController>(c);
         if (!s) return false;
         s->chooseCamera();
-        return top_of<QVPatrolSelectController>(c) != nullptr;
+        auto* picker = top_of<QVPatrolSelectController>(c);
+        return picker != nullptr && c.wait_until([picker] { return picker->isVisible(); }, 0);
     });
     qv::app::register_demo_step(650, "pedestrian-counting", [](DemoContext& c) {
         c.nav->pop(false);
@@ -114,7 +115,7 @@ const bool registered = [] {
         c.nav->push(s);
         const bool ok = c.wait_until([s] { return !s->loading(); }, k_demo_wait_ms);
         c.note = s->chart().totals;
-        return ok;
+        return ok && !s->chart().totals.isEmpty();
     });
     return true;
 }();

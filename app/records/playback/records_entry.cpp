@@ -110,9 +110,9 @@ const bool registered = [] {
                 return r && !r->searching();
             },
             0);
-        if (auto* r = top_as<QVRemoteRecordListViewController>(c))
-            c.note = QStringLiteral("%1 recording(s)").arg(r->fileList().size());
-        return ok;
+        auto* r = top_as<QVRemoteRecordListViewController>(c);
+        if (r) c.note = QStringLiteral("%1 recording(s)").arg(r->fileList().size());
+        return ok && r != nullptr && !r->fileList().empty();
     });
     register_demo_step(550, "remote-playback", [](DemoContext& c) {
         auto* results = top_as<QVRemoteRecordListViewController>(c);
