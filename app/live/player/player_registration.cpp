@@ -9,6 +9,7 @@
 #include "app/live/player/player_engine.h"
 #include "app/live/player/player_entry.h"
 #include "app/live/tree/player_hook.h"
+#include "app/platform/demo_input.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
 #include "app/platform/toast.h"
@@ -78,6 +79,36 @@ const bool registered = [] {
                                  if (!p) qv::plat::show_toast(QStringLiteral("没有在线的设备"));
                                  return p;
                              }});
+    // A camera of the local-network list the step before left on top,
+    // opened as the user opens it: its row clicked. The first camera of one
+    // channel opens at once, without the channel sheet.
+    qv::app::register_demo_step(225, "lan-live-player", [](qv::app::DemoContext& c) {
+        QPushButton* row = nullptr;
+        if (qv::plat::Screen* list = c.nav->top())
+            for (QPushButton* b : list->findChildren<QPushButton*>())
+                if (row == nullptr && b->objectName().startsWith("lan_row_") &&
+                    b->text().startsWith(QStringLiteral("●")))
+                    row = b;
+        if (!qv::plat::click_button(row)) {
+            c.note = QStringLiteral("no camera of one channel in the local-network list");
+            return false;
+        }
+        QVPlayerViewController* p = nullptr;
+        c.wait_until(
+            [&] {
+                p = qobject_cast<QVPlayerViewController*>(c.nav->top());
+                return playing(p) || (p && p->findChild<QWidget*>("QVAlertView") != nullptr);
+            },
+            0);
+        c.note = p ? p->findChild<QLabel*>("labelTitel")->text() : QStringLiteral("no player");
+        return playing(p);
+    });
+    qv::app::register_demo_step(227, "lan-live-player-closed", [](qv::app::DemoContext& c) {
+        close_player(c);
+        return c.nav->top() != nullptr &&
+               qobject_cast<QVPlayerViewController*>(c.nav->top()) == nullptr &&
+               c.wait_until([&c] { return c.nav->top()->isVisible(); }, 0);
+    });
     qv::app::register_demo_step(400, "live-player", [](qv::app::DemoContext& c) {
         // The first online camera that plays: one the session cannot reach
         // shows the network alert, and the next one is tried.

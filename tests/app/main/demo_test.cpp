@@ -114,6 +114,11 @@ TEST_F(Demo, DemoWalkSignsInAndSavesOneScreenshotPerStep) {
     }
     for (const char* camera : {"Door", "NVR", "Yard"})
         EXPECT_TRUE(step_line(out, "220 lan-list").contains(camera)) << out.toStdString();
+    // A camera of one channel from that list plays.
+    const QString lan_player = step_line(out, "225 lan-live-player");
+    EXPECT_TRUE(lan_player.contains(" ok ") &&
+                (lan_player.endsWith(" - Door") || lan_player.endsWith(" - Yard")))
+        << lan_player.toStdString();
     QImage shot(dir + "/010-login.png");
     ASSERT_FALSE(shot.isNull());
     EXPECT_GE(shot.width(), 360);
