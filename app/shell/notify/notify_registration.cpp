@@ -59,7 +59,8 @@ const bool registered = [] {
         }
         QLocalSocket bridge;
         bridge.connectToServer(path);
-        if (!c.wait_until([&] { return bridge.state() == QLocalSocket::ConnectedState; }, 0)) {
+        c.wait_until([&] { return bridge.state() != QLocalSocket::ConnectingState; }, 0);
+        if (bridge.state() != QLocalSocket::ConnectedState) {
             c.note = QStringLiteral("no connection to %1").arg(path);
             return false;
         }
