@@ -152,9 +152,11 @@ void QVLANDeviceController::openPlayer(int channel, const LanEntry& entry) {
 
 namespace {
 
-// The cameras of a network answer one round of the search together: this
-// long without a new answer ends the demo's wait for the rest.
-constexpr qint64 k_demo_answers_quiet_ms = 1000;
+// The cameras of a network answer one round of the search within moments of
+// each other: this long without a new answer (well inside the search's
+// five-second round, and slack for a loaded machine) ends the demo's wait
+// for the rest.
+constexpr qint64 k_demo_answers_quiet_ms = 2000;
 
 const bool registered = [] {
     qv::tree::screen_links().lanList = [] { return new QVLANDeviceController; };
