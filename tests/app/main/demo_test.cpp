@@ -18,6 +18,7 @@
 
 #include "app/platform/app_config.h"
 #include "tests/app/support/screen_fixture.h"
+#include "tests/app/support/stage_ready.h"
 
 namespace {
 
@@ -60,13 +61,7 @@ TEST_F(Demo, DemoWalkSignsInAndSavesOneScreenshotPerStep) {
     const QString clip = home() + "/code.avi";
     stage.start(k_virtual_lan, {"--", QV_STAGE_PROGRAM, "--lan", k_lan_interface, "--code-clip",
                                 clip, qv::plat::AppConfig::path()});
-    QString staged;
-    ASSERT_TRUE(wait_until(
-        [&] {
-            staged += QString::fromUtf8(stage.readAllStandardOutput());
-            return staged.contains("stage: ready") || stage.state() == QProcess::NotRunning;
-        },
-        k_start_ms));
+    const QString staged = qv::test::wait_for_stage(stage, k_start_ms);
     ASSERT_TRUE(staged.contains("stage: ready")) << staged.toStdString();
     EXPECT_TRUE(staged.contains("answer the LAN search on " + k_lan_interface))
         << staged.toStdString();

@@ -33,6 +33,7 @@
 #include "app/platform/tab_bar_controller.h"
 #include "app/shell/core/QVAppDelegate.h"
 #include "tests/app/support/screen_fixture_base.h"
+#include "tests/app/support/stage_ready.h"
 
 namespace qv::test {
 
@@ -144,13 +145,7 @@ private:
     void startStage() {
         stage_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         stage_.start(QV_STAGE_PROGRAM, {qv::plat::AppConfig::path()});
-        QString said;
-        ASSERT_TRUE(wait_until(
-            [&] {
-                said += QString::fromUtf8(stage_.readAllStandardOutput());
-                return said.contains("stage: ready") || stage_.state() == QProcess::NotRunning;
-            },
-            k_stage_start_ms));
+        const QString said = wait_for_stage(stage_, k_stage_start_ms);
         ASSERT_TRUE(said.contains("stage: ready")) << said.toStdString();
     }
 

@@ -1,5 +1,8 @@
 // The SDL2 speaker output, on SDL's disk driver: what reaches the "device"
 // is the lead-in silence, then the queued samples in order, then silence.
+// The driver plays far faster than real time here, so a queue that runs dry
+// for a moment on a loaded machine plays silence between the chunks, as a
+// real device would: the samples are told from silence by never being zero.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,7 @@ TEST(SdlWaveOutput, PlaysTheLeadInThenTheChunksInOrder) {
     qputenv("SDL_DISKAUDIOFILE", path.toUtf8());
     qputenv("SDL_DISKAUDIODELAY", "1");
     std::vector<uint8_t> sound(3200);
-    for (size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<uint8_t>(i * 7 % 255 + 1);
     {
         auto out = qv::wifi::open_sdl_wave_output();
         ASSERT_NE(out, nullptr);
@@ -34,12 +37,13 @@ TEST(SdlWaveOutput, PlaysTheLeadInThenTheChunksInOrder) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray played = f.readAll();
     ASSERT_GE(played.size(), static_cast<qsizetype>(1650 + sound.size()));
+    // The whole lead-in comes first.
     EXPECT_EQ(played.left(1650), QByteArray(1650, '\0'));
-    EXPECT_EQ(played.mid(1650, static_cast<qsizetype>(sound.size())),
-              QByteArray(reinterpret_cast<const char*>(sound.data()),
-                         static_cast<qsizetype>(sound.size())));
-    const QByteArray tail = played.mid(1650 + static_cast<qsizetype>(sound.size()));
-    EXPECT_EQ(tail, QByteArray(tail.size(), '\0'));
+    // Then every sample once, in order, and nothing but silence around them.
+    QByteArray samples = played;
+    samples.removeIf([](char c) { return c == '\0'; });
+    EXPECT_EQ(samples, QByteArray(reinterpret_cast<const char*>(sound.data()),
+                                  static_cast<qsizetype>(sound.size())));
 }
 
 }  // namespace
