@@ -69,12 +69,12 @@ void QVAddDevbyAudioController::AutoStartAudioPlay() {
     if (!search_) {
         QPointer<QVAddDevbyAudioController> self(this);
         WaveBinderIo io;
-        auto session = qv::tree::shared_tree_session();
-        io.in_account = [session](const QString& sn) { return session->hasSerialNumber(sn); };
-        io.bind = [session](const QString& sn, const QString& key, int* id) {
-            return session->bindDevice(sn, key, id);
+        auto& session = qv::tree::tree_session();
+        io.in_account = [&session](const QString& sn) { return session.hasSerialNumber(sn); };
+        io.bind = [&session](const QString& sn, const QString& key, int* id) {
+            return session.bindDevice(sn, key, id);
         };
-        io.rename = [session](int id, const QString& name) { session->renameDevice(id, name); };
+        io.rename = [&session](int id, const QString& name) { session.renameDevice(id, name); };
         io.spawn = [](std::function<void()> fn) { qv::plat::run_in_background(std::move(fn)); };
         io.on_success = [self] {
             qv::plat::post([self] {

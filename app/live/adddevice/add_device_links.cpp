@@ -26,8 +26,8 @@ void finish_add_flow(qv::plat::Screen* from) {
     if (flow == nullptr) return;
     QPointer<qv::plat::Screen> presenter(flow->presentingScreen());
     flow->dismiss(true);
-    qv::plat::run_in_background([presenter, session = qv::tree::shared_tree_session()] {
-        if (!session->reconnectAndRebuild()) return;
+    qv::plat::run_in_background([presenter] {
+        if (!qv::tree::tree_session().reconnectAndRebuild()) return;
         qv::plat::post([presenter] {
             if (auto* tree = qobject_cast<QVExpandViewController*>(presenter.data()))
                 tree->RefreshExpandDisplayArray();

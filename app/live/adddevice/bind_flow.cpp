@@ -10,9 +10,8 @@ namespace qv::adddevice {
 void start_bind(const BindRequest& request, std::chrono::milliseconds limit,
                 std::function<void(bool ok)> on_result, std::function<void()> on_timeout) {
     auto race = qv::plat::TimeoutRace::start(limit, std::move(on_timeout));
-    qv::plat::run_in_background([request, race, on_result = std::move(on_result),
-                                 shared = qv::tree::shared_tree_session()] {
-        auto& session = *shared;
+    qv::plat::run_in_background([request, race, on_result = std::move(on_result)] {
+        auto& session = qv::tree::tree_session();
         int id = 0;
         // A lost session is signed in again inside the bind, under the same
         // time-out.

@@ -33,8 +33,7 @@ void QVDevListController::afterDelete(const DeleteTarget& target, int result) {
     }
     // The session's lists are rebuilt off the UI thread; this screen keeps
     // its own rows.
-    qv::plat::run_in_background(
-        [session = shared_tree_session()] { session->reconnectAndRebuild(); });
+    qv::plat::run_in_background([] { tree_session().reconnectAndRebuild(); });
 }
 
 namespace {

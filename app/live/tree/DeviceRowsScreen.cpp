@@ -28,7 +28,7 @@ constexpr std::chrono::seconds k_deleted_label_time{1};
 }  // namespace
 
 DeviceRowsScreen::DeviceRowsScreen(RowsMode mode, int64_t actor, QWidget* parent)
-    : Screen(parent), controller_(mode, shared_tree_session(), actor) {
+    : Screen(parent), controller_(mode, actor) {
     layout_ = new QVBoxLayout(this);
     toolbar_ = new QHBoxLayout;
     textSearch_ = new QLineEdit(this);
@@ -201,9 +201,8 @@ void DeviceRowsScreen::deleteRequested(int row) {
         auto result = std::make_shared<int>(-1);
         qv::plat::ProgressHud::run(
             self, QStringLiteral("正在删除设备"),
-            [session = shared_tree_session(), t,
-             result](const std::function<void(QString)>& relabel) {
-                *result = session->unbindDevice(t.id);
+            [t, result](const std::function<void(QString)>& relabel) {
+                *result = tree_session().unbindDevice(t.id);
                 if (*result == 0) {
                     relabel(QStringLiteral("删除成功"));
                     std::this_thread::sleep_for(k_deleted_label_time);

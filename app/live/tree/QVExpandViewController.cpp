@@ -122,8 +122,8 @@ void QVExpandViewController::QVreloadTableViewDataSource() {
         if (self) self->refreshTimedOut();
     });
     refreshRace_ = race;
-    qv::plat::run_in_background([self, race, session = shared_tree_session()] {
-        session->reconnectAndRebuild();
+    qv::plat::run_in_background([self, race] {
+        tree_session().reconnectAndRebuild();
         if (!race->claim()) return;  // the time-out came first: leave the screen alone
         qv::plat::post([self] {
             if (self) self->doneLoading();
@@ -148,8 +148,8 @@ void QVExpandViewController::refreshTimedOut() {
 
 void QVExpandViewController::refreshDeviceList() {
     QPointer<QVExpandViewController> self(this);
-    qv::plat::run_in_background([self, session = shared_tree_session()] {
-        if (!session->reconnectAndRebuild()) return;
+    qv::plat::run_in_background([self] {
+        if (!tree_session().reconnectAndRebuild()) return;
         qv::plat::post([self] {
             if (self) self->RefreshExpandDisplayArray();
         });

@@ -11,9 +11,8 @@ bool add_button_shown(int64_t actor) {
     return shows_add_button(actor);
 }
 
-DeviceRowsController::DeviceRowsController(RowsMode mode, std::shared_ptr<TreeSession> session,
-                                           int64_t actor)
-    : mode_(mode), session_(std::move(session)), actor_(actor) {}
+DeviceRowsController::DeviceRowsController(RowsMode mode, int64_t actor)
+    : mode_(mode), actor_(actor) {}
 
 const QString& DeviceRowsController::fallbackName() const {
     static const QString tree_name = QStringLiteral("NULL");
@@ -22,7 +21,7 @@ const QString& DeviceRowsController::fallbackName() const {
 }
 
 void DeviceRowsController::rebuild() {
-    treeNodes_ = fillNodesArray(session_->tree(), session_->expandViewArray());
+    treeNodes_ = fillNodesArray(tree_session().tree(), tree_session().expandViewArray());
     displayArray_ = fillDisplayArray(treeNodes_);
 }
 
@@ -46,7 +45,7 @@ void DeviceRowsController::beginSearch() {
 
 void DeviceRowsController::search(const std::optional<QString>& term) {
     searching_ = true;
-    SearchScope scope = session_->searchScope();
+    SearchScope scope = tree_session().searchScope();
     scope.match_uri = mode_ == RowsMode::GroupList;
     searchArray_ = handleSearchForTerm(term, scope);
 }
@@ -125,7 +124,7 @@ RowAction DeviceRowsController::select(int index) {
         }
         a.kind = RowAction::Kind::Player;
         a.channel = 0;
-        a.devCurindex = session_->deviceIndex(node_id(h));
+        a.devCurindex = tree_session().deviceIndex(node_id(h));
         return a;
     }
     return a;
@@ -138,9 +137,9 @@ RowAction DeviceRowsController::chooseChannel(int button) {
     if (dvsHandle_ == nullptr || button < 0 || button >= static_cast<int>(sheet.channels.size()))
         return a;  // the cancel button, or no sheet
     a.kind = RowAction::Kind::Player;
-    a.wrapper = wrap_node(session_->tree(), dvsHandle_, 1);
+    a.wrapper = wrap_node(tree_session().tree(), dvsHandle_, 1);
     a.channel = sheet.channels[static_cast<size_t>(button)].number;
-    a.devCurindex = session_->deviceIndex(node_id(dvsHandle_));
+    a.devCurindex = tree_session().deviceIndex(node_id(dvsHandle_));
     return a;
 }
 

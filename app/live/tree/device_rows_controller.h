@@ -51,7 +51,7 @@ struct DeleteTarget {
 
 class DeviceRowsController {
 public:
-    DeviceRowsController(RowsMode mode, std::shared_ptr<TreeSession> session, int64_t actor);
+    DeviceRowsController(RowsMode mode, int64_t actor);
 
     RowsMode mode() const { return mode_; }
     int64_t deviceActor() const { return actor_; }
@@ -86,7 +86,6 @@ private:
     const QString& fallbackName() const;
 
     RowsMode mode_;
-    std::shared_ptr<TreeSession> session_;
     int64_t actor_;
     std::vector<QVTreeViewNodePtr> treeNodes_;
     std::vector<QVTreeViewNodePtr> displayArray_;

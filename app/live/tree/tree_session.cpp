@@ -24,14 +24,10 @@ std::vector<QVObjNodePtr> by_key(const QHash<QString, QVObjNodePtr>& dict) {
 
 }  // namespace
 
-std::shared_ptr<TreeSession> shared_tree_session() {
-    // Holds no state of its own: every read goes to the delegate.
-    static const auto session = std::make_shared<TreeSession>();
-    return session;
-}
-
 TreeSession& tree_session() {
-    return *shared_tree_session();
+    // Holds no state of its own: every read goes to the delegate.
+    static TreeSession session;
+    return session;
 }
 
 sdk_server_handle TreeSession::server() const {

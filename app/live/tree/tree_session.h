@@ -10,7 +10,6 @@
 // thread.
 
 #include <QString>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,8 +49,8 @@ public:
     int unbindDevice(unsigned id);
 };
 
-// The session the screens use. Background work holds the shared one.
+// The session the screens use, from any thread: it holds no state of its
+// own.
 TreeSession& tree_session();
-std::shared_ptr<TreeSession> shared_tree_session();
 
 }  // namespace qv::tree

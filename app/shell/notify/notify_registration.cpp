@@ -18,8 +18,6 @@
 namespace qv::app {
 namespace {
 
-// The device tab's tag in the tab bar.
-constexpr int k_devices_tab_tag = 100;
 // The stage's first camera raises a motion alarm.
 constexpr char k_demo_alarm_text[] = "移动侦测报警 Door";
 constexpr char k_demo_alarm_sn[] = "QVDEMO0000001";
@@ -46,7 +44,7 @@ const bool registered = [] {
         c.nav->popTo(tabs, false);
         // The device tab, clicked as the user leaves the window on it.
         if (!plat::click_tab(tabs->findChild<QTabBar*>("tab_bar"),
-                             tabs->indexOfTag(k_devices_tab_tag))) {
+                             tabs->indexOfTag(tab_tag::devices))) {
             c.note = QStringLiteral("the device tab could not be selected");
             return false;
         }

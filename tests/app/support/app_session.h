@@ -6,7 +6,8 @@
 // the session in one step) and signed out as the login screen does when it
 // appears again. The same on the SDK double and on the real SDK against the
 // simulated platform. Tests that use it link qv_app_login_sequence and
-// qv_app_session.
+// qv_app_session; those that sign in on the login screen itself
+// (signInOnLoginScreen) link qv_app_login as well.
 //
 //   qv::test::AppSession app;
 //   app.launch();                          // optional: the window's navigation
@@ -30,6 +31,7 @@
 #include "app/shell/login/QVLoginSequence.h"
 #include "app/shell/session/shell_session.h"
 #include "sdk/sdk.h"
+#include "tests/app/support/login_screen_sign_in.h"
 #include "tests/app/support/ui_wait.h"
 
 namespace qv::test {
@@ -71,6 +73,7 @@ public:
         return window_;
     }
     qv::plat::NavigationController* nav() const { return delegate_->navigationControllerLogin(); }
+    QMainWindow* window() const { return window_; }
 
     // Where the platform is: written into the configuration file, as a user
     // points the application at a platform, and read again as the launch
@@ -105,9 +108,15 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // The tab bar the login screen pushes after a sign-in.
-    qv::plat::TabBarController* showMainTabBar() {
-        return qobject_cast<qv::plat::TabBarController*>(delegate_->showMainTabBar());
+    // Signs in as the user does, on the launched window's login screen
+    // (the test links qv_app_login): the window shown, the name and the
+    // password typed, the login button clicked. The tab bar the login pushes
+    // then; null when it did not come.
+    qv::plat::TabBarController* signInOnLoginScreen(
+        const QString& name = QStringLiteral("demo"),
+        const QString& password = QStringLiteral("secret")) {
+        showWindow();
+        return sign_in_on_login_screen(window_, nav(), name, password, k_sign_in_ms);
     }
 
     // The session taken away at once, its tree released and the session

@@ -32,6 +32,7 @@
 #include "app/platform/remote_notifications.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/shell/core/QVAppDelegate.h"
+#include "tests/app/support/login_screen_sign_in.h"
 #include "tests/app/support/screen_fixture_base.h"
 #include "tests/app/support/stage_ready.h"
 
@@ -88,15 +89,9 @@ protected:
     // Signs in as the user does: the stage's account typed into the login
     // screen, the login button clicked; true once the device tree shows.
     bool sign_in() {
-        if (!type("login_user", "demo") || !type("login_password", "secret")) return false;
-        if (!click("btnLogin")) return false;
-        return wait_until(
-            [&] {
-                auto* t = tabs();
-                return t != nullptr && rootNav()->top() == t && t->isVisible() &&
-                       shown<QWidget>("row_0") != nullptr;
-            },
-            k_sign_in_ms);
+        return sign_in_on_login_screen(window_.get(), rootNav(), "demo", "secret", k_sign_in_ms) !=
+                   nullptr &&
+               wait_until([&] { return shown<QWidget>("row_0") != nullptr; }, k_sign_in_ms);
     }
 
     // Writes one payload to the notification socket, as a local bridge does

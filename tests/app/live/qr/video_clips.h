@@ -1,17 +1,15 @@
 #pragma once
 // Video in place of a camera for the scanning tests: clips made at test time
-// (clip_tools.h), and a feed that loops one through a Qt Multimedia player
-// into the capture's own video sink.
+// (clip_tools.h), looped into the capture's own video sink by the
+// application's clip feed.
 
 #include <gtest/gtest.h>
 
-#include <QMediaPlayer>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
-#include <QVideoSink>
 #include <memory>
 
+#include "app/live/qr/clip_feed.h"
 #include "app/live/qr/video_capture.h"
 #include "tests/app/live/qr/clip_tools.h"
 
@@ -31,40 +29,37 @@ struct FeedLog {
     QString error;
 };
 
-// The camera's stand-in: a player looping a clip into the capture's sink.
+// The camera's stand-in: the application's own clip feed (the one the demo
+// scans with), counted.
 class PlayerFeed : public qv::qr::VideoFeed {
 public:
     PlayerFeed(QString clip, std::shared_ptr<FeedLog> log)
-        : clip_(std::move(clip)), log_(std::move(log)) {}
+        : clip_(qv::qr::clip_feed(clip)), log_(std::move(log)) {
+        clip_->setFailureHandler([this] {
+            log_->error = QStringLiteral("the clip could not be played");
+            failed();
+        });
+    }
     ~PlayerFeed() override {
         stop();
         ++log_->destroyed;
     }
     bool start(QVideoSink* sink) override {
-        player_ = std::make_unique<QMediaPlayer>();
-        QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, player_.get(),
-                         [this](QMediaPlayer::Error, const QString& text) {
-                             log_->error = text;
-                             failed();
-                         });
-        player_->setVideoSink(sink);
-        player_->setLoops(QMediaPlayer::Infinite);
-        player_->setSource(QUrl::fromLocalFile(clip_));
-        player_->play();
+        running_ = clip_->start(sink);
         ++log_->started;
-        return true;
+        return running_;
     }
     void stop() override {
-        if (!player_) return;
-        player_->stop();
-        player_.reset();
+        if (!running_) return;
+        clip_->stop();
+        running_ = false;
         ++log_->stopped;
     }
 
 private:
-    QString clip_;
+    std::unique_ptr<qv::qr::VideoFeed> clip_;
     std::shared_ptr<FeedLog> log_;
-    std::unique_ptr<QMediaPlayer> player_;
+    bool running_ = false;
 };
 
 // Installs clip as what the scanning screen's camera sees.

@@ -39,9 +39,7 @@ protected:
         app_ = std::make_unique<qv::test::AppSession>();
         app_->launch();
         app_->setPlatform("127.0.0.1", platform_.port());
-        ASSERT_TRUE(app_->signIn());
-        app_->showWindow();
-        ASSERT_NE(app_->showMainTabBar(), nullptr);
+        ASSERT_NE(app_->signInOnLoginScreen(), nullptr);
     }
     void TearDown() override {
         TreeRowsReading::TearDown();

@@ -103,6 +103,12 @@ protected:
                            int text_size) { return (*r)(out, text, text_size); };
     }
     QVAppDelegate& delegate() { return app_->delegate(); }
+    // The fixture's session ended, then a sign-in on the login screen, as
+    // the user signs in; the tab bar the login pushes, or null.
+    qv::plat::TabBarController* signInOnLoginScreen() {
+        app_->signOut();
+        return app_->signInOnLoginScreen();
+    }
 
     std::unique_ptr<AppSession> app_;
     std::shared_ptr<Relogin> relogin_;

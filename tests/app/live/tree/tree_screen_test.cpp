@@ -225,8 +225,7 @@ TEST_F(TreeScreenTest, RefreshRebuildsTheRowsWithOneReLogin) {
 // with the session's rights; a camera of another account is named as such
 // and nothing plays. Either way the request is used up.
 TEST_F(TreeScreenTest, AlarmViewPlaysItsCameraWhenTheDeviceTabAppears) {
-    app_->showWindow();
-    qv::plat::TabBarController* tabs = app_->showMainTabBar();
+    qv::plat::TabBarController* tabs = signInOnLoginScreen();
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 2);  // devices, settings
     const struct {
@@ -269,10 +268,10 @@ TEST_P(UnreadAlarmMark, OnTheSecondTab) {
         *out = count;
         return 0;
     };
-    app_->showWindow();
-    qv::plat::TabBarController* tabs = app_->showMainTabBar();
+    const int asked = sdk_double().count("sdk_server_get_unread_alarm_count");
+    qv::plat::TabBarController* tabs = signInOnLoginScreen();
     ASSERT_NE(tabs, nullptr);
-    ASSERT_TRUE(sdk_double().wait_for_call("sdk_server_get_unread_alarm_count", 1, 20s));
+    ASSERT_TRUE(sdk_double().wait_for_call("sdk_server_get_unread_alarm_count", asked + 1, 20s));
     QTest::qWait(100);
     if (count > 0) {
         ASSERT_TRUE(wait_until([&] { return !tabs->badge(1).isNull(); }));
