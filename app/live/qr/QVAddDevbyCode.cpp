@@ -18,6 +18,7 @@
 #include "app/platform/progress_hud.h"
 #include "app/platform/registry.h"
 #include "app/platform/toast.h"
+#include "app/platform/top_screen.h"
 #include "app/platform/ui_thread.h"
 #include "clip_feed.h"
 #include "qr_code_text.h"
@@ -233,6 +234,12 @@ const bool registered = [] {
             return false;
         }
         const QString code = sn->text();
+        // The user names the camera before adding it.
+        if (!qv::plat::type_text(screen->findChild<QLineEdit*>("textName"),
+                                 QStringLiteral("Porch"))) {
+            c.note = QStringLiteral("code %1 read, the name could not be typed").arg(code);
+            return false;
+        }
         if (!qv::plat::click_button(add)) {
             c.note = QStringLiteral("code %1 read, the add button could not be clicked").arg(code);
             return false;
@@ -249,6 +256,32 @@ const bool registered = [] {
         const QString said = result ? result->text() : QStringLiteral("no result");
         c.note = QStringLiteral("code %1 read and bound: %2").arg(code, said);
         return said == QStringLiteral("添加成功");
+    });
+    // The user answers the result: 继续添加 keeps the form as it is, for the
+    // next camera, and the alert goes.
+    qv::app::register_demo_step(235, "add-by-code-continue", [](qv::app::DemoContext& c) {
+        auto visible_result = [&c]() -> QWidget* {
+            for (QLabel* l : c.window->findChildren<QLabel*>("alert_message"))
+                if (l->isVisible() && l->text() == QStringLiteral("添加成功"))
+                    return l->parentWidget();
+            return nullptr;
+        };
+        QWidget* alert = visible_result();
+        QPushButton* more = nullptr;
+        if (alert != nullptr)
+            for (QPushButton* b : alert->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("继续添加")) more = b;
+        if (!qv::plat::click_button(more)) {
+            c.note = QStringLiteral("no result alert to answer");
+            return false;
+        }
+        auto* screen =
+            qobject_cast<QVAddDevbyCode*>(qv::plat::top_screen_of(c.window->centralWidget()));
+        const bool gone = c.wait_until([&] { return visible_result() == nullptr; }, 0);
+        c.note = screen ? QStringLiteral("the form kept: %1")
+                              .arg(screen->findChild<QLabel*>("labelSN")->text())
+                        : QStringLiteral("the form is gone");
+        return gone && screen != nullptr;
     });
     return true;
 }();

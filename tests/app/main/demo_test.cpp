@@ -100,6 +100,7 @@ TEST_F(Demo, DemoWalkSignsInAndSavesOneScreenshotPerStep) {
         {"190 alarm-notification", "alert shown over the device tab: 移动侦测报警 Door"},
         {"220 lan-list", "3 cameras found"},
         {"234 add-by-code", "code QVDEMO0000005 read and bound: 添加成功"},
+        {"235 add-by-code-continue", "the form kept: QVDEMO0000005"},
     };
     for (const auto& s : shown) {
         const QString line = step_line(out, s.step);
