@@ -71,7 +71,11 @@ void RemoteImageLoader::load(const QString& address, Waiter waiter) {
                              [this, address] { forget_later(address); });
     }
     load.entries.push_back(std::move(entry));
-    dispatch();
+    // Only a free place of the kind this load needs can change anything: a
+    // list asking for a hundred rows does not scan the queue a hundred times.
+    if (fresh && (cache_.contains(address) ? decoding_ < k_remote_image_max_decoding
+                                           : fetching_ < k_remote_image_max_running))
+        dispatch();
 }
 
 void RemoteImageLoader::forget_later(const QString& address) {
