@@ -135,8 +135,8 @@ void RemoteImageLoader::dispatch() {
         int best_rank = -1;
         for (std::size_t i = 0; i < waiting_.size();) {
             const auto at = loads_.find(waiting_[i]);
-            if (!prune(at->second)) {
-                loads_.erase(at);
+            if (at == loads_.end() || !prune(at->second)) {
+                if (at != loads_.end()) loads_.erase(at);
                 waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }

@@ -62,8 +62,4 @@ void QVAlertInfoTableViewCell::setAlarm(const QVAlarmInfo& alarm, const QImage& 
     qv::plat::show_remote_image(picture_, alarm.alarmImageUrl, placeholder);
 }
 
-QLabel* QVAlertInfoTableViewCell::getCellDevImage() const {
-    return picture_;
-}
-
 }  // namespace qv::app

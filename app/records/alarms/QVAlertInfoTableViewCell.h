@@ -27,9 +27,6 @@ public:
     // The picture was tapped, with the image it shows now.
     std::function<void(int row, const QImage& current)> onPictureTap;
 
-    int row() const { return row_; }
-    QLabel* getCellDevImage() const;
-
 private:
     const int row_;
     QVAlarmPictureView* picture_;

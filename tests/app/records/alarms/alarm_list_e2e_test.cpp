@@ -37,6 +37,9 @@ constexpr int k_alarms = 100;
 constexpr int k_page_rows = 20;
 // A camera's D1 snapshot: decoded, 1.5 MiB of pixels.
 constexpr int k_picture_width = 704, k_picture_height = 576;
+// A hundred pictures fetched, decoded and scaled under the sanitizers on a
+// loaded machine; the wait ends as soon as they show.
+constexpr int k_all_pictures_ms = 120000;
 // Bit 22 of the device's rights allows the alarm history.
 constexpr const char* k_rights_with_alarms = "4195327";
 
@@ -116,12 +119,14 @@ protected:
         const QImage shown = picture(row)->pixmap().toImage();
         return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
     }
-    // Rows the list shows now, wholly or in part.
-    std::set<int> rows_on_screen() const {
+    // Rows the list shows now, in part (or wholly).
+    std::set<int> rows_on_screen(bool wholly = false) const {
         std::set<int> rows;
-        for (int row = 0; row < list()->count(); ++row)
-            if (list()->visualItemRect(list()->item(row)).intersects(list()->viewport()->rect()))
-                rows.insert(row);
+        const QRect view = list()->viewport()->rect();
+        for (int row = 0; row < list()->count(); ++row) {
+            const QRect at = list()->visualItemRect(list()->item(row));
+            if (wholly ? view.contains(at) : view.intersects(at)) rows.insert(row);
+        }
         return rows;
     }
     int row_of(const std::string& path) const {
@@ -171,11 +176,13 @@ TEST_F(AlarmListEndToEnd, PagingAndTappingKeepTheListsPlaceAndFetchEachPictureOn
     for (int row = static_cast<int>(cells.size()); row < k_alarms; ++row)
         cells.emplace_back(cell(row));
     // Every row gets its own picture, on screen or not.
-    ASSERT_TRUE(wait_until([&] {
-        for (int row = 0; row < k_alarms; ++row)
-            if (!loaded(row)) return false;
-        return true;
-    }));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (int row = 0; row < k_alarms; ++row)
+                if (!loaded(row)) return false;
+            return true;
+        },
+        k_all_pictures_ms));
     for (int row = 0; row < k_alarms; ++row) EXPECT_EQ(shown_colour(row), colour_of(row)) << row;
 
     // A tap marks its row read, in place.
@@ -238,7 +245,7 @@ TEST_F(AlarmListEndToEnd, TheFullScreenPictureAndTheRowsOnScreenLoadBeforeTheRes
     // The user opens the picture of a row on screen still waiting: it goes
     // before the other rows on screen.
     int opened = -1;
-    for (int row : on_screen)
+    for (int row : rows_on_screen(true))
         if (pictures_.hits(picture_path(row)) == 0) opened = row;
     ASSERT_GE(opened, 0);
     tap_picture(opened);
