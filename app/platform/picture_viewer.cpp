@@ -15,11 +15,16 @@ PictureViewer* PictureViewer::open(QWidget* host, const QImage& current, const Q
     viewer->raise();
     viewer->setFocus(Qt::OtherFocusReason);
     QPointer<PictureViewer> guard(viewer);
-    load_remote_image(address, viewer, [guard](const QImage& full) {
-        if (!guard || full.isNull()) return;  // a failed load keeps the picture it opened with
-        guard->full_ = true;
-        guard->showImage(full);
-    });
+    // The picture the user is looking at goes before every row still
+    // waiting; closing the viewer gives its load up.
+    load_remote_image(
+        address, viewer,
+        [guard](const QImage& full) {
+            if (!guard || full.isNull()) return;  // a failed load keeps the picture it opened with
+            guard->full_ = true;
+            guard->showImage(full);
+        },
+        RemoteImageTurn::First);
     return viewer;
 }
 

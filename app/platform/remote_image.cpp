@@ -1,19 +1,11 @@
 #include "app/platform/remote_image.h"
 
-#include <QBuffer>
-#include <QCache>
-#include <QHash>
-#include <QImageReader>
 #include <QLabel>
 #include <QPointer>
 #include <QUrl>
-#include <deque>
-#include <vector>
 
-#include "app/platform/background.h"
 #include "app/platform/bundle.h"
-#include "app/platform/remote_image_fetch.h"
-#include "app/platform/timeout_race.h"
+#include "app/platform/remote_image_loader.h"
 #include "app/platform/ui_thread.h"
 
 namespace qv::plat {
@@ -25,138 +17,10 @@ bool web_scheme(const QUrl& url) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
-// Formats a camera or the platform serves; anything else the reader might
-// know (vector or container formats) is not decoded from the network.
-bool picture_format(const QByteArray& format) {
-    static const QList<QByteArray> allowed{"jpeg", "jpg", "png", "gif", "bmp"};
-    return allowed.contains(format.toLower());
-}
-
-// Runs on a worker: a null image when the bytes are no picture we take.
-QImage decode(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    reader.setAllocationLimit(k_remote_image_alloc_mib);
-    if (!picture_format(reader.format())) return {};
-    QImage image;
-    if (!reader.read(&image)) return {};
-    return image;
-}
-
-struct Waiter {
-    // Whether the picture is still wanted: its receiver lives (and, for a
-    // label, still shows this address).
-    std::function<bool()> wanted;
-    std::function<void(const QImage&)> done;
-};
-
-// One per process, on the UI thread; never destroyed, so a reply finishing
-// during exit still finds it.
-class Loader : public QObject {
-public:
-    static Loader& instance() {
-        static Loader* loader = new Loader;
-        return *loader;
-    }
-
-    std::optional<QImage> cached(const QString& address) {
-        if (QImage* hit = cache_.object(address)) return *hit;
-        return std::nullopt;
-    }
-    void clear() { cache_.clear(); }
-
-    void load(const QString& address, Waiter waiter) {
-        if (auto hit = cached(address)) {
-            waiter.done(*hit);
-            return;
-        }
-        if (!remote_image_address_ok(address)) {
-            waiter.done(QImage());
-            return;
-        }
-        auto pending = waiting_.find(address);
-        if (pending != waiting_.end()) {  // one request per address at a time
-            pending->push_back(std::move(waiter));
-            return;
-        }
-        waiting_[address].push_back(std::move(waiter));
-        if (running_ < k_remote_image_max_running)
-            start(address);
-        else
-            queued_.push_back(address);
-    }
-
-private:
-    Loader() { cache_.setMaxCost(static_cast<qsizetype>(k_remote_image_cache_bytes / 1024)); }
-
-    // Starts waiting loads, oldest first, while there is room; a load that
-    // nobody wants any more goes without a request.
-    void start_waiting() {
-        while (running_ < k_remote_image_max_running && !queued_.empty()) {
-            const QString address = queued_.front();
-            queued_.pop_front();
-            auto pending = waiting_.find(address);
-            if (pending == waiting_.end()) continue;
-            std::erase_if(*pending, [](const Waiter& w) { return !w.wanted(); });
-            if (pending->empty()) {
-                waiting_.erase(pending);
-                continue;
-            }
-            start(address);
-        }
-    }
-
-    // The time-out is armed here, so a load's time is counted from its
-    // start, not from its place in the queue.
-    void start(const QString& address) {
-        ++running_;
-        const QUrl url(address, QUrl::StrictMode);
-        auto fetch = std::make_shared<QPointer<RemoteImageFetch>>();
-        auto race = TimeoutRace::start(k_remote_image_timeout, [this, fetch, address] {
-            if (*fetch) (*fetch)->cancel();  // closes the connection now
-            finish(address, QImage());
-        });
-        *fetch = new RemoteImageFetch(
-            url,
-            [this, race, address](const QByteArray& bytes) {
-                if (!race->claim()) return;  // the time-out already answered
-                if (bytes.isNull()) {
-                    finish(address, QImage());
-                    return;
-                }
-                run_in_background([this, address, bytes] {
-                    QImage image = decode(bytes);
-                    post([this, address, image = std::move(image)] { finish(address, image); });
-                });
-            },
-            this);
-        (*fetch)->start();
-    }
-
-    void finish(const QString& address, const QImage& image) {
-        if (!image.isNull())
-            cache_.insert(address, new QImage(image),
-                          static_cast<qsizetype>(std::max<qint64>(1, image.sizeInBytes() / 1024)));
-        std::vector<Waiter> waiters = waiting_.take(address);
-        --running_;
-        for (Waiter& w : waiters)
-            if (w.wanted()) w.done(image);
-        start_waiting();
-    }
-
-    QCache<QString, QImage> cache_;
-    // Running and queued loads by address, with whoever waits for each.
-    QHash<QString, std::vector<Waiter>> waiting_;
-    // Addresses waiting for a free place, in the order asked.
-    std::deque<QString> queued_;
-    int running_ = 0;
-};
-
 const char* const k_address_property = "remoteImageAddress";
 const char* const k_loaded_property = "remoteImageLoaded";
+// True while the label's load of its address runs or waits.
+const char* const k_pending_property = "remoteImagePending";
 
 void put_scaled(QLabel* label, const QImage& image) {
     if (image.isNull()) {
@@ -169,6 +33,12 @@ void put_scaled(QLabel* label, const QImage& image) {
             .copy(QRect(QPoint(0, 0), room))));
 }
 
+// Shown on screen now: visible, in a window, and not scrolled out of its
+// list nor covered by an opaque sibling (the full-screen picture).
+bool on_screen(const QWidget* view) {
+    return view->isVisible() && !view->visibleRegion().isEmpty();
+}
+
 }  // namespace
 
 bool remote_image_address_ok(const QString& address) {
@@ -177,40 +47,55 @@ bool remote_image_address_ok(const QString& address) {
 }
 
 void load_remote_image(const QString& address, QObject* receiver,
-                       std::function<void(const QImage&)> done) {
+                       std::function<void(const QImage&)> done, RemoteImageTurn turn) {
     assert_ui_thread("load_remote_image");
     // Without a receiver the caller always wants the answer.
     std::function<bool()> wanted = [] { return true; };
     if (receiver != nullptr)
         wanted = [guard = QPointer<QObject>(receiver)] { return !guard.isNull(); };
-    Loader::instance().load(address, Waiter{std::move(wanted), std::move(done)});
+    RemoteImageLoader::instance().load(address, {.wanted = std::move(wanted),
+                                                 .first = turn == RemoteImageTurn::First,
+                                                 .done = std::move(done),
+                                                 .requester = receiver});
 }
 
-std::optional<QImage> cached_remote_image(const QString& address) {
-    return Loader::instance().cached(address);
+bool remote_image_cached(const QString& address) {
+    return RemoteImageLoader::instance().cached(address);
 }
 
 void clear_remote_image_cache() {
-    Loader::instance().clear();
+    RemoteImageLoader::instance().clear();
 }
 
 void show_remote_image(QLabel* label, const QString& address, const QImage& placeholder) {
     assert_ui_thread("show_remote_image");
+    const QString before = label->property(k_address_property).toString();
+    if (before == address && (label->property(k_loaded_property).toBool() ||
+                              label->property(k_pending_property).toBool()))
+        return;
     label->setProperty(k_address_property, address);
     label->setProperty(k_loaded_property, false);
+    label->setProperty(k_pending_property, true);
     label->setText(QString());
     put_scaled(label, placeholder);
+    auto& loader = RemoteImageLoader::instance();
+    // The label no longer wants the picture it asked for before.
+    if (!before.isEmpty() && before != address) loader.forget_later(before);
     QPointer<QLabel> view(label);
-    // A newer call on the same label asks for another picture: this one is
-    // no longer wanted there.
     auto wanted = [view, address] {
         return view && view->property(k_address_property).toString() == address;
     };
-    Loader::instance().load(address, Waiter{wanted, [view, wanted](const QImage& image) {
-                                                if (image.isNull() || !wanted()) return;
-                                                put_scaled(view, image);
-                                                view->setProperty(k_loaded_property, true);
-                                            }});
+    loader.load(address, {.wanted = wanted,
+                          .on_screen = [view] { return view && on_screen(view); },
+                          .done =
+                              [view, wanted](const QImage& image) {
+                                  if (!wanted()) return;
+                                  view->setProperty(k_pending_property, false);
+                                  if (image.isNull()) return;
+                                  put_scaled(view, image);
+                                  view->setProperty(k_loaded_property, true);
+                              },
+                          .requester = label});
 }
 
 QImage remote_image_placeholder() {

@@ -119,8 +119,6 @@ void QVLANDeviceController::addRow(const LanEntry& e) {
     b->setObjectName(QString("lan_row_%1").arg(row));
     b->setFlat(true);
     b->setStyleSheet("text-align: left; padding-left: 8px;");
-    b->setToolTip(e.channelCount < 2 ? "camera list_list_camera_icon_online.png"
-                                     : "camera list_list_server_icon_online.png");
     connect(b, &QPushButton::clicked, this, [this, e] { rowClicked(e); });
     tableView_->setItemWidget(item, b);
 }

@@ -35,7 +35,7 @@ QVTheProjectCell::QVTheProjectCell(int row, const qv::tree::RowView& v, QWidget*
     layout->setContentsMargins(v.level == 1 ? 7 : 25, 2, 8, 2);
     myiamgeView_ = new QLabel(icon_text(look.iconImage), this);
     myiamgeView_->setObjectName("myiamgeView");
-    myiamgeView_->setToolTip(look.iconImage);
+    myiamgeView_->setProperty("iconImage", look.iconImage);  // never shown: a file name
     myiamgeView_->setStyleSheet(v.online || v.type == NODE_GROUP ? "color: #9be29b;"
                                                                  : "color: #888;");
     imagepoint_ = new QLabel("|", this);

@@ -1,7 +1,6 @@
 #include "app/records/alarms/QVNotificationViewController.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -13,8 +12,8 @@
 #include "app/platform/remote_image.h"
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
+#include "app/records/alarms/QVAlertInfoTableViewCell.h"
 #include "app/records/alarms/alarm_page.h"
-#include "app/records/alarms/alarm_picture_view.h"
 #include "app/records/alarms/system_message_request.h"
 #include "app/shell/core/session_call.h"
 #include "sdk/sdk_platform.h"
@@ -52,45 +51,6 @@ void off_ui(QVNotificationViewController* screen, int& busy, Work work, Done don
                     done(std::move(result));
                 });
         });
-}
-
-QWidget* alarm_cell(QVNotificationViewController* screen, const QVAlarmInfo& a, int row,
-                    const QImage& placeholder) {
-    auto* cell = new QWidget;
-    cell->setObjectName(QStringLiteral("alarmCell_%1").arg(row));
-    cell->setProperty("read", a.is_read != 0);
-    cell->setStyleSheet(a.is_read != 0 ? QStringLiteral("background:#e4e4e4")
-                                       : QStringLiteral("background:white"));
-    auto* layout = new QHBoxLayout(cell);
-    auto* picture = new QVAlarmPictureView(cell);
-    picture->setObjectName("cellDevImage");
-    picture->setProperty("row", row);
-    picture->setFixedSize(128, 96);
-    picture->setAlignment(Qt::AlignCenter);
-    picture->setStyleSheet(QStringLiteral("border:1px solid #999"));
-    qv::plat::show_remote_image(picture, a.alarmImageUrl, placeholder);
-    Self self(screen);
-    picture->onTap = [self, picture, row] {
-        if (self) self->openAlarmPicture(row, picture->pixmap().toImage());
-    };
-    layout->addWidget(picture);
-    auto* texts = new QVBoxLayout;
-    auto* name = new QLabel(a.name, cell);
-    name->setObjectName("cellDevnameLabel");
-    name->setTextFormat(Qt::PlainText);  // outside text is never markup
-    name->setWordWrap(true);
-    auto* content = new QLabel(a.content, cell);
-    content->setObjectName("labelContent");
-    content->setTextFormat(Qt::PlainText);  // outside text is never markup
-    content->setWordWrap(true);
-    auto* date = new QLabel(a.time, cell);
-    date->setObjectName("labelDate");
-    date->setTextFormat(Qt::PlainText);  // outside text is never markup
-    texts->addWidget(name);
-    texts->addWidget(content);
-    texts->addWidget(date);
-    layout->addLayout(texts, 1);
-    return cell;
 }
 
 }  // namespace
@@ -236,7 +196,7 @@ void QVNotificationViewController::fetchAlarms(bool fresh, bool overlay) {
             if (fresh) alarms_.clear();
             for (auto& r : *got.first) alarms_.push_back(std::move(r));
             alarm_page_ = page + 1;  // advances whether the page brought rows or not
-            reloadAlarms();
+            showAlarmRows();
         });
 }
 
@@ -279,7 +239,7 @@ void QVNotificationViewController::fetchSystemPage(bool fresh) {
             if (fresh) messages_.clear();
             for (auto& m : *got) messages_.push_back(std::move(m));
             system_page_ = page + 1;
-            reloadMessages();
+            showMessageRows();
         });
 }
 
@@ -316,7 +276,7 @@ void QVNotificationViewController::HandleAlertInfoRead(int row) {
     if (row < 0 || row >= static_cast<int>(alarms_.size())) return;
     QVAlarmInfo& a = alarms_[static_cast<std::size_t>(row)];
     if (a.is_read == 0) a.is_read = k_alarm_marked_read;
-    reloadAlarms();
+    showAlarmRow(row);
     setAlarmCount();
     markOnServer(a.alert_id);  // sent even for an alarm already read
 }
@@ -325,12 +285,8 @@ void QVNotificationViewController::openAlarmPicture(int row, const QImage& curre
     if (row < 0 || row >= static_cast<int>(alarms_.size())) return;
     viewer_ = qv::plat::PictureViewer::open(qv::plat::cover_host(this), current,
                                             alarms_[static_cast<std::size_t>(row)].alarmImageUrl);
-    // Opening a picture marks its alarm read. Queued: marking rebuilds the
-    // rows, and the tap that asked for it is still running in one of them.
-    Self self(this);
-    qv::plat::post([self, row] {
-        if (self) self->HandleAlertInfoRead(row);
-    });
+    // Opening a picture marks its alarm read.
+    HandleAlertInfoRead(row);
 }
 
 void QVNotificationViewController::markOnServer(const QString& alert_id) {
@@ -353,7 +309,7 @@ void QVNotificationViewController::markOnServer(const QString& alert_id) {
 
 void QVNotificationViewController::alreadyMarkAllNoti() {
     for (auto& a : alarms_) a.is_read = k_alarm_marked_read;
-    reloadAlarms();
+    showAlarmRows();
     QVSession* const session_object = session;
     const sdk_server_handle fixed = server;
     off_ui(
@@ -368,20 +324,50 @@ void QVNotificationViewController::alreadyMarkAllNoti() {
     setAlarmCount();
 }
 
-void QVNotificationViewController::reloadAlarms() {
-    alarm_table_->clear();
-    for (std::size_t i = 0; i < alarms_.size(); ++i) {
+// The list follows alarms_ row by row: a row that stays keeps its cell,
+// filled again (what did not change stays, its picture included), a new row
+// is appended and a row past the end goes. Nothing is rebuilt, so paging,
+// marking and reloading keep the list where the user scrolled it.
+void QVNotificationViewController::showAlarmRows() {
+    const int rows = static_cast<int>(alarms_.size());
+    while (alarm_table_->count() > rows) delete alarm_table_->takeItem(alarm_table_->count() - 1);
+    for (int row = 0; row < rows; ++row) {
+        if (row < alarm_table_->count()) {
+            showAlarmRow(row);
+            continue;
+        }
         auto* item = new QListWidgetItem(alarm_table_);
         item->setSizeHint(QSize(0, 130));
-        alarm_table_->setItemWidget(
-            item, alarm_cell(this, alarms_[i], static_cast<int>(i), placeholder_));
+        auto* cell = new QVAlertInfoTableViewCell(row);
+        Self self(this);
+        cell->onPictureTap = [self](int tapped, const QImage& current) {
+            if (self) self->openAlarmPicture(tapped, current);
+        };
+        alarm_table_->setItemWidget(item, cell);
+        showAlarmRow(row);
     }
 }
 
-void QVNotificationViewController::reloadMessages() {
-    system_table_->clear();
-    for (const auto& m : messages_) {
-        auto* item = new QListWidgetItem(m.content + QLatin1Char('\n') + m.date, system_table_);
+void QVNotificationViewController::showAlarmRow(int row) {
+    auto* cell =
+        static_cast<QVAlertInfoTableViewCell*>(alarm_table_->itemWidget(alarm_table_->item(row)));
+    if (cell != nullptr) cell->setAlarm(alarms_[static_cast<std::size_t>(row)], placeholder_);
+}
+
+// Row by row as the alarms: the list keeps its place.
+void QVNotificationViewController::showMessageRows() {
+    const int rows = static_cast<int>(messages_.size());
+    while (system_table_->count() > rows)
+        delete system_table_->takeItem(system_table_->count() - 1);
+    for (int row = 0; row < rows; ++row) {
+        const QVSystemInfo& m = messages_[static_cast<std::size_t>(row)];
+        const QString text = m.content + QLatin1Char('\n') + m.date;
+        if (row < system_table_->count()) {
+            QListWidgetItem* item = system_table_->item(row);
+            if (item->text() != text) item->setText(text);
+            continue;
+        }
+        auto* item = new QListWidgetItem(text, system_table_);
         item->setSizeHint(QSize(0, 60));
     }
 }

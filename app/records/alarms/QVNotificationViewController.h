@@ -73,8 +73,9 @@ private:
     void fetchSystemPage(bool fresh);
     void setAlarmCount();
     void applyUnread(int count);
-    void reloadAlarms();
-    void reloadMessages();
+    void showAlarmRows();
+    void showAlarmRow(int row);
+    void showMessageRows();
     void markOnServer(const QString& alert_id);
 
     QPushButton* tab_alarm_;

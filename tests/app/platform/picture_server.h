@@ -2,7 +2,8 @@
 // A tiny HTTP server on loopback for picture loads, on plain sockets: each
 // path answers with fixed bytes, or is held until released, or never
 // answers, or sends without end. It counts the requests per path and how
-// many it had at once (read, not yet answered).
+// many it had at once (read, not yet answered), and notices a client that
+// closes a held or silent request before its answer.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +15,8 @@
 #include <QImage>
 #include <QString>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -31,6 +34,8 @@ public:
     // An endless answer stops by itself after this much, so a client that
     // never closes cannot keep the test running.
     static constexpr std::int64_t k_endless_cap = std::int64_t{512} * 1024 * 1024;
+    // How often a held or silent request looks whether its client closed.
+    static constexpr int k_close_poll_ms = 20;
 
     PictureServer() {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -87,7 +92,8 @@ public:
         std::lock_guard<std::mutex> g(m_);
         return sent_[path];
     }
-    // True once an endless answer on path stopped because the client closed.
+    // True once the client closed path's connection before its answer
+    // ended: an endless answer stopped, or a held or silent one abandoned.
     bool closed_by_client(const std::string& path) {
         std::lock_guard<std::mutex> g(m_);
         return closed_by_client_[path];
@@ -120,13 +126,19 @@ public:
         std::lock_guard<std::mutex> g(m_);
         return peak_in_service_;
     }
-    // Paths of held requests waiting for their release, oldest first.
+    // Paths of held requests waiting for their release, oldest first (a
+    // request its client closed waits no more).
     std::vector<std::string> held_waiting() {
         std::lock_guard<std::mutex> g(m_);
         std::vector<std::string> out;
         for (const std::string& p : held_order_)
-            if (!released_[p]) out.push_back(p);
+            if (!released_[p] && !closed_by_client_[p]) out.push_back(p);
         return out;
+    }
+    // Paths of held requests in the order they arrived.
+    std::vector<std::string> held_order() {
+        std::lock_guard<std::mutex> g(m_);
+        return held_order_;
     }
 
     // PNG bytes of a solid picture.
@@ -178,9 +190,21 @@ private:
                 ? Route{"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", Mode::Answer, {}}
                 : r->second;
         if (route.mode == Mode::Held) held_order_.push_back(path);
-        if (route.mode == Mode::Held || route.mode == Mode::Silent)
-            cv_.wait(g, [&] { return stopping_ || (route.mode == Mode::Held && released_[path]); });
-        const bool stop = stopping_;
+        bool abandoned = false;
+        if (route.mode == Mode::Held || route.mode == Mode::Silent) {
+            const auto answer_now = [&] {
+                return stopping_ || (route.mode == Mode::Held && released_[path]);
+            };
+            while (!answer_now()) {
+                cv_.wait_for(g, std::chrono::milliseconds(k_close_poll_ms));
+                if (!answer_now() && client_closed(fd)) {
+                    abandoned = true;
+                    closed_by_client_[path] = true;
+                    break;
+                }
+            }
+        }
+        const bool stop = stopping_ || abandoned;
         g.unlock();
         if (!stop && send_all(fd, path, route.bytes) && route.mode == Mode::Endless) {
             while (send_all(fd, path, route.unit) && sent(path) < k_endless_cap) {
@@ -199,6 +223,14 @@ private:
         std::lock_guard<std::mutex> done(m_);
         std::erase(open_, fd);
         ::close(fd);
+    }
+
+    // True when the client closed its side (or reset the connection): a
+    // held request reads nothing more, so a read that ends is a close.
+    static bool client_closed(int fd) {
+        char c;
+        const ssize_t n = ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
 
     // False when the client closed (or the server stops).

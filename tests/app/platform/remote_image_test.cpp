@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QUrl>
 #include <QtEndian>
 #include <ctime>
 #include <memory>
 
+#include "app/platform/picture_viewer.h"
 #include "tests/app/platform/picture_server.h"
 #include "tests/app/support/screen_fixture.h"
 
@@ -93,13 +95,19 @@ TEST_F(RemoteImageTest, APictureReplacesThePlaceholderAndIsCachedByAddress) {
     EXPECT_EQ(centre(&label), QColor(0, 0, 255));
     EXPECT_EQ(label.pixmap().size(), QSize(64, 48));  // scaled to the view
 
-    // A second view of the same address shows it at once, without a request.
+    // A second view of the same address shows it from the cache, without a
+    // request.
     QLabel again;
     again.resize(32, 24);
     show_remote_image(&again, server.url("/a.png"), solid(Qt::red));
-    EXPECT_TRUE(again.property("remoteImageLoaded").toBool());
+    ASSERT_TRUE(wait_until([&] { return again.property("remoteImageLoaded").toBool(); }));
     EXPECT_EQ(centre(&again), QColor(0, 0, 255));
     EXPECT_EQ(server.hits("/a.png"), 1);
+    // Shown again with the address it shows, a view keeps its picture and
+    // asks for nothing.
+    show_remote_image(&again, server.url("/a.png"), solid(Qt::red));
+    EXPECT_TRUE(again.property("remoteImageLoaded").toBool());
+    EXPECT_EQ(centre(&again), QColor(0, 0, 255));
 }
 
 TEST_F(RemoteImageTest, ARedirectToAnotherWebAddressIsFollowed) {
@@ -286,30 +294,144 @@ TEST_F(RemoteImageTest, UnsafeOrBrokenPicturesLeaveThePlaceholder) {
         EXPECT_FALSE(label.property("remoteImageLoaded").toBool());
         EXPECT_EQ(centre(&label), QColor(Qt::red));
         EXPECT_EQ(server.total_hits() > before, c.reaches_server);
-        EXPECT_FALSE(cached_remote_image(c.address).has_value());
+        EXPECT_FALSE(remote_image_cached(c.address));
     }
 }
 
-TEST_F(RemoteImageTest, AViewGoneBeforeTheReplyGetsNothing) {
-    server.serve("/held.png", PictureServer::png(Qt::blue));  // bytes for the held route
-    server.raw("/held.png",
-               "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                   std::to_string(PictureServer::png(Qt::blue).size()) + "\r\n\r\n" +
-                   PictureServer::png(Qt::blue),
-               PictureServer::Mode::Held);
-    bool delivered = false;
-    auto* receiver = new QObject;
-    load_remote_image(server.url("/held.png"), receiver, [&](const QImage&) { delivered = true; });
-    QPointer<QLabel> label(new QLabel);
-    show_remote_image(label, server.url("/held.png"), solid(Qt::red));
-    ASSERT_TRUE(wait_until([&] { return server.hits("/held.png") == 1; }));
-    delete receiver;
-    delete label;
-    server.release("/held.png");
-    ASSERT_TRUE(
-        wait_until([&] { return cached_remote_image(server.url("/held.png")).has_value(); }));
-    wait_until([] { return false; }, 200);  // anything queued behind the reply runs
-    EXPECT_FALSE(delivered);
+// Whoever asked for a running load goes before its reply: the load gives
+// its place up at once (its connection closed), the next waiting load takes
+// it, and nobody is answered.
+TEST_F(RemoteImageTest, ALoadNobodyWantsGivesUpItsPlaceAtOnce) {
+    clock();  // no time-out frees a place here
+    constexpr int running = k_remote_image_max_running;
+    enum class Gone { LabelDeleted, LabelShowsAnother, ReceiverDeleted, ViewerClosed, All };
+    const std::pair<Gone, const char*> cases[] = {
+        {Gone::LabelDeleted, "label deleted"},
+        {Gone::LabelShowsAnother, "label shows another picture"},
+        {Gone::ReceiverDeleted, "receiver deleted"},
+        {Gone::ViewerClosed, "full-screen picture closed"},
+        {Gone::All, "a label and a receiver of one address deleted"},
+    };
+    QWidget host;
+    host.resize(200, 150);
+    int round = 0;
+    for (const auto& [gone, what] : cases) {
+        SCOPED_TRACE(what);
+        clear_remote_image_cache();
+        const std::string tag = std::to_string(round++);
+        const std::string wanted_path = "/wanted-" + tag + ".png";
+        server.raw(wanted_path, picture_reply(Qt::blue), PictureServer::Mode::Held);
+        // The first place is the one whose requester goes; the others stay
+        // taken by held loads.
+        bool delivered = false;
+        QPointer<QLabel> label(new QLabel);
+        QPointer<QObject> receiver(new QObject);
+        QPointer<PictureViewer> viewer;
+        if (gone == Gone::ViewerClosed)
+            viewer = PictureViewer::open(&host, QImage(), server.url(wanted_path));
+        else if (gone == Gone::ReceiverDeleted)
+            load_remote_image(server.url(wanted_path), receiver,
+                              [&](const QImage&) { delivered = true; });
+        else
+            show_remote_image(label, server.url(wanted_path), solid(Qt::red));
+        if (gone == Gone::All)
+            load_remote_image(server.url(wanted_path), receiver,
+                              [&](const QImage&) { delivered = true; });
+        ASSERT_TRUE(wait_until([&] { return server.held_waiting().size() == 1; }));
+        std::vector<std::string> others;
+        QObject others_receiver;
+        for (int i = 1; i < running; ++i) {
+            others.push_back("/other-" + tag + "-" + std::to_string(i) + ".png");
+            server.raw(others.back(), picture_reply(Qt::blue), PictureServer::Mode::Held);
+            load_remote_image(server.url(others.back()), &others_receiver, [](const QImage&) {});
+        }
+        const std::string next = "/next-" + tag + ".png";
+        server.serve(next, PictureServer::png(Qt::green));
+        auto next_got = std::make_shared<std::optional<QImage>>();
+        load_remote_image(server.url(next), &others_receiver,
+                          [next_got](const QImage& i) { *next_got = i; });
+        ASSERT_TRUE(
+            wait_until([&] { return server.held_waiting().size() == std::size_t{running}; }));
+        EXPECT_EQ(server.hits(next), 0);
+
+        switch (gone) {
+            case Gone::LabelDeleted:
+                delete label;
+                break;
+            case Gone::LabelShowsAnother:
+                show_remote_image(label, server.url(next), solid(Qt::red));
+                break;
+            case Gone::ReceiverDeleted:
+                delete receiver;
+                break;
+            case Gone::ViewerClosed:
+                viewer->dismiss();
+                break;
+            case Gone::All:
+                delete label;
+                delete receiver;
+                break;
+        }
+        ASSERT_TRUE(wait_until([&] { return server.closed_by_client(wanted_path); }));
+        ASSERT_TRUE(wait_until([&] { return next_got->has_value(); }));
+        EXPECT_FALSE((*next_got)->isNull());
+        EXPECT_EQ(server.hits(next), 1);
+        if (gone == Gone::LabelShowsAnother)
+            EXPECT_TRUE(wait_until([&] { return label->property("remoteImageLoaded").toBool(); }));
+        EXPECT_FALSE(delivered);
+        EXPECT_FALSE(remote_image_cached(server.url(wanted_path)));
+        EXPECT_EQ(server.hits(wanted_path), 1);
+
+        for (const std::string& p : others) server.release(p);
+        ASSERT_TRUE(wait_until([&] { return server.in_service() == 0; }));
+        delete label;
+        delete receiver;
+    }
+}
+
+// A free place goes to the full-screen picture first, then to a picture on
+// screen, and only then to the others, each kind in the order asked.
+TEST_F(RemoteImageTest, AFreePlaceGoesToTheFullScreenPictureThenToPicturesOnScreen) {
+    clock();
+    constexpr int running = k_remote_image_max_running;
+    QObject receiver;
+    for (int i = 0; i < running; ++i) {
+        const std::string path = "/busy-" + std::to_string(i) + ".png";
+        server.raw(path, picture_reply(Qt::blue), PictureServer::Mode::Held);
+        load_remote_image(server.url(path), &receiver, [](const QImage&) {});
+    }
+    ASSERT_TRUE(wait_until([&] { return server.held_waiting().size() == std::size_t{running}; }));
+    for (const char* path : {"/hidden.png", "/in-order.png", "/shown.png", "/full.png"})
+        server.raw(path, picture_reply(Qt::green), PictureServer::Mode::Held);
+    // Asked in this order: a view nobody sees, a plain load, a view on
+    // screen, then the full-screen picture.
+    QLabel hidden;
+    hidden.resize(32, 24);
+    show_remote_image(&hidden, server.url("/hidden.png"), solid(Qt::red));
+    load_remote_image(server.url("/in-order.png"), &receiver, [](const QImage&) {});
+    QWidget window;
+    window.resize(240, 200);
+    auto* shown = new QLabel(&window);
+    shown->setGeometry(0, 0, 64, 48);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    show_remote_image(shown, server.url("/shown.png"), solid(Qt::red));
+    // The full-screen picture over a host of its own, so the view on screen
+    // stays uncovered.
+    QWidget viewer_host;
+    QPointer<PictureViewer> viewer =
+        PictureViewer::open(&viewer_host, QImage(), server.url("/full.png"));
+
+    const std::vector<std::string> expected = {"/full.png", "/shown.png", "/hidden.png",
+                                               "/in-order.png"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        server.release(server.held_waiting().front());
+        ASSERT_TRUE(wait_until([&] { return server.held_order().size() == running + i + 1; }));
+        EXPECT_EQ(server.held_order().back(), expected[i]);
+    }
+    for (const std::string& p : server.held_order()) server.release(p);
+    EXPECT_TRUE(wait_until([&] { return viewer && viewer->fullPictureShown(); }));
+    EXPECT_TRUE(wait_until([&] { return shown->property("remoteImageLoaded").toBool(); }));
 }
 
 TEST_F(RemoteImageTest, ALoadThatNeverEndsIsGivenUpAtTheTimeOut) {
@@ -353,10 +475,12 @@ TEST_F(RemoteImageTest, AFewLoadsRunAtOnceAndTheOthersWaitTheirTurn) {
     }
     ASSERT_TRUE(wait_until([&] { return server.held_waiting().size() == std::size_t{running}; }));
 
-    // A picture in the cache shows at once while every place is taken.
+    // A picture in the cache shows while every place is taken.
     QLabel cached;
     show_remote_image(&cached, server.url("/cached.png"), solid(Qt::red));
-    EXPECT_TRUE(cached.property("remoteImageLoaded").toBool());
+    ASSERT_TRUE(wait_until([&] { return cached.property("remoteImageLoaded").toBool(); }));
+    EXPECT_EQ(server.held_waiting().size(), std::size_t{running});
+    EXPECT_EQ(server.hits("/cached.png"), 1);
     // Before their turn: one label asks for another picture, one label and
     // one receiver go.
     show_remote_image(labels[superseded].get(), server.url("/instead.png"), solid(Qt::red));

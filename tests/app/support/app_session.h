@@ -21,6 +21,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "app/platform/app_config.h"
@@ -57,9 +58,16 @@ public:
 
     // The launch: files, configuration, the SDK and the root navigation
     // with the login screen, in a window that stays hidden until
-    // showWindow(). Before signIn(): the launch starts signed out.
-    qv::plat::NavigationController* launch() {
+    // showWindow(): a plain one, or the one make_window puts the navigation
+    // in (the application's own, for its menu). Before signIn(): the launch
+    // starts signed out.
+    qv::plat::NavigationController* launch(
+        const std::function<QMainWindow*(qv::plat::NavigationController*)>& make_window = {}) {
         qv::plat::NavigationController* nav = delegate_->didFinishLaunching();
+        if (make_window) {
+            window_ = make_window(nav);
+            return nav;
+        }
         window_ = new QMainWindow;
         window_->setObjectName("application_window");
         window_->setCentralWidget(nav);

@@ -75,6 +75,11 @@ TEST_F(LanScreenTest, SearchesBothWaysAndListsEachDistinctAnswerOnce) {
              answer("SN1", "Front", "10.0.0.6", 8000)});  // a new address: listed once more
     ASSERT_TRUE(wait_until([&] { return s->deviceByLAN().size() == 2; }));
     EXPECT_EQ(rows(), 2);
+    // The pointer resting on a row shows no image's file name.
+    for (int i = 0; i < 2; ++i) {
+        QWidget* row = shown(QString("lan_row_%1").arg(i));
+        EXPECT_FALSE(row->toolTip().contains(".png")) << row->toolTip().toStdString();
+    }
     EXPECT_EQ(param_.mode, 3u);
     EXPECT_EQ(param_.resend_seconds, 0u);
     deliver({answer("SN9", "Bad", "10.0.0.9", 1)}, 0x40b0000d);  // an error drops the answer

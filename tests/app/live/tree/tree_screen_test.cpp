@@ -40,8 +40,12 @@ TEST_F(TreeScreenTest, RowsCountsAndRights) {
     EXPECT_TRUE(find<QPushButton>("btnAddDev")->isVisible());
     EXPECT_EQ(find<QWidget>("btnDelete_0"), nullptr);  // a group is never deleted
     EXPECT_NE(find<QWidget>("btnDelete_2"), nullptr);
-    EXPECT_EQ(find<QWidget>("row_4")->findChild<QLabel*>("myiamgeView")->toolTip(),
+    EXPECT_EQ(find<QWidget>("row_4")->findChild<QLabel*>("myiamgeView")->property("iconImage"),
               "camera list_list_camera_icon_offline.png");
+    // The pointer resting on a row shows no image's file name.
+    for (int i = 0; i < 5; ++i)
+        for (QWidget* w : find<QWidget>(QString("row_%1").arg(i))->findChildren<QWidget*>())
+            EXPECT_FALSE(w->toolTip().contains(".png")) << w->toolTip().toStdString();
     screenshot(home() + "/tree.png");
 }
 

@@ -208,8 +208,9 @@ TEST_F(AlarmPictures, AHundredRowsLoadAFewPicturesAtATimeAndEveryPictureArrives)
     }
 }
 
-// The user leaves the alarms while most of their pictures still wait: none
-// of those is fetched any more.
+// The user leaves the alarms while most of their pictures still wait: the
+// pictures loading are given up at once, their connections closed, and none
+// of those waiting is fetched.
 TEST_F(AlarmPictures, PicturesStillWaitingWhenTheScreenGoesAreNeverFetched) {
     constexpr int kRows = 100;
     alarms_with_held_pictures(kRows);
@@ -221,17 +222,17 @@ TEST_F(AlarmPictures, PicturesStillWaitingWhenTheScreenGoesAreNeverFetched) {
     nav()->pop(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_TRUE(s.isNull());
-    for (const std::string& path : fetched) server.release(path);
-    // Once the loads that ran have ended (their pictures cached), the waiting
-    // ones would have started.
+    // Before any of them is answered.
     ASSERT_TRUE(wait_until([&] {
         for (const std::string& path : fetched)
-            if (!qv::plat::cached_remote_image(server.url(path)).has_value()) return false;
+            if (!server.closed_by_client(path)) return false;
         return true;
     }));
-    QCoreApplication::processEvents();
+    wait_until([] { return false; }, 200);  // a waiting load would start now
     EXPECT_EQ(server.total_hits(), static_cast<int>(running));
     EXPECT_EQ(server.in_service(), 0);
+    for (const std::string& path : fetched)
+        EXPECT_FALSE(qv::plat::remote_image_cached(server.url(path))) << path;
 }
 
 }  // namespace
