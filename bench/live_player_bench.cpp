@@ -61,6 +61,7 @@ public:
         failed_ = true;
         cv_.notify_all();
     }
+    void close_network_alert() override {}
     void start_ptz_prompt() override {}
     void stop_ptz_prompt() override {}
     void start_speak_prompt() override {}

@@ -65,7 +65,7 @@ QVShopRoundCapture::QVShopRoundCapture(QWidget* player, QPushButton* button,
         cancelSavingShopRound();
         hide();
     });
-    connect(save, &QPushButton::clicked, this, [this] { savePatrol(node_ ? node_() : nullptr); });
+    connect(save, &QPushButton::clicked, this, [this] { savePatrol(); });
     hide();
     if (button_) {
         button_->setText(QStringLiteral("巡店"));
@@ -95,6 +95,8 @@ void QVShopRoundCapture::shopRound() {
     {
         std::lock_guard hold(picture_lock_);
         patrolImageData_.clear();
+        captured_ = false;
+        capturedNode_ = nullptr;
     }
     isClickingShopRound_ = true;
 }
@@ -104,6 +106,9 @@ void QVShopRoundCapture::setShopRoundImageBy(const QImage& picture) {
     // for every picture while the flag is set, and may race a second one.
     bool expected = true;
     if (!isClickingShopRound_.compare_exchange_strong(expected, false)) return;
+    // Read now, on the display thread of the picture's connection: the
+    // player changes its node only after that thread has ended.
+    const sdk_node_handle node = node_ ? node_() : nullptr;
     QByteArray jpeg;
     QBuffer out(&jpeg);
     out.open(QIODevice::WriteOnly);
@@ -111,6 +116,8 @@ void QVShopRoundCapture::setShopRoundImageBy(const QImage& picture) {
     {
         std::lock_guard hold(picture_lock_);
         patrolImageData_ = jpeg;
+        captured_ = true;
+        capturedNode_ = node;
     }
     QPointer<QVShopRoundCapture> self(this);
     qv::plat::post([self] {
@@ -158,7 +165,7 @@ void QVShopRoundCapture::cancelSavingShopRound() {
     clear_choice();
 }
 
-void QVShopRoundCapture::savePatrol(sdk_node_handle node) {
+void QVShopRoundCapture::savePatrol() {
     QWidget* view = parentWidget();
     if (patrolItems_.isEmpty()) {
         qv::plat::ProgressHud::hide_all(view);
@@ -168,11 +175,20 @@ void QVShopRoundCapture::savePatrol(sdk_node_handle node) {
     if (saving_) return;
     QStringList ids;
     for (const QString& name : patrolItems_) ids << allPatrolItems_.value(name);
+    QByteArray picture;
+    sdk_node_handle node = nullptr;
+    bool captured = false;
+    {
+        std::lock_guard hold(picture_lock_);
+        picture = patrolImageData_;
+        captured = captured_;
+        node = capturedNode_;
+    }
+    if (!captured && node_) node = node_();
     const QString deviceID = node ? node_text(&sdk_node_get_guid, node) : QString();
     const QString deviceName = node ? node_text(&sdk_node_get_name, node) : QString();
     const QString created =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const QByteArray picture = pictureBytes();
     QVShopPatrol* patrol = &patrol_;
     QPointer<QVShopRoundCapture> self(this);
     saving_ = true;

@@ -24,8 +24,8 @@ class QVShopRoundCapture : public QWidget {
 public:
     // A panel over the player (hidden until a capture); button is the
     // player's "巡店" button, which the capture shows when allowed.
-    // node: the node the player plays (its platform ID and name go with a
-    // saved record).
+    // node: the node the player plays now; a capture keeps the one its
+    // picture was taken on, whose platform ID and name go with the record.
     QVShopRoundCapture(QWidget* player, QPushButton* button, std::function<sdk_node_handle()> node,
                        QVShopPatrol& patrol);
     QVShopRoundCapture(QWidget* player, QPushButton* button, std::function<sdk_node_handle()> node);
@@ -38,14 +38,16 @@ public:
     void shopRound();
     bool capturing() const { return isClickingShopRound_.load(); }
     // The display thread hands its next picture here while capturing (any
-    // thread); the first one after a request is kept.
+    // thread); the first one after a request is kept, with the node it shows.
     void setShopRoundImageBy(const QImage& picture);
 
     // The item panel: toggles an item by name.
     void toggleItem(const QString& name);
     QStringList chosenItems() const { return patrolItems_; }
-    // Saves the capture for node; the answer comes as a message.
-    void savePatrol(sdk_node_handle node);
+    // Saves the capture under the node it was taken on (before any capture:
+    // the empty picture under the player's node); the answer comes as a
+    // message.
+    void savePatrol();
     void cancelSavingShopRound();
     QByteArray pictureBytes() const;
     bool saving() const { return saving_; }
@@ -66,7 +68,10 @@ private:
     bool isHiddenShopRoundBtn_ = false;
     bool saving_ = false;
     std::atomic<bool> isClickingShopRound_{false};
+    // The capture: its JPEG and the node it was taken on, kept together.
     mutable std::mutex picture_lock_;
     QByteArray patrolImageData_;
+    bool captured_ = false;
+    sdk_node_handle capturedNode_ = nullptr;
     QListWidget* panel_;
 };

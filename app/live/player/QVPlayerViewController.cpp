@@ -264,6 +264,7 @@ void QVPlayerViewController::lay_out() {
     record_label_->setGeometry(w - 224, 70, 100, 30);
     cover_->raise();
     menu_up_->raise();
+    if (network_alert_) network_alert_->raise();
 }
 
 QPushButton* QVPlayerViewController::button_of(player_button b) const {
@@ -298,6 +299,8 @@ void QVPlayerViewController::show_cover(bool shown) {
     if (shown) {
         cover_->raise();
         menu_up_->raise();
+        // An alert still up stays in sight over the cover.
+        if (network_alert_) network_alert_->raise();
         if (!cover_timer_.active())
             cover_timer_.start(k_cover_tick, true, [this] {
                 static const char* const turns[] = {"◐", "◓", "◑", "◒"};
@@ -365,6 +368,9 @@ void QVPlayerViewController::setZoomScale(double scale) {
 }
 
 void QVPlayerViewController::swipe(bool left) {
+    // The patrol panel belongs to the camera its picture came from: no
+    // switching while it is open.
+    if (!shop_round_->isHidden()) return;
     engine_->swipe(left, zoom_ != 1.0);
 }
 
@@ -382,6 +388,11 @@ bool QVPlayerViewController::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void QVPlayerViewController::show_network_alert() {
+    // Every failure asks for the alert; one up already says it all.
+    if (network_alert_) {
+        network_alert_->raise();
+        return;
+    }
     auto* alert =
         new QVAlertView(1, QString(), QStringLiteral("网络异常!"), QStringLiteral("重新连接"),
                         QStringLiteral("取消"), QString(), false, this);
@@ -391,9 +402,18 @@ void QVPlayerViewController::show_network_alert() {
     alert->move((width() - alert->width()) / 2, (height() - alert->height()) / 2);
     alert->show();
     alert->raise();
+    network_alert_ = alert;
+}
+
+void QVPlayerViewController::close_network_alert() {
+    if (!network_alert_) return;
+    network_alert_->hide();
+    network_alert_->deleteLater();
+    network_alert_.clear();
 }
 
 void QVPlayerViewController::QVAlertView_clickedButtonAtIndex(QVAlertView* alert, int index) {
+    if (alert == network_alert_) network_alert_.clear();
     alert->hide();
     alert->deleteLater();
     engine_->network_alert_answered(index);

@@ -71,7 +71,8 @@ public:
     void setZoomScale(double scale);
     bool controlBarHidden() const { return control_bar_hidden_; }
     void toggleControlBarHidden();
-    // Swipes as the recognisers would (left: next).
+    // Swipes as the recognisers would (left: next); nothing while the
+    // patrol panel is open or the picture zoomed.
     void swipe(bool left);
 
 protected:
@@ -92,6 +93,7 @@ private:
     void show_image(player_button b, const QString& image);
     void ButtonZoomAction(int tag);
     void show_network_alert();
+    void close_network_alert();
     void save_snapshot(const QImage& image);
     void start_ptz_prompt();
     void stop_ptz_prompt();
@@ -131,6 +133,8 @@ private:
     QLabel* speak_prompt_ = nullptr;
     QLabel* record_image_ = nullptr;
     QLabel* record_label_ = nullptr;
+    // The one "网络异常!" alert, while it is up.
+    QPointer<QVAlertView> network_alert_;
 
     qv::plat::Timer ptz_timer_;
     qv::plat::Timer speak_timer_;

@@ -89,6 +89,8 @@ void player_engine::attempt(int channel) {
     if (left()) return;
     start_display_thread();
     presenter_->hide_cover();
+    // The camera answers again: an alert about an earlier failure is stale.
+    presenter_->close_network_alert();
     if (!played_from_lan()) presenter_->set_controls_enabled(false);
     presenter_->start_ptz_prompt();
     after_stream_started();

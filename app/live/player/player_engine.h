@@ -150,7 +150,8 @@ public:
     void touch_directions(const std::vector<int>& directions, bool zoomed);
     // The title with the session's connection path (asked off the UI thread).
     void show_connect_type();
-    // left: next camera or channel; right: previous.
+    // left: next camera or channel; right: previous. Stops a running
+    // recording first. While zoomed it does nothing at all.
     void swipe(bool left, bool zoomed);
 
     // The album's answer to a saved snapshot: the text key of the message.

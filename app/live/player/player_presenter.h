@@ -40,8 +40,11 @@ public:
     // A short message over the player.
     virtual void show_message(const QString& text) = 0;
     // "网络异常!" with "重新连接" and "取消"; the answer comes back through
-    // the engine's network_alert_answered().
+    // the engine's network_alert_answered(). One alert at most: while one is
+    // up, a later failure adds none.
     virtual void show_network_alert() = 0;
+    // The picture is back: an alert still up is closed without an answer.
+    virtual void close_network_alert() = 0;
 
     virtual void start_ptz_prompt() = 0;
     virtual void stop_ptz_prompt() = 0;

@@ -86,6 +86,10 @@ void player_screen_presenter::show_network_alert() {
     on_screen([](QVPlayerViewController* s) { s->show_network_alert(); });
 }
 
+void player_screen_presenter::close_network_alert() {
+    on_screen([](QVPlayerViewController* s) { s->close_network_alert(); });
+}
+
 void player_screen_presenter::start_ptz_prompt() {
     on_screen([](QVPlayerViewController* s) { s->start_ptz_prompt(); });
 }

@@ -30,6 +30,7 @@ public:
     void set_button_image(player_button button, const QString& image) override;
     void show_message(const QString& text) override;
     void show_network_alert() override;
+    void close_network_alert() override;
     void start_ptz_prompt() override;
     void stop_ptz_prompt() override;
     void start_speak_prompt() override;

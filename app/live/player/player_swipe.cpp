@@ -37,8 +37,9 @@ private:
 }  // namespace
 
 void player_engine::swipe(bool left, bool zoomed) {
-    if (recording_) stop_recording();
+    // A zoomed picture takes no swipe at all: the recording goes on.
     if (zoomed) return;
+    if (recording_) stop_recording();
     // The search reads the device tree and the move closes and connects:
     // both on the queue, in order with every other connect and close.
     if (this->left()) return;

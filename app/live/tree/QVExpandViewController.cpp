@@ -13,6 +13,7 @@
 #include "app/platform/ui_thread.h"
 #include "app/shell/core/QVAppDelegate.h"
 #include "app/shell/core/session_call.h"
+#include "autoplay_place.h"
 #include "player_hook.h"
 #include "screen_links.h"
 #include "tree_demo.h"
@@ -107,9 +108,14 @@ void QVExpandViewController::AutoPlayInterface() {
         return;
     }
     if (pushTarget() == nullptr) return;
+    // Where a tapped row would start its player, so that swiping goes on
+    // from this camera.
+    const PlayerPlace place = autoplay_place(node);
     qv::live::PlayerRequest r;
     r.deviceActor = deviceActor();
     r.node = node;
+    r.channel = place.channel;
+    r.devCurindex = place.devCurindex;
     pushTarget()->push(qv::live::make_player(r), true);
 }
 

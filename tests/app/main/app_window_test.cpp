@@ -2,16 +2,24 @@
 // scripts/run, driven as a user drives it: alarm alerts arrive through the
 // notification socket and show where the user is, the login screen leads to
 // the cameras of the local network, and the arrow keys switch the live
-// view's camera. Nothing the application sets itself is set here.
+// view's camera, except while its picture is zoomed or its patrol capture
+// is open; a camera that goes away is told once and its return ends the
+// tale. Nothing the application sets itself is set here.
 
 #include "tests/app/support/app_window.h"
 
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QWheelEvent>
 #include <QWindow>
 
+#include "app/live/player/PaintingView.h"
+#include "app/live/player/QVPlayerViewController.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/registry.h"
+#include "app/records/patrol/QVShopPatrol.h"
+#include "app/shell/common/QVAlertView.h"
 
 namespace qv::app {
 namespace {
@@ -55,6 +63,51 @@ protected:
             },
             60000);
     }
+
+    // The live player on top, or null.
+    player::QVPlayerViewController* player() const {
+        return qobject_cast<player::QVPlayerViewController*>(rootNav()->top());
+    }
+    // The player on top draws that camera's picture: titled with it, the
+    // cover gone and more pictures drawn than drawn_before.
+    bool shows(const QString& camera, int drawn_before = 0) {
+        return wait_until(
+            [&] {
+                auto* p = player();
+                return p != nullptr && p->isVisible() && p->title().startsWith(camera) &&
+                       !shown<QWidget>("coverView") && p->paintView()->pictures() > drawn_before;
+            },
+            60000);
+    }
+    int pictures() const { return player() ? player()->paintView()->pictures() : 0; }
+    // The door's row tapped in its group, and its picture shown.
+    bool open_door() {
+        return click_row("商店") && wait_until([&] { return row_named("Door") != nullptr; }) &&
+               click_row("Door") && shows("Door");
+    }
+
+    // The "网络异常!" alerts on the player, counted; the most seen at once so
+    // far is kept.
+    int network_alerts() {
+        int n = 0;
+        for (QVAlertView* a : find_all<QVAlertView>("QVAlertView"))
+            n += a->isVisible() && a->message() == "网络异常!";
+        most_network_alerts_ = std::max(most_network_alerts_, n);
+        return n;
+    }
+    int most_network_alerts_ = 0;
+
+    // Ctrl and the wheel over the picture, as the user zooms it (in: away
+    // from the user).
+    void zoom(bool in) {
+        auto* view = player()->paintView();
+        const QPointF at = view->rect().center();
+        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, in ? 120 : -120),
+                          Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &wheel);
+    }
+    // The record button shows a recording running.
+    bool recording() const { return text("btnRecord") == "停止录像"; }
 
     // An arrow key pressed in the window, as the window system delivers it
     // to the window with the keyboard focus. The picture's drawing view
@@ -136,6 +189,114 @@ TEST_F(AppWindowTest, ArrowKeysInTheWindowSwitchTheLiveViewsCamera) {
     ASSERT_TRUE(playing("Back"));
     press(Qt::Key_Left);
     ASSERT_TRUE(playing("Door"));
+}
+
+// While the picture is zoomed an arrow changes nothing, a running recording
+// included; while the patrol capture is open the arrows do not leave the
+// camera it was taken on, and 保存 files it under that camera.
+TEST_F(AppWindowTest, ArrowsChangeNothingWhileZoomedOrWhileThePatrolCaptureIsOpen) {
+    ASSERT_TRUE(sign_in());
+    ASSERT_TRUE(open_door());
+
+    // Zoomed and recording: the arrow neither switches nor stops.
+    ASSERT_TRUE(wait_until([&] { return click("btnRecord"); }));
+    ASSERT_TRUE(wait_until([&] { return recording(); }));
+    zoom(true);
+    ASSERT_NE(player()->zoomScale(), 1.0);
+    press(Qt::Key_Right);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(recording());
+    EXPECT_TRUE(player()->title().startsWith("Door"));
+    EXPECT_EQ(shown<QWidget>("coverView"), nullptr);
+    zoom(false);
+    ASSERT_EQ(player()->zoomScale(), 1.0);
+    ASSERT_TRUE(click("btnRecord"));
+    ASSERT_TRUE(wait_until([&] { return !recording(); }));
+
+    // The capture's items focused, as the user picks one.
+    ASSERT_TRUE(wait_until([&] { return click("btnShopRound"); }));
+    ASSERT_TRUE(wait_until([&] { return shown<QWidget>("shop_round_panel") != nullptr; }));
+    auto* items = shown<QListWidget>("shop_round_items");
+    ASSERT_TRUE(items != nullptr && items->count() > 0);
+    const QRect first = items->visualItemRect(items->item(0));
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, first.center());
+    const int before = pictures();
+    press(Qt::Key_Right);
+    ASSERT_TRUE(items->hasFocus());
+    // The door's pictures go on, and nothing else starts.
+    EXPECT_TRUE(wait_until([&] { return pictures() > before + 10; }));
+    EXPECT_TRUE(player()->title().startsWith("Door"));
+    EXPECT_EQ(shown<QWidget>("coverView"), nullptr);
+    ASSERT_TRUE(click("shop_round_save"));
+    ASSERT_TRUE(wait_for_toast("保存成功。", 60000));
+    // The platform keeps the record under the door (guid-1), none under the
+    // recorder.
+    const auto records =
+        QVShopPatrol::sharedShopPatrol().getDetailPatrolInfo(QString(), QString(), QString(), 1);
+    ASSERT_TRUE(records.has_value());
+    int door = 0, recorder = 0;
+    for (const QStringList& r : *records) {
+        door += r.contains("Door") && r.contains("guid-1");
+        recorder += r.contains("NVR") || r.contains("guid-2");
+    }
+    EXPECT_EQ(door, 1);
+    EXPECT_EQ(recorder, 0);
+
+    // With the panel closed the arrow switches, as it always does.
+    EXPECT_EQ(shown<QWidget>("shop_round_panel"), nullptr);
+    press(Qt::Key_Right);
+    EXPECT_TRUE(shows("Back"));
+}
+
+// The recorder fails for real (its process ends) while the user goes to it
+// and through its channels: each failure is told, yet one "网络异常!" alert
+// at most is up; when the recorder is back, its picture closes the alert.
+TEST_F(AppWindowTest, AFailingCameraShowsOneNetworkAlertAndItsPictureClosesIt) {
+    ASSERT_TRUE(sign_in());
+    ASSERT_TRUE(tell_stage("down NVR"));
+    ASSERT_TRUE(open_door());
+
+    // To the recorder's first channel: the login fails, is tried once more
+    // and the alert says so.
+    press(Qt::Key_Right);
+    ASSERT_TRUE(wait_until(
+        [&] { return network_alerts() == 1 && player()->title().startsWith("Back"); }, 60000));
+    // On to its next channel, which fails the same way.
+    press(Qt::Key_Right);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            network_alerts();
+            return player()->title().startsWith("Front") && shown<QWidget>("coverView") == nullptr;
+        },
+        60000));
+    ASSERT_TRUE(tell_stage("up NVR"));
+    const int before = pictures();
+    press(Qt::Key_Left);
+    EXPECT_TRUE(shows("Back", before));
+    EXPECT_TRUE(wait_until([&] { return network_alerts() == 0; }));
+    EXPECT_LE(most_network_alerts_, 1);
+}
+
+// 查看 on an alarm opens its camera where a tapped row would: the arrows go
+// on from that camera, and a recorder plays a channel of its own.
+TEST_F(AppWindowTest, AlarmViewStartsTheLiveViewAtItsCamerasPlace) {
+    ASSERT_TRUE(sign_in());
+    notify(R"({"aps":{"alert":{"loc-key":"移动侦测报警 Yard"}},"channel":0,"sn":"QVDEMO0000003"})");
+    ASSERT_TRUE(wait_until([&] { return alertShows("移动侦测报警 Yard"); }));
+    ASSERT_TRUE(click("alert_button_1"));  // 查看
+    ASSERT_TRUE(shows("Yard"));
+    // The account's cameras in the tree's order: Attic (offline), Door, NVR,
+    // Yard. Before the yard comes the recorder, at its last channel.
+    press(Qt::Key_Left);
+    EXPECT_TRUE(shows("Front"));
+
+    ASSERT_TRUE(click("btnGoBack"));
+    ASSERT_TRUE(wait_until([&] { return rootNav()->top() == tabs() && tabs()->isVisible(); }));
+    notify(R"({"aps":{"alert":{"loc-key":"移动侦测报警 NVR"}},"channel":0,"sn":"QVDEMO0000002"})");
+    ASSERT_TRUE(wait_until([&] { return alertShows("移动侦测报警 NVR"); }));
+    ASSERT_TRUE(click("alert_button_1"));
+    // Its first online channel in the tree's order, titled with its name.
+    EXPECT_TRUE(shows("Back"));
 }
 
 TEST_F(AppWindowTest, TheLoginScreensLanButtonOpensTheLocalNetworkList) {

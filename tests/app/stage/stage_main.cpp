@@ -31,6 +31,14 @@
 // Prints what it started, then "stage: ready", and keeps the peers up (with
 // sound and open playbacks flowing) until its standard input closes or it is
 // told to stop.
+//
+// Lines on standard input fail a camera for real and bring it back, for the
+// tests of what the application does when a camera goes away:
+//   down NAME  the camera (Door, NVR or Yard) ends: its connections are cut
+//              and its port refuses new ones;
+//   up NAME    it starts again on the same port, as it was.
+// Each is answered on standard output with "stage: down NAME" or
+// "stage: up NAME" once done, or "stage: refused LINE: why".
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -268,21 +276,23 @@ int main(int argc, char** argv) {
     if (!clip.make(width, height)) return fail("no H.264 encoder to make the cameras' clip with");
     const std::string recording = std::string(road::k_camera_recording) + ":60:300";
     std::vector<std::unique_ptr<session_test::device_peer>> cameras;
-    const std::vector<std::vector<std::string>> args = {
+    std::vector<std::vector<std::string>> args = {
         {"--proto", "2", "--token", "key1"},
         {"--proto", "2", "--token", "key2"},
         {"--proto", "1", "--token", "key3"},
     };
-    for (const auto& a : args) {
-        std::vector<std::string> all = a;
-        all.insert(all.end(), {"--user", k_lan_user, "--password", k_lan_password});
+    for (auto& a : args) {
+        a.insert(a.end(), {"--user", k_lan_user, "--password", k_lan_password});
         // Live video at 25 pictures a second with real times, as a camera.
-        all.insert(all.end(), {"--video-file", clip.path(), "--frames", "-1", "--recording",
-                               recording, "--fps", "25"});
-        cameras.push_back(std::make_unique<session_test::device_peer>(all));
+        a.insert(a.end(), {"--video-file", clip.path(), "--frames", "-1", "--recording", recording,
+                           "--fps", "25"});
+        cameras.push_back(std::make_unique<session_test::device_peer>(a));
         if (!cameras.back()->started())
             return fail("a simulated camera did not start: " + cameras.back()->error());
     }
+    // Where each camera listens, kept when it is down.
+    std::vector<uint16_t> camera_ports;
+    for (const auto& c : cameras) camera_ports.push_back(c->port());
     test_support::peer_process relay(test_support::peer_program("relay_peer"),
                                      {"--mode", "redirect", "--addr", "127.0.0.1", "--rport",
                                       std::to_string(cameras[0]->port())});
@@ -296,7 +306,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < cameras.size(); ++i) {
             responders.push_back(std::make_unique<test_support::peer_process>(
                 test_support::peer_program("lan_responder_peer"),
-                responder_args(*lan, lan_cameras[i], cameras[i]->port())));
+                responder_args(*lan, lan_cameras[i], camera_ports[i])));
             if (!responders.back()->started())
                 return fail("a camera's LAN answer did not start: " + responders.back()->error());
         }
@@ -307,8 +317,8 @@ int main(int argc, char** argv) {
         return fail("qrencode and ffmpeg could not make the code's clip " + o.code_clip);
     websvc_test::platform platform;
     if (!platform.started()) return fail("the simulated platform did not start");
-    if (platform.control("fixture " +
-                         fixture(relay.port(), cameras[1]->port(), cameras[2]->port())) != "ok")
+    if (platform.control("fixture " + fixture(relay.port(), camera_ports[1], camera_ports[2])) !=
+        "ok")
         return fail("the platform refused its fixture");
 
     QVariantMap config = qv::plat::AppConfig::defaults();
@@ -326,7 +336,7 @@ int main(int argc, char** argv) {
     std::printf(
         "stage: cameras Door :%u (via relay), NVR :%u (2 channels), Yard :%u "
         "(protocol 1), Attic (offline)\n",
-        unsigned(cameras[0]->port()), unsigned(cameras[1]->port()), unsigned(cameras[2]->port()));
+        unsigned(camera_ports[0]), unsigned(camera_ports[1]), unsigned(camera_ports[2]));
     if (lan)
         std::printf("stage: Door, NVR and Yard answer the LAN search on %s (%s, broadcast %s)\n",
                     o.lan.c_str(), lan->address.c_str(), lan->broadcast.c_str());
@@ -338,14 +348,50 @@ int main(int argc, char** argv) {
     std::printf("stage: ready\n");
     std::fflush(stdout);
 
+    // A control line: "down NAME" or "up NAME"; why it was refused, or "".
+    const char* const camera_names[] = {"Door", "NVR", "Yard"};
+    auto control = [&](const std::string& line) -> std::string {
+        const auto space = line.find(' ');
+        const std::string verb = line.substr(0, space);
+        const std::string name = space == std::string::npos ? "" : line.substr(space + 1);
+        std::size_t i = 0;
+        while (i < cameras.size() && name != camera_names[i]) ++i;
+        if (i == cameras.size() || (verb != "down" && verb != "up")) return "unknown line";
+        if (verb == "down") {
+            cameras[i].reset();  // the process ends: its sockets close with it
+            return "";
+        }
+        if (cameras[i]) return "";  // up already
+        std::vector<std::string> again = args[i];
+        again.insert(again.end(), {"--port", std::to_string(camera_ports[i])});
+        cameras[i] = std::make_unique<session_test::device_peer>(again);
+        if (cameras[i]->started()) return "";
+        const std::string why = cameras[i]->error();
+        cameras[i].reset();
+        return why;
+    };
+    std::string input;
     while (!g_stop) {
         pollfd in{0, POLLIN, 0};
         const int ready = ::poll(&in, 1, static_cast<int>(k_sound_period.count()));
         if (ready > 0) {
             char buf[256];
-            if (::read(0, buf, sizeof buf) <= 0) break;  // standard input closed
+            const ssize_t n = ::read(0, buf, sizeof buf);
+            if (n <= 0) break;  // standard input closed
+            input.append(buf, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = input.find('\n')) != std::string::npos;) {
+                const std::string line = input.substr(0, end);
+                input.erase(0, end + 1);
+                const std::string why = control(line);
+                if (why.empty())
+                    std::printf("stage: %s\n", line.c_str());
+                else
+                    std::printf("stage: refused %s: %s\n", line.c_str(), why.c_str());
+                std::fflush(stdout);
+            }
         }
         for (auto& c : cameras) {
+            if (!c) continue;  // down
             c->send_line("audio 2");
             c->send_line("playback 1");
         }

@@ -127,6 +127,20 @@ protected:
             if (label != nullptr && label->text() == name) return row;
         }
     }
+    // A control line to the stage ("down NVR", "up NVR": a camera fails for
+    // real and comes back); true once the stage has done it.
+    bool tell_stage(const QString& line) {
+        stage_.write((line + "\n").toUtf8());
+        QString said;
+        const bool answered = wait_until(
+            [&] {
+                said += QString::fromUtf8(stage_.readAllStandardOutput());
+                return said.contains("stage: " + line + "\n") || said.contains("stage: refused");
+            },
+            k_stage_start_ms);
+        return answered && !said.contains("stage: refused");
+    }
+
     // Clicks the row of that name; false when there is none.
     bool click_row(const QString& name) {
         QWidget* row = row_named(name);

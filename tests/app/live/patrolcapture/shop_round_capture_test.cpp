@@ -2,7 +2,9 @@
 // kept as a JPEG, items sent in the order chosen, nothing sent without one.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QPushButton>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -65,7 +67,7 @@ TEST_F(ShopRoundCaptureTest, CapturesChoosesAndSavesInTheOrderChosen) {
     ASSERT_TRUE(wait_until([&] { return button->isVisible(); }));
 
     // Saving before choosing sends nothing.
-    capture->savePatrol(nullptr);
+    capture->savePatrol();
     EXPECT_TRUE(wait_for_toast(QStringLiteral("请先选择巡查项")));
     EXPECT_TRUE(body_of("AddPatrolHistory").empty());
 
@@ -92,6 +94,38 @@ TEST_F(ShopRoundCaptureTest, CapturesChoosesAndSavesInTheOrderChosen) {
     EXPECT_EQ(body.find("<imageFile></imageFile>"), std::string::npos);
     EXPECT_TRUE(wait_for_toast(QStringLiteral("保存成功。")));
     EXPECT_TRUE(capture->chosenItems().isEmpty());
+}
+
+// The player moves to another camera between the capture and 保存: the
+// record goes under the camera the picture was taken on.
+TEST_F(ShopRoundCaptureTest, ACaptureIsSavedUnderTheCameraItWasTakenOn) {
+    using qv::test::TreeNode;
+    auto& sdk = qv::test::sdk_double();
+    sdk.set_tree(TreeNode::group(
+        0, "root", {TreeNode::device(1, "大门", "SN1"), TreeNode::device(2, "后门", "SN2")}));
+    const auto devices = sdk.devices();
+    ASSERT_EQ(devices.size(), 2u);
+    std::atomic<sdk_node_handle> playing{sdk.node_handle(devices[0])};
+    auto* player = show(new qv::plat::Screen);
+    auto* capture = new QVShopRoundCapture(
+        player, new QPushButton(player), [&] { return playing.load(); }, patrol);
+    capture->initShopRound();
+    // The items the panel offers have arrived.
+    ASSERT_TRUE(wait_until([&] { return capture->findChild<QListWidget*>()->count() == 2; }));
+
+    capture->shopRound();
+    QImage picture(32, 24, QImage::Format_RGBA8888);
+    picture.fill(Qt::darkGreen);
+    capture->setShopRoundImageBy(picture);
+    playing = sdk.node_handle(devices[1]);
+    ASSERT_TRUE(wait_until([&] { return capture->isVisible(); }));
+    capture->toggleItem(QStringLiteral("卫生"));
+    ASSERT_TRUE(click("shop_round_save"));
+    ASSERT_TRUE(
+        wait_until([&] { return !capture->saving() && !body_of("AddPatrolHistory").empty(); }));
+    const std::string body = body_of("AddPatrolHistory");
+    EXPECT_NE(body.find("<deviceID>guid-1</deviceID>"), std::string::npos) << body;
+    EXPECT_NE(body.find("<deviceName>大门</deviceName>"), std::string::npos) << body;
 }
 
 TEST_F(ShopRoundCaptureTest, NoRightKeepsTheButtonHidden) {

@@ -34,6 +34,7 @@ public:
     }
     void show_message(const QString& t) override { add("message " + t); }
     void show_network_alert() override { add("network alert"); }
+    void close_network_alert() override { add("network alert closed"); }
     void start_ptz_prompt() override { add("ptz prompt"); }
     void stop_ptz_prompt() override {}
     void start_speak_prompt() override { add("speak prompt"); }

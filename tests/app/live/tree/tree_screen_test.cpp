@@ -226,8 +226,10 @@ TEST_F(TreeScreenTest, RefreshRebuildsTheRowsWithOneReLogin) {
 
 // "查看" on an alarm's alert while signed in: the application is asked to
 // open the alarm's camera, and the device tab, appearing again, plays it
-// with the session's rights; a camera of another account is named as such
-// and nothing plays. Either way the request is used up.
+// with the session's rights, from the camera's place in the account's device
+// list (where swiping goes on from) and, for a recorder, at its first online
+// channel; a camera of another account is named as such and nothing plays.
+// Either way the request is used up.
 TEST_F(TreeScreenTest, AlarmViewPlaysItsCameraWhenTheDeviceTabAppears) {
     qv::plat::TabBarController* tabs = signInOnLoginScreen();
     ASSERT_NE(tabs, nullptr);
@@ -235,10 +237,11 @@ TEST_F(TreeScreenTest, AlarmViewPlaysItsCameraWhenTheDeviceTabAppears) {
     const struct {
         const char* sn;
         const char* plays;  // null: not in the account
+        int channel;
     } cases[] = {
-        {"NOT-IN-ACCOUNT", nullptr},
-        {"SN00000000011", "Lab"},   // inside the group Shops
-        {"SN00000000005", "hall"},  // from the player of the previous case
+        {"NOT-IN-ACCOUNT", nullptr, 0},
+        {"SN00000000011", "Lab", 0},   // inside the group Shops
+        {"SN00000000005", "hall", 1},  // a recorder, from the player of the previous case
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sn);
@@ -255,6 +258,11 @@ TEST_F(TreeScreenTest, AlarmViewPlaysItsCameraWhenTheDeviceTabAppears) {
             const auto requests = qv::live::player_requests();
             EXPECT_EQ(sdk_double().node(requests[0].node)->name, c.plays);
             EXPECT_EQ(requests[0].deviceActor, delegate().deviceActor());
+            EXPECT_EQ(requests[0].channel, c.channel);
+            const auto devices = delegate().AllDevice();
+            ASSERT_GE(requests[0].devCurindex, 0);
+            ASSERT_LT(requests[0].devCurindex, devices.size());
+            EXPECT_EQ(devices[requests[0].devCurindex]->getNodeHandel(), requests[0].node);
             ASSERT_TRUE(
                 wait_until([&] { return app_->nav()->top()->objectName() == "player_stand_in"; }));
         }
