@@ -116,19 +116,15 @@ inline int16_t term(int16_t d, coefficient c) {
     return static_cast<int16_t>(c.whole * d + high + (d < 0 ? 1 : 0));
 }
 
-// Each hot loop is built for AVX2 and for the baseline, and the loader picks
-// one by the machine (an indirect function). ThreadSanitizer cannot run that
-// choice: the loader calls it before the sanitizer's runtime is up, and the
-// instrumented resolver crashes the process at start, so its builds keep the
-// baseline loop.
-#if defined(__SANITIZE_THREAD__)
-#define QV_WIDEST_VECTORS
-#else
-#define QV_WIDEST_VECTORS __attribute__((target_clones("avx2", "default")))
-#endif
-
-QV_WIDEST_VECTORS void expand_terms(const uint8_t* __restrict u, const uint8_t* __restrict v,
-                                    int blocks, chroma_terms& __restrict out) {
+// These loops are built for the baseline instruction set only. Where the
+// processor has AVX2, the hand-written rows (yuv_rows_avx2.cpp, picked at
+// first use by a plain flag) convert every whole group of 32 pixels, and
+// these loops only the few pixels left at the end of a row. A second build of
+// them picked by the loader (an indirect function) would run its chooser
+// before relocation, which the sanitizer and coverage builds instrument and
+// crash on at start.
+void expand_terms(const uint8_t* __restrict u, const uint8_t* __restrict v, int blocks,
+                  chroma_terms& __restrict out) {
     for (int j = 0; j < blocks; ++j) {
         const auto du = static_cast<int16_t>(u[j] - 128);
         const auto dv = static_cast<int16_t>(v[j] - 128);
@@ -148,10 +144,7 @@ inline int16_t clamp_channel(int16_t v) {
     return std::min<int16_t>(std::max<int16_t>(v, 0), 255);
 }
 
-// Multi-versioned so that the widest vectors of the machine run without a
-// build flag.
-QV_WIDEST_VECTORS void pixels_rgb32(const uint8_t* y, const chroma_terms& c, unsigned char* out,
-                                    int n) {
+void pixels_rgb32(const uint8_t* y, const chroma_terms& c, unsigned char* out, int n) {
     out32_t* dst = reinterpret_cast<out32_t*>(out);
     for (int x = 0; x < n; ++x) {
         const int16_t luma = y[x];
@@ -165,8 +158,7 @@ QV_WIDEST_VECTORS void pixels_rgb32(const uint8_t* y, const chroma_terms& c, uns
     }
 }
 
-QV_WIDEST_VECTORS void pixels_rgb565(const uint8_t* y, const chroma_terms& c, unsigned char* out,
-                                     int n) {
+void pixels_rgb565(const uint8_t* y, const chroma_terms& c, unsigned char* out, int n) {
     out16_t* dst = reinterpret_cast<out16_t*>(out);
     for (int x = 0; x < n; ++x) {
         const int16_t luma = y[x];

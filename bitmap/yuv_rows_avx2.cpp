@@ -5,7 +5,9 @@
 // The functions carry the instruction set themselves, not the build flags:
 // the rest of the library stays runnable everywhere, and these are only
 // called once yuv_rows_avx2_available() said yes. No indirect function picks
-// them (ThreadSanitizer builds cannot run one), a plain flag does.
+// them, a plain flag set at first use does: the loader runs an indirect
+// function's chooser before relocation, and the sanitizer and coverage
+// builds (ThreadSanitizer, the clang fuzz build) crash on it at start.
 #define QV_AVX2 __attribute__((target("avx2")))
 
 namespace {

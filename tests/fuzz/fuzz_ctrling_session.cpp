@@ -36,6 +36,7 @@
 #include "nat2/pj2/xstun_client.h"
 #include "own_netns.h"
 #include "reply_chain.h"
+#include "resumed_wait.h"
 
 namespace {
 
@@ -83,8 +84,8 @@ bool read_request(int fd) {
     std::size_t got = 0;
     char buf[k_request_size];
     while (got < k_request_size) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, g_script.spent() ? k_spent_wait_ms : k_request_wait_ms) != 1)
+        if (!fuzz_support::wait_for(fd, POLLIN,
+                                    g_script.spent() ? k_spent_wait_ms : k_request_wait_ms))
             return false;
         const ssize_t n = ::recv(fd, buf + got, k_request_size - got, 0);
         if (n <= 0) return false;

@@ -27,6 +27,7 @@
 #include "nat2/pj2/upnp.h"
 #include "nat2/pj2/xstun_client.h"
 #include "own_netns.h"
+#include "resumed_wait.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ namespace {
 constexpr int k_gateway_wait_ms = 10;
 // A connection that is not closed by then was never read: a hang.
 constexpr int k_close_limit_ms = 10'000;
+// Connecting on loopback completes in the kernel at once; this bounds the
+// wait for one a signal interrupted.
+constexpr int k_connect_limit_ms = 10'000;
 constexpr std::size_t k_max_input = 256;
 
 class stand_in_gateway final : public upnp_igd_t {
@@ -109,7 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     a.sin_family = AF_INET;
     a.sin_port = htons(world().port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::abort();
+    if (fd < 0 || !fuzz_support::connect_resumed(fd, reinterpret_cast<sockaddr*>(&a), sizeof a,
+                                                 k_connect_limit_ms))
+        std::abort();
     // Up to four writes, each of a size the cut byte gives.
     std::size_t at = 0;
     for (int i = 0; i < 4 && at < size; ++i) {
@@ -122,8 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // The mapping closes the connection once it has read and reported it.
     char c;
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, k_close_limit_ms) != 1) std::abort();
+        if (!fuzz_support::wait_for(fd, POLLIN, k_close_limit_ms)) std::abort();
         const ssize_t n = ::recv(fd, &c, 1, 0);
         if (n <= 0) break;
     }

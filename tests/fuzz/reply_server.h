@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "resumed_wait.h"
+
 namespace fuzz_support {
 
 // A request is read, and a half-closed connection waited on, at most this
@@ -84,10 +86,7 @@ private:
         }
     }
 
-    static bool readable(int fd) {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, k_reply_server_wait_ms) == 1;
-    }
+    static bool readable(int fd) { return wait_for(fd, POLLIN, k_reply_server_wait_ms); }
 
     static void answer(int fd, const std::string& reply) {
         char request[4096];
