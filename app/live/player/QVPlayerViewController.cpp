@@ -149,10 +149,10 @@ void QVPlayerViewController::build() {
     // while the player is shown, whichever of its widgets has the focus
     // (left: the previous camera, as a swipe to the right). A key held down
     // swipes once: each swipe closes and connects again.
-    for (const auto& [key, left] :
-         {std::pair{Qt::Key_Left, false}, std::pair{Qt::Key_Right, true}}) {
+    for (const auto& binding : {std::pair{Qt::Key_Left, false}, std::pair{Qt::Key_Right, true}}) {
+        const bool left = binding.second;
         auto* shortcut = new QShortcut(
-            QKeySequence(key), this, [this, left] { swipe(left); }, Qt::WindowShortcut);
+            QKeySequence(binding.first), this, [this, left] { swipe(left); }, Qt::WindowShortcut);
         shortcut->setAutoRepeat(false);
     }
 
