@@ -5,9 +5,21 @@
 //   UI thread:   race = TimeoutRace::start(60 s, on_timeout)   run_in_background(request)
 //   time-out:    claim() won -> on_timeout()
 //   request:     if (race->claim()) post(finish)               (else: too late, drop)
+//
+// A request made of steps with limits of their own (a lost session signed
+// in again between two tries) holds the time-out or arms it anew, from its
+// own thread, as each step begins:
+//
+//   request:     try 1 -> hold() -> ask -> rearm(sign-in) -> sign in -> rearm(limit) -> try 2
+//                -> claim()
+//
+// Any thread may call claim(), hold() and rearm(); the timer itself is armed
+// and cancelled on the UI thread. Each hold() and rearm() makes every timer
+// armed before it void at once, so a timer already due does nothing.
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -27,10 +39,24 @@ public:
     bool claim();
     bool claimed() const { return claimed_.load(); }
 
-private:
-    TimeoutRace() = default;
+    // No time-out runs until the next rearm(). False when the time-out has
+    // won already.
+    bool hold();
+    // The time-out starts again from now with that limit, in place of the
+    // one running (or held). False when the time-out has won already.
+    bool rearm(std::chrono::milliseconds limit);
 
+private:
+    explicit TimeoutRace(std::function<void()> on_timeout) : on_timeout_(std::move(on_timeout)) {}
+    // UI thread: a timer of that generation.
+    void arm(std::chrono::milliseconds limit, uint64_t generation);
+    // Cancels the armed timer, if any, on the UI thread.
+    void disarm();
+
+    const std::function<void()> on_timeout_;
     std::atomic<bool> claimed_{false};
+    // The only timer that may still fire is the one armed for this value.
+    std::atomic<uint64_t> generation_{0};
     std::atomic<Clock::Id> timer_{0};
 };
 

@@ -35,6 +35,12 @@
 //   generate <groups> <devices> <channels per device>
 //   keep-lists on|off              answer the group and device lists as first
 //                                  built until the data changes
+//   answer-delay <ms>              answer every web-service request that much
+//                                  later (0: at once); scripts still apply
+//   forget-sessions                end every session and keep the data, as a
+//                                  restarted platform does
+//   device-name <sn>               "ok <name>" of the account's device with
+//                                  that serial number
 //   script <op|*> <action> [args]  one-shot behaviour for the next request
 //                                  of that operation (actions below)
 //   clear-scripts

@@ -1,11 +1,9 @@
 #include "QVAddDevbySN.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "add_device_links.h"
@@ -25,27 +23,20 @@ QLineEdit* field(QWidget* parent, const char* name, const QString& hint, int tag
     return e;
 }
 
-// The tall phone screen (640 × 1136 pixels, 568 points high) slides less.
-bool tall_screen(const QWidget* w) {
-    const QWidget* top = w->window();
-    return top != nullptr && top->height() >= 568;
-}
-
 }  // namespace
 
 QVAddDevbySN::QVAddDevbySN(QWidget* parent) : Screen(parent) {
     setObjectName("QVAddDevbySN");
-    auto* outer = new QVBoxLayout(this);
-    form_ = new QWidget(this);
-    outer->addWidget(form_);
-    auto* layout = new QVBoxLayout(form_);
-    textSN_ = field(form_, "textSN", QStringLiteral("请输入设备SN号"), 0);
-    textKey_ = field(form_, "textKey", QStringLiteral("请输入设备Key"), 1);
-    textName_ = field(form_, "textName", QStringLiteral("请输入设备名称"), 2);
-    textName_->installEventFilter(this);
-    alarmLabel_ = new QLabel(form_);
+    // The form stays where it is while the name is typed: a desktop has no
+    // on-screen keyboard to make room for, and a form that moved would take
+    // the add button from under the pointer.
+    auto* layout = new QVBoxLayout(this);
+    textSN_ = field(this, "textSN", QStringLiteral("请输入设备SN号"), 0);
+    textKey_ = field(this, "textKey", QStringLiteral("请输入设备Key"), 1);
+    textName_ = field(this, "textName", QStringLiteral("请输入设备名称"), 2);
+    alarmLabel_ = new QLabel(this);
     alarmLabel_->setObjectName("alarmLabel");
-    btnAddDev_ = new QPushButton(QStringLiteral("添加"), form_);
+    btnAddDev_ = new QPushButton(QStringLiteral("添加"), this);
     btnAddDev_->setObjectName("btnAddDev");
     for (QWidget* w :
          std::initializer_list<QWidget*>{textSN_, textKey_, textName_, alarmLabel_, btnAddDev_})
@@ -54,20 +45,6 @@ QVAddDevbySN::QVAddDevbySN(QWidget* parent) : Screen(parent) {
     connect(btnAddDev_, &QPushButton::clicked, this, [this] { AddDevbySN(); });
     for (QLineEdit* e : {textSN_, textKey_, textName_})
         connect(e, &QLineEdit::returnPressed, e, [e] { e->clearFocus(); });
-}
-
-bool QVAddDevbySN::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == textName_) {
-        if (event->type() == QEvent::FocusIn) slideFrame(true);
-        if (event->type() == QEvent::FocusOut) slideFrame(false);
-    }
-    return Screen::eventFilter(watched, event);
-}
-
-void QVAddDevbySN::slideFrame(bool up) {
-    const int d = qv::adddevice::name_slide_distance(true, tall_screen(this));
-    slide_ += up ? d : -d;
-    form_->move(form_->x(), form_->y() + (up ? -d : d));
 }
 
 void QVAddDevbySN::AddDevbySN() {
@@ -79,10 +56,11 @@ void QVAddDevbySN::AddDevbySN() {
         return;
     }
     alarmLabel_->clear();
-    qv::plat::ProgressHud::showOn(this, QStringLiteral("正在添加设备..."));
+    auto* busy =
+        qv::plat::ProgressHud::showOn(this, QString::fromUtf8(qv::adddevice::k_binding_label));
     QPointer<QVAddDevbySN> self(this);
     qv::adddevice::start_bind(
-        {form.sn, form.key, form.name}, k_add_timeout,
+        {form.sn, form.key, form.name}, k_add_timeout, busy,
         [self](bool ok) {
             if (self) self->showResult(ok);
         },

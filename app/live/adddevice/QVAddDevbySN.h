@@ -1,7 +1,7 @@
 #pragma once
 // Adding a camera by its serial number and key: the form checks the input,
-// binds the camera under a 5-second time-out, names it and offers to add
-// another or go back to the list.
+// binds the camera under a 5-second time-out for the platform's answer,
+// names it and offers to add another or go back to the list.
 
 #include "app/platform/screen.h"
 
@@ -15,23 +15,16 @@ public:
     explicit QVAddDevbySN(QWidget* parent = nullptr);
 
     void AddDevbySN();
-    // How far the form is slid up (while the name is edited).
-    int slideOffset() const { return slide_; }
 
+    // How long the platform may take to answer the bind.
     static constexpr std::chrono::seconds k_add_timeout{5};
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showResult(bool ok);
-    void slideFrame(bool up);
 
-    QWidget* form_;
     QLineEdit* textSN_;
     QLineEdit* textKey_;
     QLineEdit* textName_;
     QLabel* alarmLabel_;
     QPushButton* btnAddDev_;
-    int slide_ = 0;
 };

@@ -25,9 +25,4 @@ std::optional<QString> sn_form_error(const SnForm& f) {
     return std::nullopt;
 }
 
-int name_slide_distance(bool portrait, bool tall_screen) {
-    if (!portrait) return 0;
-    return tall_screen ? 70 : 140;
-}
-
 }  // namespace qv::adddevice

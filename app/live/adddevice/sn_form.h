@@ -21,9 +21,4 @@ SnForm trimmed_form(const QString& sn, const QString& key, const QString& name);
 // The form's message for invalid input; nothing when the add may go on.
 std::optional<QString> sn_form_error(const SnForm& form);
 
-// How far the form slides up while the name is edited: 70 points on a tall
-// (640 × 1136) screen in portrait, 140 on other screens in portrait, none in
-// any other orientation.
-int name_slide_distance(bool portrait, bool tall_screen);
-
 }  // namespace qv::adddevice

@@ -174,15 +174,16 @@ void QVAddDevbyCode::AddDevbyCode() {
     btnAddDev_->hide();
     btnStartScan_->show();
     if (!code) return;
-    qv::plat::ProgressHud::showOn(this, QStringLiteral("正在添加设备..."));
+    auto* busy =
+        qv::plat::ProgressHud::showOn(this, QString::fromUtf8(qv::adddevice::k_binding_label));
     QPointer<QVAddDevbyCode> self(this);
     qv::adddevice::start_bind(
-        {code->sn, code->key, qv::qr::camera_name(textName_->text())}, k_add_timeout,
+        {code->sn, code->key, qv::qr::camera_name(textName_->text())}, k_add_timeout, busy,
         [self](bool ok) {
             if (self) self->showResult(ok);
         },
         [self] {
-            // No message: the shade goes and a late answer is dropped.
+            // No message: the shade goes; a late bind is named, not reported.
             if (self) qv::plat::ProgressHud::hide_all(self);
         });
 }

@@ -90,9 +90,10 @@ std::optional<QString> TreeSession::takeAutoPlay() {
     return sn;
 }
 
-int TreeSession::bindDevice(const QString& sn, const QString& key, int* new_id) {
+int TreeSession::bindDevice(const QString& sn, const QString& key, int* new_id,
+                            const qv::app::BindWatch* watch) {
     return qv::app::bind_on_session(qv::app::app_session(), server(), sn.toUtf8().constData(),
-                                    key.toUtf8().constData(), new_id);
+                                    key.toUtf8().constData(), new_id, watch);
 }
 
 int TreeSession::renameDevice(int id, const QString& name) {

@@ -17,6 +17,10 @@
 #include "sdk/sdk.h"
 #include "tree_search.h"
 
+namespace qv::app {
+struct BindWatch;
+}
+
 namespace qv::tree {
 
 class TreeSession {
@@ -43,8 +47,10 @@ public:
     std::optional<QString> takeAutoPlay();
 
     // Binds the camera with its key (the device's password): 0 with *new_id
-    // the platform's id of the camera.
-    int bindDevice(const QString& sn, const QString& key, int* new_id);
+    // the platform's id of the camera. A caller that times the bind requests
+    // hears of them through watch.
+    int bindDevice(const QString& sn, const QString& key, int* new_id,
+                   const qv::app::BindWatch* watch = nullptr);
     int renameDevice(int id, const QString& name);
     int unbindDevice(unsigned id);
 };

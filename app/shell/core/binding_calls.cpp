@@ -23,31 +23,51 @@ bool answered_or_refused(int code) {
     return code == SDK_OK || code == SDK_ERR_PARAM;
 }
 
+bool wants(const std::function<bool()>& ask) {
+    return !ask || ask();
+}
+
 // call(server) -> code, for the bind and unbind calls: the session is asked
-// about only after the first call failed, and only once.
+// about only after the first call failed, and only once. `failure` is the
+// call's own code, the answer when the caller gave the call up.
 template <class Call>
-int with_probe(QVSession* session, sdk_server_handle fixed, Call&& call) {
+int with_probe(QVSession* session, sdk_server_handle fixed, int failure, Call&& call,
+               const BindWatch* watch = nullptr) {
+    static const BindWatch unwatched;
+    const BindWatch& w = watch != nullptr ? *watch : unwatched;
     sdk_server_handle made_on = nullptr;
+    bool wanted = true;
     return call_on_session(
         session, fixed,
         [&](sdk_server_handle server) {
             made_on = server;
-            return call(server);
+            wanted = wants(w.sending);
+            if (!wanted) return failure;
+            const int code = call(server);
+            wanted = wants(w.answered);
+            return code;
         },
-        [&](int code) { return !answered_or_refused(code) && session_lost(made_on); });
+        [&](int code) {
+            if (answered_or_refused(code) || !wanted || !session_lost(made_on)) return false;
+            if (w.restoring) w.restoring();
+            return true;
+        });
 }
 
 }  // namespace
 
 int bind_on_session(QVSession* session, sdk_server_handle fixed, const char* sn,
-                    const char* password, int* new_id) {
-    return with_probe(session, fixed, [&](sdk_server_handle server) {
-        return sdk_server_bind_device(server, sn, password, new_id);
-    });
+                    const char* password, int* new_id, const BindWatch* watch) {
+    return with_probe(
+        session, fixed, SDK_ERR_BIND,
+        [&](sdk_server_handle server) {
+            return sdk_server_bind_device(server, sn, password, new_id);
+        },
+        watch);
 }
 
 int unbind_on_session(QVSession* session, sdk_server_handle fixed, int device_id) {
-    return with_probe(session, fixed, [&](sdk_server_handle server) {
+    return with_probe(session, fixed, SDK_ERR_UNBIND, [&](sdk_server_handle server) {
         return sdk_server_unbind_device(server, device_id);
     });
 }

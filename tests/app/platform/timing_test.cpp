@@ -106,6 +106,53 @@ TEST_F(Timing, TimeoutRaceHasExactlyOneWinner) {
     EXPECT_EQ(winners, 1);
 }
 
+// Held and armed anew from a worker, as a request's steps begin: no time-out
+// while held, even from a timer already due; each arming counts its own limit
+// from its own start.
+TEST_F(Timing, ATimeoutRaceHeldAndArmedAnewCountsEachLimitFromItsStart) {
+    auto& clock = this->clock();
+    int timeouts = 0;
+    auto race = qv::plat::TimeoutRace::start(5s, [&] { ++timeouts; });
+    clock.advance(4s);
+    bool racing = false;
+    std::thread([&] { racing = race->hold(); }).join();
+    EXPECT_TRUE(racing);
+    // The timer's cancelling has not reached the UI thread yet: it comes
+    // due, and does nothing.
+    clock.advance(60s);
+    EXPECT_EQ(timeouts, 0);
+    // Another limit for a step of its own, then the request's again.
+    std::thread([&] { racing = race->rearm(60s); }).join();
+    EXPECT_TRUE(racing);
+    QCoreApplication::processEvents();  // the arming
+    clock.advance(59s);
+    std::thread([&] { racing = race->rearm(5s); }).join();
+    EXPECT_TRUE(racing);
+    clock.advance(2s);  // the 60 s timer comes due before the new one is armed
+    EXPECT_EQ(timeouts, 0);
+    QCoreApplication::processEvents();
+    clock.advance(4s);
+    EXPECT_EQ(timeouts, 0);  // not what was left of the first 5 s
+    clock.advance(1s);
+    EXPECT_EQ(timeouts, 1);
+    // The time-out won: every later step says so, and nothing fires again.
+    EXPECT_FALSE(race->hold());
+    EXPECT_FALSE(race->rearm(5s));
+    EXPECT_FALSE(race->claim());
+    QCoreApplication::processEvents();
+    clock.advance(60s);
+    EXPECT_EQ(timeouts, 1);
+
+    // A completion that claims while held wins; no time-out comes.
+    auto race2 = qv::plat::TimeoutRace::start(5s, [&] { ++timeouts; });
+    EXPECT_TRUE(race2->hold());
+    EXPECT_TRUE(race2->rearm(5s));
+    EXPECT_TRUE(race2->claim());
+    QCoreApplication::processEvents();
+    clock.advance(60s);
+    EXPECT_EQ(timeouts, 1);
+}
+
 TEST_F(Timing, SerialQueueRunsInOrderOffTheUiThreadAndStopFlagWakesSleepers) {
     std::vector<int> order;
     std::atomic<bool> off_ui{true};

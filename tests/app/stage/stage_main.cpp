@@ -14,7 +14,7 @@
 // the local-network list alike.
 //
 //   qv_stage [--size WIDTHxHEIGHT] [--lan INTERFACE] [--code-clip FILE]
-//            <configuration plist to write>
+//            [--platform-delay MS] <configuration plist to write>
 //
 // --size sets the picture size of the cameras' live video (320x240 unless
 // told; a 1280x720 stream is what a high-definition camera sends).
@@ -27,6 +27,13 @@
 // --code-clip: writes a short video of Porch's printed code (serial number,
 // colon, device key) to FILE, for the add-by-code screen to scan in place of
 // a camera.
+// --platform-delay: the platform answers every web-service request MS
+// milliseconds late (0 to 60000), as a slow or distant platform does.
+//
+// The platform takes control commands on its own port ("POST /control" with
+// the command as the body, see tests/peers/platform_peer.cpp): for example
+// "forget-sessions" ends every session, as a restarted platform does, and
+// "answer-delay MS" changes the delay while the stage runs.
 //
 // Prints what it started, then "stage: ready", and keeps the peers up (with
 // sound and open playbacks flowing) until its standard input closes or it is
@@ -51,6 +58,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,7 +96,9 @@ const char* const k_lan_password = "";
 const char* const k_spare_sn = "QVDEMO0000005";
 const char* const k_spare_key = "QVKEY00005";
 
-// Every device grants the lower byte of rights and the alarm history (bit 22).
+// Every device grants the lower byte of rights, the alarm history (bit 22)
+// and adding cameras (bit 23: the device tree shows its add button, so the
+// account can bind Porch as a user does).
 std::string device(int id, const std::string& sn, const std::string& name, uint16_t port, int media,
                    const std::string& channels, const std::string& key,
                    const std::string& last_update) {
@@ -96,7 +106,7 @@ std::string device(int id, const std::string& sn, const std::string& name, uint1
            R"(", "SN": ")" + sn + R"(", "Name": ")" + name + R"(", "URI": "127.0.0.1:)" +
            std::to_string(port) + R"(", "EthernetURI": "", "LastUpdate": ")" + last_update +
            R"(", "MediaType": )" + std::to_string(media) + R"(, "Channel": ")" + channels +
-           R"(", "LoginKey": ")" + key + R"(", "PowerValue": "4194559"})";
+           R"(", "LoginKey": ")" + key + R"(", "PowerValue": "12583167"})";
 }
 
 std::string fixture(uint16_t relay, uint16_t nvr, uint16_t yard) {
@@ -135,6 +145,10 @@ std::string fixture(uint16_t relay, uint16_t nvr, uint16_t yard) {
            alarms + R"(], "alarm_first_page": 1, "system_messages": [)" + messages + "]}";
 }
 
+// The longest answer delay the stage takes: beyond it every sign-in of the
+// application runs into its own time-out.
+constexpr long k_max_platform_delay_ms = 60000;
+
 // Picture sizes the clip encoder takes: even sides (4:2:0 chroma), up to
 // what a camera of this kind sends.
 constexpr int k_min_side = 16;
@@ -164,8 +178,18 @@ struct options_t {
     int height = road::k_clip_height;
     std::string lan;        // --lan
     std::string code_clip;  // --code-clip
+    long platform_delay_ms = 0;
     std::string config;
 };
+
+// A whole number of milliseconds in range; false for anything else.
+bool parse_delay(const std::string& text, long* ms) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || v < 0 || v > k_max_platform_delay_ms) return false;
+    *ms = v;
+    return true;
+}
 
 bool parse(int argc, char** argv, options_t& o) {
     for (int i = 1; i < argc; ++i) {
@@ -182,6 +206,12 @@ bool parse(int argc, char** argv, options_t& o) {
             o.lan = argv[++i];
         } else if (a == "--code-clip" && has_value) {
             o.code_clip = argv[++i];
+        } else if (a == "--platform-delay" && has_value) {
+            if (!parse_delay(argv[++i], &o.platform_delay_ms)) {
+                std::fprintf(stderr, "qv_stage: --platform-delay takes milliseconds, 0 to %ld\n",
+                             k_max_platform_delay_ms);
+                return false;
+            }
         } else if (o.config.empty() && !a.starts_with("--")) {
             o.config = a;
         } else {
@@ -192,7 +222,7 @@ bool parse(int argc, char** argv, options_t& o) {
     if (!o.config.empty()) return true;
     std::fprintf(stderr,
                  "usage: qv_stage [--size WIDTHxHEIGHT] [--lan INTERFACE] [--code-clip FILE] "
-                 "<configuration plist>\n");
+                 "[--platform-delay MS] <configuration plist>\n");
     return false;
 }
 
@@ -320,6 +350,9 @@ int main(int argc, char** argv) {
     if (platform.control("fixture " + fixture(relay.port(), camera_ports[1], camera_ports[2])) !=
         "ok")
         return fail("the platform refused its fixture");
+    if (o.platform_delay_ms > 0 &&
+        platform.control("answer-delay " + std::to_string(o.platform_delay_ms)) != "ok")
+        return fail("the platform refused its answer delay");
 
     QVariantMap config = qv::plat::AppConfig::defaults();
     if (auto existing = qv::plat::read_plist(config_path))
@@ -342,6 +375,8 @@ int main(int argc, char** argv) {
                     o.lan.c_str(), lan->address.c_str(), lan->broadcast.c_str());
     std::printf("stage: Porch (%s, key %s) may be added by its code\n", k_spare_sn, k_spare_key);
     if (!o.code_clip.empty()) std::printf("stage: code clip %s\n", o.code_clip.c_str());
+    if (o.platform_delay_ms > 0)
+        std::printf("stage: the platform answers every request %ld ms late\n", o.platform_delay_ms);
     std::printf("stage: user %s, password %s\n", k_user, k_password);
     std::printf("stage: live video %dx%d at 25 pictures a second\n", width, height);
     std::printf("stage: configuration %s\n", config_path);

@@ -32,6 +32,7 @@
 #include "app/platform/remote_notifications.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/shell/core/QVAppDelegate.h"
+#include "server/websvc_support/platform.h"
 #include "tests/app/support/login_screen_sign_in.h"
 #include "tests/app/support/screen_fixture_base.h"
 #include "tests/app/support/stage_ready.h"
@@ -76,6 +77,15 @@ protected:
         stage_.closeWriteChannel();  // the stage ends when its input closes
         if (!stage_.waitForFinished(k_stage_start_ms)) stage_.kill();
         ScreenFixtureBase::TearDown();
+    }
+
+    // Options the stage starts with (--platform-delay MS, ...): a test's own.
+    virtual QStringList stageOptions() const { return {}; }
+
+    // A command to the stage's platform on its control channel (see
+    // tests/peers/platform_peer.cpp); its answer, "ok..." or "error ...".
+    std::string platformControl(const std::string& command) const {
+        return websvc_test::control_on(qv::plat::AppConfig::load().service_port, command);
     }
 
     qv::app::MainWindow* mainWindow() const { return window_.get(); }
@@ -153,7 +163,7 @@ protected:
 private:
     void startStage() {
         stage_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        stage_.start(QV_STAGE_PROGRAM, {qv::plat::AppConfig::path()});
+        stage_.start(QV_STAGE_PROGRAM, stageOptions() << qv::plat::AppConfig::path());
         const QString said = wait_for_stage(stage_, k_stage_start_ms);
         ASSERT_TRUE(said.contains("stage: ready")) << said.toStdString();
     }

@@ -127,6 +127,18 @@ protected:
         return true;
     }
 
+    // A real click through the window system at the widget's centre, as a
+    // pointer clicks: the press and the release go to whatever lies under
+    // that point of the window when each arrives, so a widget that moves on
+    // the press misses the click. False when the widget is not shown.
+    bool click_in_window(QWidget* w) {
+        if (w == nullptr || !w->isVisible() || w->window()->windowHandle() == nullptr) return false;
+        const QPoint at = w->mapTo(w->window(), w->rect().center());
+        QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+        return true;
+    }
+
     // Replaces a line edit's text by typing it.
     bool type(const QString& name, const QString& text) {
         auto* e = find<QLineEdit>(name);

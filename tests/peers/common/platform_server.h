@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -121,6 +122,18 @@ public:
             std::lock_guard<std::mutex> g(m_);
             scripts_.push_back(s);
             return "ok";
+        }
+        if (cmd == "answer-delay") {
+            answer_delay_ms_ = std::max(0L, std::strtol(rest.c_str(), nullptr, 10));
+            return "ok";
+        }
+        if (cmd == "forget-sessions") {
+            state.forget_sessions();
+            return "ok";
+        }
+        if (cmd == "device-name") {
+            const std::optional<std::string> name = state.device_name(rest);
+            return name ? "ok " + *name : "error no device " + rest;
         }
         if (cmd == "clear-scripts") {
             std::lock_guard<std::mutex> g(m_);
@@ -253,6 +266,10 @@ private:
         const std::string op = call ? call->op : "";
         const std::string problem = check(req, token_port, call);
         log_request(id, token_port, op, problem, req.raw);
+        // A slow platform: the request is read and logged at once, its answer
+        // comes that much later.
+        if (const long pause = answer_delay_ms_.load(); pause > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
         script_t script;
         const bool scripted = take_script(op, script);
         answer_t a;
@@ -406,6 +423,7 @@ private:
     std::set<int> open_;
     int seq_ = 0;
     std::atomic<int> connections_{0};
+    std::atomic<long> answer_delay_ms_{0};
 };
 
 // A loopback listener; without one the peer has nothing to serve, so it ends.

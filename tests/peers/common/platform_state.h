@@ -86,6 +86,23 @@ public:
         return true;
     }
 
+    // Every session ends and the data stays, as after a restart of the
+    // platform.
+    void forget_sessions() {
+        std::lock_guard<std::mutex> g(m_);
+        sessions_.clear();
+        admin_sessions_.clear();
+    }
+
+    // The name the account's device with that serial number has now, if
+    // there is one.
+    std::optional<std::string> device_name(const std::string& sn) {
+        std::lock_guard<std::mutex> g(m_);
+        const ptree* d = find_item(tree_, "devices", "SN", sn);
+        if (!d) return std::nullopt;
+        return d->get<std::string>("Name", "");
+    }
+
     // Replaces the device list only; the sessions stay signed in.
     bool set_devices(const std::string& json_array, std::string* why = nullptr) {
         ptree t;

@@ -54,6 +54,42 @@ inline std::string temp_log_path() {
     return path;
 }
 
+// Sends one command to the control channel of a platform peer listening on
+// that loopback port; returns its answer ("ok..." or "error ...").
+inline std::string control_on(uint16_t port, const std::string& command) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return "error connect";
+    }
+    const std::string req =
+        "POST /control HTTP/1.1\r\nContent-Length: " + std::to_string(command.size()) + "\r\n\r\n" +
+        command;
+    ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+    std::string reply;
+    char chunk[4096];
+    for (;;) {
+        const std::size_t head = reply.find("\r\n\r\n");
+        if (head != std::string::npos) {
+            const std::size_t cl = reply.find("Content-Length: ");
+            const std::size_t n = std::stoul(reply.substr(cl + 16));
+            if (reply.size() >= head + 4 + n) {
+                ::close(fd);
+                return reply.substr(head + 4, n);
+            }
+        }
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0) break;
+        reply.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return "error no answer";
+}
+
 class platform {
 public:
     explicit platform(const char* program = "platform_peer",
@@ -74,39 +110,7 @@ public:
     uint16_t token_port() const { return token_port_; }
 
     // Sends one command; returns the peer's answer ("ok..." or "error ...").
-    std::string control(const std::string& command) const {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port());
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-            ::close(fd);
-            return "error connect";
-        }
-        const std::string req =
-            "POST /control HTTP/1.1\r\nContent-Length: " + std::to_string(command.size()) +
-            "\r\n\r\n" + command;
-        ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
-        std::string reply;
-        char chunk[4096];
-        for (;;) {
-            const std::size_t head = reply.find("\r\n\r\n");
-            if (head != std::string::npos) {
-                const std::size_t cl = reply.find("Content-Length: ");
-                const std::size_t n = std::stoul(reply.substr(cl + 16));
-                if (reply.size() >= head + 4 + n) {
-                    ::close(fd);
-                    return reply.substr(head + 4, n);
-                }
-            }
-            const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-            if (got <= 0) break;
-            reply.append(chunk, static_cast<std::size_t>(got));
-        }
-        ::close(fd);
-        return "error no answer";
-    }
+    std::string control(const std::string& command) const { return control_on(port(), command); }
 
     // Every request logged so far, in arrival order.
     std::vector<logged_request> requests() const {

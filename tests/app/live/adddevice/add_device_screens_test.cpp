@@ -2,9 +2,12 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <atomic>
 
 #include "app/live/adddevice/QVAddDevView.h"
 #include "app/live/adddevice/QVAddDevbySN.h"
+#include "app/live/adddevice/bind_flow.h"
+#include "app/platform/background.h"
 #include "tests/app/live/tree/tree_screen_support.h"
 
 namespace {
@@ -95,28 +98,145 @@ TEST_F(AddBySnTest, RefusedBindIsReportedAndNotRenamed) {
     EXPECT_EQ(sdk_double().count("sdk_server_rename_device"), 0);
 }
 
-TEST_F(AddBySnTest, ALateBindIsNeitherRenamedNorReported) {
-    auto& c = clock();
-    auto held = std::make_shared<HeldBind>();
-    sdk_double().hooks.sdk_server_bind_device = [held](sdk_server_handle, const char*, const char*,
-                                                       int* id) {
-        std::unique_lock l(held->m);
-        held->cv.wait(l, [&] { return !held->held; });
+// The platform's side of the add: binds on the session it lost are refused
+// (and so is the question whether that session lives), the others bind
+// camera 78; the bind of that number is held until the test releases it.
+struct BindScript {
+    sdk_server_handle lost = nullptr;
+    int held = 0;
+    HeldBind gate;
+    std::atomic<int> binds{0};
+};
+
+std::shared_ptr<BindScript> script_platform(sdk_server_handle lost, int held = 0) {
+    auto p = std::make_shared<BindScript>();
+    p->lost = lost;
+    p->held = held;
+    auto& hooks = sdk_double().hooks;
+    hooks.sdk_server_bind_device = [p](sdk_server_handle on, const char*, const char*, int* id) {
+        if (++p->binds == p->held) {
+            std::unique_lock l(p->gate.m);
+            p->gate.cv.wait(l, [&] { return !p->gate.held; });
+        }
+        if (on == p->lost) return SDK_ERR_BIND;
         *id = 78;
         return 0;
     };
+    hooks.sdk_server_get_unread_alarm_count = [p](sdk_server_handle on, int* count) {
+        *count = 0;
+        return on == p->lost ? SDK_ERR_ALARM_UNREAD : SDK_OK;
+    };
+    return p;
+}
+
+// A new sign-in for a session the platform lost is not the add's time: the
+// shade says what runs, and the sign-in has the login's own limit. Within it
+// the add goes on and the camera is bound on the new session and named;
+// beyond it the add ends with the time-out and nothing more is sent.
+TEST_F(AddBySnTest, SigningInAgainIsNotTheAddsTimeButHasALimitOfItsOwn) {
+    using qv::adddevice::k_sign_in_limit;
+    auto& c = clock();
+    const struct {
+        std::chrono::milliseconds sign_in;
+        bool added;
+    } cases[] = {{k_sign_in_limit - 1s, true}, {k_sign_in_limit, false}};
     open();
-    fill("NEWCAMERA0001", "k", "n");
-    ASSERT_TRUE(click("btnAddDev"));
-    EXPECT_EQ(text("progress_label"), "正在添加设备...");
-    ASSERT_TRUE(sdk_double().wait_for_call("sdk_server_bind_device", 1, 20s));
-    c.advance(QVAddDevbySN::k_add_timeout);
-    EXPECT_EQ(text("alarmLabel"), "添加设备超时");
-    EXPECT_TRUE(wait_until([&] { return find<QWidget>("progress_hud") == nullptr; }));
-    held->release();
-    QTest::qWait(300);
-    EXPECT_EQ(sdk_double().count("sdk_server_rename_device"), 0);
-    EXPECT_EQ(find<QWidget>("alert"), nullptr);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sign_in.count());
+        signIn(qv::test::scripted_account());
+        sdk_double().clear_calls();
+        const auto platform = script_platform(app_->session().server());
+        relogin_->hold = true;
+        fill("NEWCAMERA0001", "k", "Door");
+        ASSERT_TRUE(click("btnAddDev"));
+        ASSERT_TRUE(wait_until([&] { return relogin_->calls == 1; }));
+        // The new limit is armed before the shade says so.
+        EXPECT_TRUE(wait_until([&] { return text("progress_label") == "正在重新登录..."; }));
+        c.advance(k.sign_in);
+        EXPECT_EQ(text("alarmLabel"), k.added ? "" : "添加设备超时");
+        relogin_->release();
+        ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
+        EXPECT_TRUE(wait_until([&] { return find<QWidget>("progress_hud") == nullptr; }));
+        EXPECT_EQ(text("alert_message"), k.added ? "添加成功" : "");
+        EXPECT_EQ(platform->binds, k.added ? 2 : 1);
+        const auto rename = sdk_double().last("sdk_server_rename_device");
+        ASSERT_EQ(rename.has_value(), k.added);
+        if (k.added) {
+            EXPECT_EQ(rename->args.at(1), "78");
+            EXPECT_EQ(rename->args.at(2), "Door");
+            ASSERT_TRUE(click("alert_button_0"));  // 继续添加
+        }
+    }
+}
+
+// The time-out still ends an add whose bind the platform does not answer in
+// time, on the first session or on the new one. A bind that answers after it
+// is not reported, but a camera it bound gets its name; a refusal after it
+// sends nothing more, so nothing is bound behind the time-out's message.
+TEST_F(AddBySnTest, ABindAnsweringAfterTheTimeOutIsNamedButNotReported) {
+    auto& c = clock();
+    const struct {
+        const char* what;
+        bool lost;   // the platform lost the session the form starts on
+        int held;    // the bind that answers after the time-out
+        int binds;   // binds made in all
+        int logins;  // new sign-ins
+        int renames;
+    } cases[] = {
+        {"bound late", false, 1, 1, 0, 1},
+        {"refused late on a lost session", true, 1, 1, 0, 0},
+        {"bound late on the new session", true, 2, 2, 1, 1},
+    };
+    open();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        signIn(qv::test::scripted_account());
+        sdk_double().clear_calls();
+        const auto platform = script_platform(k.lost ? app_->session().server() : nullptr, k.held);
+        fill("NEWCAMERA0001", "k", "Door");
+        ASSERT_TRUE(click("btnAddDev"));
+        ASSERT_TRUE(wait_until([&] { return platform->binds == k.held; }));
+        QCoreApplication::processEvents();  // the time-out armed again for that bind
+        c.advance(QVAddDevbySN::k_add_timeout);
+        EXPECT_EQ(text("alarmLabel"), "添加设备超时");
+        EXPECT_TRUE(wait_until([&] { return find<QWidget>("progress_hud") == nullptr; }));
+        platform->gate.release();
+        ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(platform->binds, k.binds);
+        EXPECT_EQ(relogin_->calls, k.logins);
+        EXPECT_EQ(sdk_double().count("sdk_server_rename_device"), k.renames);
+        EXPECT_EQ(find<QWidget>("alert"), nullptr);
+        EXPECT_EQ(text("alarmLabel"), "添加设备超时");
+    }
+}
+
+// On the desktop the form stays put while the name is typed: clicked through
+// the window as a user does, the fields stay where they were and the first
+// click on 添加 adds.
+TEST_F(AddBySnTest, NothingMovesUnderThePointer) {
+    open();
+    // The keyboard's focus follows the clicks in the active window.
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    const QStringList names = {"textSN", "textKey", "textName", "btnAddDev"};
+    auto places = [&] {
+        QList<QPoint> at;
+        for (const QString& n : names) at << find<QWidget>(n)->mapTo(window(), QPoint(0, 0));
+        return at;
+    };
+    const QList<QPoint> before = places();
+    ASSERT_TRUE(click_in_window(find<QWidget>("textSN")));
+    QTest::keyClicks(find<QWidget>("textSN"), "NEWCAMERA0001");
+    ASSERT_TRUE(click_in_window(find<QWidget>("textKey")));
+    QTest::keyClicks(find<QWidget>("textKey"), "k");
+    ASSERT_TRUE(click_in_window(find<QWidget>("textName")));
+    ASSERT_TRUE(find<QWidget>("textName")->hasFocus());
+    QTest::keyClicks(find<QWidget>("textName"), "Door");
+    EXPECT_EQ(places(), before);
+    ASSERT_TRUE(click_in_window(find<QWidget>("btnAddDev")));
+    ASSERT_TRUE(wait_until([&] { return text("alert_message") == "添加成功"; }));
+    EXPECT_EQ(sdk_double().count("sdk_server_bind_device"), 1);
 }
 
 TEST_F(AddBySnTest, ListButtonClosesTheWholeFlow) {

@@ -35,11 +35,4 @@ TEST(SnForm, MessagesInOrderSerialKeyName) {
     EXPECT_EQ(trimmed_form(" a b ", "\tk", "n ").sn, "a b");
 }
 
-TEST(SnForm, NameSlideDistance) {
-    EXPECT_EQ(name_slide_distance(true, true), 70);
-    EXPECT_EQ(name_slide_distance(true, false), 140);
-    EXPECT_EQ(name_slide_distance(false, true), 0);
-    EXPECT_EQ(name_slide_distance(false, false), 0);
-}
-
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QTest>
 
+#include "app/platform/background.h"
 #include "tests/app/live/qr/add_by_code_fixture.h"
 
 namespace {
@@ -64,6 +65,8 @@ TEST_F(AddByCodeTest, BlanksAreRemovedBeforeBinding) {
     EXPECT_EQ(sdk_double().last("sdk_server_bind_device")->args.at(2), "KEY0000002");
 }
 
+// A bind that answers after the time-out is not reported, but the camera it
+// bound gets its name.
 TEST_F(AddByCodeTest, ALateBindLeavesNoDialog) {
     auto& c = clock();
     auto release = std::make_shared<std::atomic<bool>>(false);
@@ -79,9 +82,12 @@ TEST_F(AddByCodeTest, ALateBindLeavesNoDialog) {
     c.advance(QVAddDevbyCode::k_add_timeout);
     EXPECT_TRUE(wait_until([&] { return find<QWidget>("progress_hud") == nullptr; }));
     *release = true;
-    QTest::qWait(300);
+    ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(find<QWidget>("alert"), nullptr);
-    EXPECT_EQ(sdk_double().count("sdk_server_rename_device"), 0);
+    const auto rename = sdk_double().last("sdk_server_rename_device");
+    ASSERT_TRUE(rename);
+    EXPECT_EQ(rename->args.at(1), "56");
 }
 
 // A source that cannot start, as a camera whose access was refused.

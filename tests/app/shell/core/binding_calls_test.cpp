@@ -121,6 +121,76 @@ TEST_F(BindingCallsTest, OnlyALostSessionIsSignedInAgainOnce) {
         }
 }
 
+// A caller that times the bind requests hears of each one; the question
+// whether the session lives and the new sign-in fall between them. A caller
+// that gave up is sent nothing more: no question, no sign-in, no bind.
+TEST_F(BindingCallsTest, AWatchedBindHearsOfEachRequestAndCanGiveUp) {
+    const struct {
+        const char* what;
+        Platform platform;
+        int give_up_at_answer;   // the answer after which the caller gives up (0: never)
+        int give_up_at_sending;  // the request before which it gives up (0: never)
+        int result;
+        const char* events;
+    } cases[] = {
+        {"accepted", Platform::Accepts, 0, 0, SDK_OK, "send bind answer"},
+        // The bind's code cannot tell a refusal: the session is asked about.
+        {"refused", Platform::Refuses, 0, 0, SDK_ERR_BIND, "send bind answer probe"},
+        {"lost", Platform::ForgotTheSession, 0, 0, SDK_OK,
+         "send bind answer probe restore login send bind answer"},
+        {"given up after the first answer", Platform::ForgotTheSession, 1, 0, SDK_ERR_BIND,
+         "send bind answer"},
+        {"given up before the second request", Platform::ForgotTheSession, 0, 2, SDK_ERR_BIND,
+         "send bind answer probe restore login send"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        app_->signOut();
+        sdk_double().hooks = {};
+        ASSERT_TRUE(app_->signIn());
+        lost_ = app_->session().server();
+        std::string events;
+        auto note = [&events](const char* e) {
+            events += events.empty() ? e : std::string(" ") + e;
+        };
+        script(c.platform);
+        auto& hooks = sdk_double().hooks;
+        hooks.sdk_server_bind_device = [&, bind = hooks.sdk_server_bind_device](
+                                           sdk_server_handle s, const char* sn, const char* pass,
+                                           int* id) {
+            note("bind");
+            return bind(s, sn, pass, id);
+        };
+        hooks.sdk_server_get_unread_alarm_count =
+            [&, unread = hooks.sdk_server_get_unread_alarm_count](sdk_server_handle s, int* count) {
+                note("probe");
+                return unread(s, count);
+            };
+        hooks.sdk_server_login = [&](const _SERVER_LOGIN_PARAM*, sdk_server_handle* out, char*,
+                                     int) {
+            note("login");
+            *out = reinterpret_cast<sdk_server_handle>(sdk_double().fake_address());
+            return SDK_OK;
+        };
+        int sent = 0, answered = 0;
+        qv::app::BindWatch watch;
+        watch.sending = [&] {
+            note("send");
+            return ++sent != c.give_up_at_sending;
+        };
+        watch.answered = [&] {
+            note("answer");
+            return ++answered != c.give_up_at_answer;
+        };
+        watch.restoring = [&] { note("restore"); };
+        int id = 0;
+        EXPECT_EQ(qv::app::bind_on_session(&app_->session(), nullptr, "NEWCAMERA0001", "key", &id,
+                                           &watch),
+                  c.result);
+        EXPECT_EQ(events, c.events);
+    }
+}
+
 // Without the session object (a screen given its handle) a call is made once.
 TEST_F(BindingCallsTest, WithoutTheSessionObjectTheCallIsMadeOnce) {
     sdk_double().clear_calls();
