@@ -41,6 +41,11 @@ DeviceRowsScreen::DeviceRowsScreen(RowsMode mode, int64_t actor, QWidget* parent
     btnSearch_->setObjectName("btnSearch");
     btnCancelSearch_ = new QPushButton(QStringLiteral("取消"), this);
     btnCancelSearch_->setObjectName("btnCancelSearch");
+    // Its place is kept while it is hidden: the field and 搜索 never move
+    // under the pointer when a search starts or ends.
+    QSizePolicy keep = btnCancelSearch_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    btnCancelSearch_->setSizePolicy(keep);
     btnCancelSearch_->hide();
     btnAddDev_ = new QPushButton(QStringLiteral("添加设备"), this);
     btnAddDev_->setObjectName("btnAddDev");

@@ -83,6 +83,32 @@ TEST_F(TreeScreenTest, SearchIgnoresCaseAndCoversNamesAndSerialNumbers) {
     EXPECT_EQ(row_names().size(), 5u);
 }
 
+// Click into the field, type, click where 搜索 was: nothing moved under the
+// pointer when the search began, so the click searches and the text stays.
+TEST_F(TreeScreenTest, TheSearchButtonStaysUnderThePointer) {
+    open();
+    auto* field = find<QLineEdit>("textSearch");
+    auto* search = find<QPushButton>("btnSearch");
+    QWidget* window = search->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QPoint at = search->mapTo(window, search->rect().center());
+    field->clearFocus();  // the window may have given it to its first field
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+    ASSERT_TRUE(find<QPushButton>("btnCancelSearch")->isVisible());
+    QTest::keyClicks(field, "ab");
+    QCoreApplication::processEvents();
+    QWidget* under = window->childAt(at);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(under, search);
+    EXPECT_EQ(row_names(), (std::vector<QString>{"Lab", "door"}));
+    EXPECT_EQ(field->text(), "ab");
+}
+
 TEST_F(TreeScreenTest, FoundGroupOpensItsGroupList) {
     open();
     ASSERT_TRUE(type("textSearch", "SHOP"));
