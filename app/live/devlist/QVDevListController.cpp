@@ -7,7 +7,6 @@
 #include "app/live/tree/tree_demo.h"
 #include "app/live/tree/tree_rows.h"
 #include "app/live/tree/tree_session.h"
-#include "app/platform/background.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
 #include "app/platform/ui_thread.h"
@@ -25,15 +24,34 @@ void QVDevListController::initDevArray(std::vector<QVObjNodePtr> rows) {
     reloadTable();
 }
 
+void QVDevListController::setGroup(const QVNodeRef& group) {
+    controller().setGroup(group);
+}
+
 void QVDevListController::afterDelete(const DeleteTarget& target, int result) {
     // A refused unbind leaves the camera in the account: its row stays.
     if (result == 0) {
         controller().removeNode(target.node);
         reloadTable();
     }
-    // The session's lists are rebuilt off the UI thread; this screen keeps
-    // its own rows.
-    qv::plat::run_in_background([] { tree_session().reconnectAndRebuild(); });
+}
+
+void QVDevListController::collectionsChanged() {
+    if (controller().rebuild()) {
+        reloadTable();
+        return;
+    }
+    gone_ = true;
+    closeIfGone();
+}
+
+void QVDevListController::viewDidAppear() {
+    closeIfGone();
+}
+
+void QVDevListController::closeIfGone() {
+    qv::plat::NavigationController* nav = navigationController();
+    if (gone_ && nav != nullptr && nav->top() == this) nav->pop(true);
 }
 
 namespace {
@@ -46,10 +64,11 @@ int node_type_of(const QVObjNodePtr& w) {
 
 const bool registered = [] {
     screen_links().groupList = [](int64_t actor, std::vector<QVObjNodePtr> rows,
-                                  sdk_node_handle node) -> qv::plat::Screen* {
+                                  const QVNodeRef& group, bool handNodeOn) -> qv::plat::Screen* {
         auto* s = new QVDevListController(actor);
         s->initDevArray(std::move(rows));
-        s->setMynode(node);
+        s->setGroup(group);
+        if (handNodeOn) s->setMynode(group);
         return s;
     };
     qv::app::register_demo_step(210, "device-list", [](qv::app::DemoContext& c) {
@@ -59,8 +78,9 @@ const bool registered = [] {
         for (const auto& w : tree_session().expandViewArray()) {
             if (node_type_of(w) != NODE_GROUP) continue;
             auto* list = new QVDevListController(tree->deviceActor());
-            list->initDevArray(SortArrayFromNodeSplit(tree_session().tree(), w->getNodeHandel()));
-            list->setMynode(w->getNodeHandel());
+            list->initDevArray(SortArrayFromNodeSplit(w->node()));
+            list->setGroup(w->node());
+            list->setMynode(w->node());
             c.nav->push(list, false);
             const bool shown = c.wait_until(
                 [list] { return list->isVisible() && list->controller().rowCount() > 0; }, 0);

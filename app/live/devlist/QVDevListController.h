@@ -4,6 +4,8 @@
 // channel sheet, a subgroup opens a further list; search covers the whole
 // account (address text included); cameras are deleted with the right.
 // A deleted camera's row goes only when the platform accepted the unbind.
+// When a new sign-in replaces the session's tree the list shows its group
+// in the new tree, and closes when the group is gone from it.
 
 #include "app/live/tree/DeviceRowsScreen.h"
 
@@ -13,12 +15,21 @@ public:
     explicit QVDevListController(int64_t actor, QWidget* parent = nullptr);
 
     void initDevArray(std::vector<QVObjNodePtr> rows);
-    void setMynode(sdk_node_handle node) { my_node_ = node; }
-    sdk_node_handle mynode() const { return my_node_; }
+    // The group the rows are the content of.
+    void setGroup(const QVNodeRef& group);
+    // The group's node as the opener handed it on (kept only).
+    void setMynode(const QVNodeRef& node) { my_node_ = node; }
+    const QVNodeRef& mynode() const { return my_node_; }
 
 protected:
+    void viewDidAppear() override;
     void afterDelete(const qv::tree::DeleteTarget& target, int result) override;
+    void collectionsChanged() override;
 
 private:
-    sdk_node_handle my_node_ = nullptr;
+    // A list whose group is gone closes as soon as it is on top.
+    void closeIfGone();
+
+    QVNodeRef my_node_;
+    bool gone_ = false;
 };

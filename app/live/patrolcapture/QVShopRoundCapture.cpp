@@ -28,11 +28,11 @@ void say(const QString& text, QWidget* view) {
 }  // namespace
 
 QVShopRoundCapture::QVShopRoundCapture(QWidget* player, QPushButton* button,
-                                       std::function<sdk_node_handle()> node)
+                                       std::function<QVNodeRef()> node)
     : QVShopRoundCapture(player, button, std::move(node), QVShopPatrol::sharedShopPatrol()) {}
 
 QVShopRoundCapture::QVShopRoundCapture(QWidget* player, QPushButton* button,
-                                       std::function<sdk_node_handle()> node, QVShopPatrol& patrol)
+                                       std::function<QVNodeRef()> node, QVShopPatrol& patrol)
     : QWidget(player),
       button_(button),
       node_(std::move(node)),
@@ -96,7 +96,7 @@ void QVShopRoundCapture::shopRound() {
         std::lock_guard hold(picture_lock_);
         patrolImageData_.clear();
         captured_ = false;
-        capturedNode_ = nullptr;
+        capturedNode_ = {};
     }
     isClickingShopRound_ = true;
 }
@@ -108,7 +108,7 @@ void QVShopRoundCapture::setShopRoundImageBy(const QImage& picture) {
     if (!isClickingShopRound_.compare_exchange_strong(expected, false)) return;
     // Read now, on the display thread of the picture's connection: the
     // player changes its node only after that thread has ended.
-    const sdk_node_handle node = node_ ? node_() : nullptr;
+    const QVNodeRef node = node_ ? node_() : QVNodeRef{};
     QByteArray jpeg;
     QBuffer out(&jpeg);
     out.open(QIODevice::WriteOnly);
@@ -176,7 +176,7 @@ void QVShopRoundCapture::savePatrol() {
     QStringList ids;
     for (const QString& name : patrolItems_) ids << allPatrolItems_.value(name);
     QByteArray picture;
-    sdk_node_handle node = nullptr;
+    QVNodeRef node;
     bool captured = false;
     {
         std::lock_guard hold(picture_lock_);
@@ -185,8 +185,8 @@ void QVShopRoundCapture::savePatrol() {
         node = capturedNode_;
     }
     if (!captured && node_) node = node_();
-    const QString deviceID = node ? node_text(&sdk_node_get_guid, node) : QString();
-    const QString deviceName = node ? node_text(&sdk_node_get_name, node) : QString();
+    const QString deviceID = node ? node_text(&sdk_node_get_guid, node.node) : QString();
+    const QString deviceName = node ? node_text(&sdk_node_get_name, node.node) : QString();
     const QString created =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     QVShopPatrol* patrol = &patrol_;

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "app/records/patrol/QVShopPatrol.h"
+#include "app/shell/core/QVTree.h"
 #include "sdk/sdk.h"
 
 class QVShopRoundCapture : public QWidget {
@@ -26,9 +27,9 @@ public:
     // player's "巡店" button, which the capture shows when allowed.
     // node: the node the player plays now; a capture keeps the one its
     // picture was taken on, whose platform ID and name go with the record.
-    QVShopRoundCapture(QWidget* player, QPushButton* button, std::function<sdk_node_handle()> node,
+    QVShopRoundCapture(QWidget* player, QPushButton* button, std::function<QVNodeRef()> node,
                        QVShopPatrol& patrol);
-    QVShopRoundCapture(QWidget* player, QPushButton* button, std::function<sdk_node_handle()> node);
+    QVShopRoundCapture(QWidget* player, QPushButton* button, std::function<QVNodeRef()> node);
 
     // Asks whether the account may patrol and loads the items (background).
     void initShopRound();
@@ -61,7 +62,7 @@ private:
     void clear_choice();
 
     QPointer<QPushButton> button_;
-    std::function<sdk_node_handle()> node_;
+    std::function<QVNodeRef()> node_;
     QVShopPatrol& patrol_;
     QVPatrolItemMap allPatrolItems_;
     QStringList patrolItems_;
@@ -72,6 +73,6 @@ private:
     mutable std::mutex picture_lock_;
     QByteArray patrolImageData_;
     bool captured_ = false;
-    sdk_node_handle capturedNode_ = nullptr;
+    QVNodeRef capturedNode_;
     QListWidget* panel_;
 };

@@ -108,7 +108,7 @@ QVPlayerViewController::~QVPlayerViewController() {
 void QVPlayerViewController::setDeviceActor(int64_t mask) {
     engine_->set_device_actor(mask);
 }
-void QVPlayerViewController::setMynode(sdk_node_handle node) {
+void QVPlayerViewController::setMynode(const QVNodeRef& node) {
     engine_->set_node(node);
 }
 void QVPlayerViewController::setChannelID(int channel) {

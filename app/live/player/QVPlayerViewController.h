@@ -45,7 +45,7 @@ public:
 
     // What the opening screen sets before pushing the player.
     void setDeviceActor(int64_t mask);
-    void setMynode(sdk_node_handle node);
+    void setMynode(const QVNodeRef& node);
     void setChannelID(int channel);
     // The device's position in the session's device list (for swiping).
     void setDevCurindex(int position);

@@ -24,7 +24,8 @@ void player_engine::attempt(int channel) {
         std::lock_guard lock(lan_mutex_);
         lan = lan_entry_;
     }
-    sdk_node_handle node = node_;
+    const QVNodeRef held = node();
+    const sdk_node_handle node = held.node;
     if (!node && lan.empty()) return;
     {
         QString name = node ? node_name(node) : lan.name;

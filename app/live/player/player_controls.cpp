@@ -132,7 +132,8 @@ void player_engine::stop_recording() {
 
 void player_engine::show_connect_type() {
     in_background([](player_engine* e) {
-        QString name = e->node_ ? node_connect_name(e->node_) : QString();
+        const QVNodeRef node = e->node();
+        QString name = node ? node_connect_name(node.node) : QString();
         if (name.isEmpty()) {
             std::lock_guard lock(e->lan_mutex_);
             name = e->lan_entry_.name;

@@ -75,6 +75,17 @@ void player_engine::in_background(std::function<void(player_engine*)> fn) {
         [self = shared_from_this(), fn = std::move(fn)]() mutable { fn(self.get()); });
 }
 
+void player_engine::set_node(const QVNodeRef& node) {
+    QVNodeRef replaced;  // its tree may go with it: let go after the lock
+    std::lock_guard lock(node_mutex_);
+    replaced = std::exchange(node_, node);
+}
+
+QVNodeRef player_engine::node() const {
+    std::lock_guard lock(node_mutex_);
+    return node_;
+}
+
 void player_engine::set_lan_entry(const lan_device_entry& entry,
                                   std::vector<lan_device_entry> all) {
     std::lock_guard lock(lan_mutex_);
@@ -121,7 +132,8 @@ void player_engine::show_title() {
         std::lock_guard lock(lan_mutex_);
         if (!lan_entry_.empty()) title = lan_channel_title(lan_entry_, channel_id_);
     }
-    if (title.isEmpty() && node_) title = node_channel_title(node_, channel_id_);
+    const QVNodeRef node = this->node();
+    if (title.isEmpty() && node) title = node_channel_title(node.node, channel_id_);
     if (title.isEmpty()) {
         std::lock_guard lock(lan_mutex_);
         title = lan_entry_.name;

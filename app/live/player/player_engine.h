@@ -34,7 +34,11 @@
 // Lock order: state_lock_ is never held while calling out. video_lock_ ->
 // the ring's own lock, and video_lock_ -> the presenter's drawing; tap_lock_
 // -> the capture's own lock. info_mutex_, audio_lock_, record_lock_,
-// lan_mutex_ and frame_mutex_ are taken alone.
+// lan_mutex_, node_mutex_ and frame_mutex_ are taken alone.
+//
+// The camera's node is held with its tree (QVNodeRef): a new sign-in that
+// replaces the session's tree leaves the player's node readable, and the
+// player goes on with its camera.
 
 #include <QDateTime>
 #include <QImage>
@@ -55,6 +59,7 @@
 #include "app/live/player/player_presenter.h"
 #include "app/live/player/player_ring.h"
 #include "app/live/player/swipe_search.h"
+#include "app/shell/core/QVTree.h"
 #include "sdk/sdk.h"
 
 namespace qv::player {
@@ -101,7 +106,7 @@ public:
 
     // What the opening screen sets before connect().
     void set_device_actor(int64_t mask) { device_actor_ = mask; }
-    void set_node(sdk_node_handle node) { node_ = node; }
+    void set_node(const QVNodeRef& node);
     void set_channel(int channel) { channel_id_ = channel; }
     void set_lan_entry(const lan_device_entry& entry, std::vector<lan_device_entry> all);
     // Every entry of the local-network list, for swiping.
@@ -110,7 +115,7 @@ public:
     bool played_from_lan() const;
     int channel() const { return channel_id_; }
     int code_stream() const { return code_stream_; }
-    sdk_node_handle node() const { return node_; }
+    QVNodeRef node() const;
 
     // Picks the stream from the network (the Wi-Fi main stream, else the sub
     // stream) and tells the screen whether to show the cellular label.
@@ -232,7 +237,8 @@ private:
 
     // Set by the opener (UI thread) and by swiping (the queue).
     std::atomic<int64_t> device_actor_{0};
-    std::atomic<sdk_node_handle> node_{nullptr};
+    mutable std::mutex node_mutex_;
+    QVNodeRef node_;
     std::atomic<int> channel_id_{0};
     mutable std::mutex lan_mutex_;
     lan_device_entry lan_entry_;

@@ -11,12 +11,12 @@
 namespace qv::player {
 namespace {
 
-std::vector<sdk_node_handle> session_devices() {
-    std::vector<sdk_node_handle> nodes;
+std::vector<QVNodeRef> session_devices() {
+    std::vector<QVNodeRef> nodes;
     QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
     if (!d) return nodes;
     for (const QVObjNodePtr& n : d->AllDevice())
-        if (n) nodes.push_back(n->getNodeHandel());
+        if (n) nodes.push_back(n->node());
     return nodes;
 }
 
@@ -53,14 +53,14 @@ player_environment application_environment() {
     return env;
 }
 
-QVPlayerViewController* make_node_player(sdk_node_handle node, int channel, int64_t rights,
+QVPlayerViewController* make_node_player(const QVNodeRef& node, int channel, int64_t rights,
                                          int position) {
     auto* player = new QVPlayerViewController(application_environment());
     player->setDeviceActor(rights);
     player->setMynode(node);
     player->setChannelID(channel);
     if (position < 0) {
-        const std::vector<sdk_node_handle> nodes = session_devices();
+        const std::vector<QVNodeRef> nodes = session_devices();
         for (std::size_t i = 0; i < nodes.size(); ++i)
             if (nodes[i] == node) position = static_cast<int>(i);
     }
@@ -78,11 +78,11 @@ QVPlayerViewController* make_lan_player(const lan_device_entry& entry, int chann
 }
 
 first_camera find_first_online_camera(bool with_channels, int skip) {
-    const std::vector<sdk_node_handle> nodes = session_devices();
+    const std::vector<QVNodeRef> nodes = session_devices();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        sdk_node_handle node = nodes[i];
-        if (!node_online(node) || node_has_channels(node) != with_channels) continue;
-        const int channel = with_channels ? first_online_channel(node) : 0;
+        const QVNodeRef& node = nodes[i];
+        if (!node_online(node.node) || node_has_channels(node.node) != with_channels) continue;
+        const int channel = with_channels ? first_online_channel(node.node) : 0;
         if (channel < 0 || skip-- > 0) continue;
         return {node, channel, static_cast<int>(i)};
     }

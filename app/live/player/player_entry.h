@@ -17,7 +17,7 @@ player_environment application_environment();
 
 // rights: the session's rights mask (deviceActor). position: the device's
 // index in the session's device list (-1: looked up by its node).
-QVPlayerViewController* make_node_player(sdk_node_handle node, int channel, int64_t rights,
+QVPlayerViewController* make_node_player(const QVNodeRef& node, int channel, int64_t rights,
                                          int position = -1);
 QVPlayerViewController* make_lan_player(const lan_device_entry& entry, int channel,
                                         std::vector<lan_device_entry> all);
@@ -26,7 +26,7 @@ QVPlayerViewController* make_lan_player(const lan_device_entry& entry, int chann
 // the first online recorder with an online channel), after skipping skip
 // such devices, with the channel to play; a null node when there is none.
 struct first_camera {
-    sdk_node_handle node = nullptr;
+    QVNodeRef node;
     int channel = 0;
     int position = -1;
 };

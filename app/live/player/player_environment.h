@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/shell/core/QVTree.h"
 #include "sdk/sdk.h"
 
 namespace qv::player {
@@ -20,9 +21,7 @@ struct player_environment {
     // The folder of local recordings.
     std::function<QString()> local_video_dir = [] { return QString(); };
     // The session's devices in tree order, for swiping.
-    std::function<std::vector<sdk_node_handle>()> all_devices = [] {
-        return std::vector<sdk_node_handle>();
-    };
+    std::function<std::vector<QVNodeRef>()> all_devices = [] { return std::vector<QVNodeRef>(); };
     // Whether the session holds a signed-in user's record (its rights mask
     // then governs the controls).
     std::function<bool()> has_user_record = [] { return true; };

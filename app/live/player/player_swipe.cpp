@@ -11,27 +11,26 @@ namespace {
 // The session's device list as the swipe search reads it.
 class node_devices : public swipe_devices {
 public:
-    explicit node_devices(std::vector<sdk_node_handle> nodes) : nodes_(std::move(nodes)) {}
+    explicit node_devices(std::vector<QVNodeRef> nodes) : nodes_(std::move(nodes)) {}
     int device_count() const override { return static_cast<int>(nodes_.size()); }
-    bool has_channels(int p) const override { return node_has_channels(nodes_.at(p)); }
-    bool is_online(int p) const override { return node_online(nodes_.at(p)); }
+    bool has_channels(int p) const override { return node_has_channels(nodes_.at(p).node); }
+    bool is_online(int p) const override { return node_online(nodes_.at(p).node); }
     std::vector<swipe_channel> channels(int p) const override {
         std::vector<swipe_channel> out;
         int count = 0;
-        if (sdk_node_get_child_count(nodes_.at(p), &count) != SDK_OK) return out;
+        if (sdk_node_get_child_count(nodes_.at(p).node, &count) != SDK_OK) return out;
         for (int i = 0; i < count; ++i) {
             sdk_node_handle child = nullptr;
             _NODE_CHANNEL_INFO* info = nullptr;
-            if (sdk_node_get_child_at(nodes_.at(p), i, &child) != SDK_OK || !child) continue;
+            if (sdk_node_get_child_at(nodes_.at(p).node, i, &child) != SDK_OK || !child) continue;
             if (sdk_node_get_channel_info(child, &info) != SDK_OK || !info) continue;
             out.push_back({info->ChannelNo, node_online(child)});
         }
         return out;
     }
-    sdk_node_handle node(int p) const { return nodes_.at(p); }
 
 private:
-    std::vector<sdk_node_handle> nodes_;
+    std::vector<QVNodeRef> nodes_;
 };
 
 }  // namespace
@@ -91,19 +90,19 @@ void player_engine::swipe_tree(bool left) {
 }
 
 void player_engine::refresh_device(int position) {
-    const std::vector<sdk_node_handle> nodes = env_.all_devices();
+    const std::vector<QVNodeRef> nodes = env_.all_devices();
     if (position < 0 || position >= static_cast<int>(nodes.size())) return;
-    sdk_node_handle node = nodes[position];
-    if (node_online(node)) {
+    const QVNodeRef& node = nodes[position];
+    if (node_online(node.node)) {
         check_network_status();
         close_now();
-        node_ = node;
+        set_node(node);
         connect_now(channel_id_);
         return;
     }
     close_now();
     presenter_->set_button_enabled(player_button::back, true);
-    QString title = node_name(node);
+    QString title = node_name(node.node);
     if (title.isEmpty()) {
         std::lock_guard lock(lan_mutex_);
         title = lan_entry_.name;

@@ -11,10 +11,12 @@
 #include <thread>
 
 #include "QVTheProjectCell.h"
+#include "app/platform/background.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/progress_hud.h"
 #include "app/platform/toast.h"
+#include "app/shell/core/QVAppDelegate.h"
 #include "player_hook.h"
 #include "screen_links.h"
 #include "tree_rows.h"
@@ -39,6 +41,11 @@ DeviceRowsScreen::DeviceRowsScreen(RowsMode mode, int64_t actor, QWidget* parent
     btnSearch_->setObjectName("btnSearch");
     btnCancelSearch_ = new QPushButton(QStringLiteral("取消"), this);
     btnCancelSearch_->setObjectName("btnCancelSearch");
+    // Its place is kept while it is hidden: the field and 搜索 never move
+    // under the pointer when a search starts or ends.
+    QSizePolicy keep = btnCancelSearch_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    btnCancelSearch_->setSizePolicy(keep);
     btnCancelSearch_->hide();
     btnAddDev_ = new QPushButton(QStringLiteral("添加设备"), this);
     btnAddDev_->setObjectName("btnAddDev");
@@ -67,7 +74,17 @@ DeviceRowsScreen::DeviceRowsScreen(RowsMode mode, int64_t actor, QWidget* parent
     });
     connect(btnCancelSearch_, &QPushButton::clicked, this, [this] { cancelSearch(); });
     connect(btnAddDev_, &QPushButton::clicked, this, [this] { openAddDeviceMenu(); });
+    // A new sign-in replaced the session's tree, or a reload changed it.
+    if (QVAppDelegate* d = QVAppDelegate::sharedAppDelegate())
+        connect(d, &QVAppDelegate::collectionsRebuilt, this, &DeviceRowsScreen::collectionsChanged);
 }
+
+void DeviceRowsScreen::collectionsChanged() {
+    controller_.rebuild();
+    reloadTable();
+}
+
+void DeviceRowsScreen::afterDelete(const DeleteTarget&, int) {}
 
 DeviceRowsScreen::~DeviceRowsScreen() {
     alive_->store(false);
@@ -153,12 +170,12 @@ void DeviceRowsScreen::runAction(const RowAction& a) {
             return;
         case Kind::OpenGroup: {
             if (!screen_links().groupList || pushTarget() == nullptr) return;
-            const sdk_node_handle node = a.wrapper->getNodeHandel();
-            const auto rows = controller_.mode() == RowsMode::Tree
-                                  ? SortArrayFromNode(tree_session().tree(), node)
-                                  : SortArrayFromNodeSplit(tree_session().tree(), node);
-            if (auto* s =
-                    screen_links().groupList(deviceActor(), rows, a.withNode ? node : nullptr))
+            // The group's rows come from its own tree, whatever the session
+            // holds now.
+            const QVNodeRef& group = a.wrapper->node();
+            const auto rows = controller_.mode() == RowsMode::Tree ? SortArrayFromNode(group)
+                                                                   : SortArrayFromNodeSplit(group);
+            if (auto* s = screen_links().groupList(deviceActor(), rows, group, a.withNode))
                 pushTarget()->push(s, true);
             return;
         }
@@ -178,7 +195,7 @@ void DeviceRowsScreen::runAction(const RowAction& a) {
             if (pushTarget() == nullptr) return;
             qv::live::PlayerRequest r;
             r.deviceActor = deviceActor();
-            r.node = a.wrapper->getNodeHandel();
+            r.node = a.wrapper->node();
             r.channel = a.channel;
             r.devCurindex = a.devCurindex;
             pushTarget()->push(qv::live::make_player(r), true);
@@ -203,6 +220,11 @@ void DeviceRowsScreen::deleteRequested(int row) {
             self, QStringLiteral("正在删除设备"),
             [t, result](const std::function<void(QString)>& relabel) {
                 *result = tree_session().unbindDevice(t.id);
+                // The session's tree is refreshed whatever the answer (the
+                // platform may have unbound the camera even when the answer
+                // was lost), also when this screen goes meanwhile; the rows
+                // follow the new collections.
+                qv::plat::run_in_background([] { tree_session().reconnectAndRebuild(); });
                 if (*result == 0) {
                     relabel(QStringLiteral("删除成功"));
                     std::this_thread::sleep_for(k_deleted_label_time);

@@ -32,8 +32,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // After the unbind of a delete has answered (UI thread).
-    virtual void afterDelete(const DeleteTarget& target, int result) = 0;
+    // After the unbind of a delete has answered (UI thread); the session's
+    // tree is refreshed whatever happens here.
+    virtual void afterDelete(const DeleteTarget& target, int result);
+    // The session's node collections were replaced or rebuilt: the rows
+    // follow.
+    virtual void collectionsChanged();
     // The navigation the player and group lists are pushed on.
     virtual qv::plat::NavigationController* pushTarget() const;
     void openAddDeviceMenu();

@@ -43,11 +43,6 @@ QVExpandViewController::QVExpandViewController(int64_t actor, QWidget* parent)
         if (screen_links().lanList && pushTarget())
             if (auto* s = screen_links().lanList()) pushTarget()->push(s, true);
     });
-    // A reload of the session's collections (after a device was added)
-    // redraws the tree.
-    if (QVAppDelegate* d = QVAppDelegate::sharedAppDelegate())
-        connect(d, &QVAppDelegate::collectionsRebuilt, this,
-                &QVExpandViewController::RefreshExpandDisplayArray);
     RefreshExpandDisplayArray();
 }
 
@@ -65,6 +60,12 @@ void QVExpandViewController::viewWillAppear() {
 void QVExpandViewController::RefreshExpandDisplayArray() {
     controller().rebuild();
     reloadTable();
+}
+
+void QVExpandViewController::collectionsChanged() {
+    // The answer of a refresh that timed out changes nothing on screen.
+    if (lateRefreshes_ > 0) return;
+    RefreshExpandDisplayArray();
 }
 
 void QVExpandViewController::markMessageBar() {
@@ -101,8 +102,9 @@ void QVExpandViewController::markMessageBar() {
 void QVExpandViewController::AutoPlayInterface() {
     const auto sn = tree_session().takeAutoPlay();
     if (!sn) return;
+    const QVTreePtr tree = tree_session().tree();
     sdk_node_handle node = nullptr;
-    sdk_tree_find_by_sn(tree_session().tree(), sn->toUtf8().constData(), &node);
+    sdk_tree_find_by_sn(handle_of(tree), sn->toUtf8().constData(), &node);
     if (node == nullptr) {
         qv::plat::show_toast(QStringLiteral("推送报警设备不在此账号下"));
         return;
@@ -113,7 +115,7 @@ void QVExpandViewController::AutoPlayInterface() {
     const PlayerPlace place = autoplay_place(node);
     qv::live::PlayerRequest r;
     r.deviceActor = deviceActor();
-    r.node = node;
+    r.node = {tree, node};
     r.channel = place.channel;
     r.devCurindex = place.devCurindex;
     pushTarget()->push(qv::live::make_player(r), true);
@@ -130,7 +132,15 @@ void QVExpandViewController::QVreloadTableViewDataSource() {
     refreshRace_ = race;
     qv::plat::run_in_background([self, race] {
         tree_session().reconnectAndRebuild();
-        if (!race->claim()) return;  // the time-out came first: leave the screen alone
+        if (!race->claim()) {
+            // The time-out came first: the screen is left alone. Posted
+            // after the replacement this re-login announced, so that one is
+            // still the late one's when it arrives.
+            qv::plat::post([self] {
+                if (self) --self->lateRefreshes_;
+            });
+            return;
+        }
         qv::plat::post([self] {
             if (self) self->doneLoading();
         });
@@ -145,27 +155,12 @@ void QVExpandViewController::doneLoading() {
 }
 
 void QVExpandViewController::refreshTimedOut() {
+    ++lateRefreshes_;
     reloading_ = false;
     refreshRace_.reset();
     qv::plat::ProgressHud::hide_all(this);
     reloadTable();
     qv::plat::show_toast(QStringLiteral("刷新设备列表超时"));
-}
-
-void QVExpandViewController::refreshDeviceList() {
-    QPointer<QVExpandViewController> self(this);
-    qv::plat::run_in_background([self] {
-        if (!tree_session().reconnectAndRebuild()) return;
-        qv::plat::post([self] {
-            if (self) self->RefreshExpandDisplayArray();
-        });
-    });
-}
-
-void QVExpandViewController::afterDelete(const DeleteTarget&, int) {
-    // Refreshed whatever the answer: the platform may have unbound the
-    // camera even when the answer was lost.
-    refreshDeviceList();
 }
 
 namespace {

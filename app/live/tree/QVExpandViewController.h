@@ -11,7 +11,9 @@
 //
 // The refresh signs in once: when its re-login succeeded the rows are
 // rebuilt from the lists it made, without a second re-login on the UI
-// thread.
+// thread. A refresh that timed out leaves the rows as they are when its
+// re-login answers at last (their tree stays with them); any other
+// replacement of the session's collections rebuilds them.
 
 #include <memory>
 
@@ -31,15 +33,13 @@ public:
     // The pull-to-refresh.
     void QVreloadTableViewDataSource();
     bool reloading() const { return reloading_; }
-    // Re-login and rebuild off the UI thread (after a delete).
-    void refreshDeviceList();
 
     static constexpr std::chrono::seconds k_refresh_timeout{1500};
 
 protected:
     void viewDidLoad() override;
     void viewWillAppear() override;
-    void afterDelete(const qv::tree::DeleteTarget& target, int result) override;
+    void collectionsChanged() override;
 
 private:
     void markMessageBar();
@@ -49,4 +49,6 @@ private:
 
     bool reloading_ = false;
     std::shared_ptr<qv::plat::TimeoutRace> refreshRace_;
+    // Refreshes that timed out and whose re-login has not answered yet.
+    int lateRefreshes_ = 0;
 };

@@ -20,13 +20,26 @@ const QString& DeviceRowsController::fallbackName() const {
     return mode_ == RowsMode::Tree ? tree_name : list_name;
 }
 
-void DeviceRowsController::rebuild() {
-    treeNodes_ = fillNodesArray(tree_session().tree(), tree_session().expandViewArray());
-    displayArray_ = fillDisplayArray(treeNodes_);
+bool DeviceRowsController::rebuild() {
+    if (mode_ == RowsMode::Tree) {
+        treeNodes_ = fillNodesArray(tree_session().expandViewArray());
+        displayArray_ = fillDisplayArray(treeNodes_);
+    } else if (hasGroup_) {
+        const QVObjNodePtr group = tree_session().group(groupId_);
+        if (!group) return false;
+        devArray_ = SortArrayFromNodeSplit(group->node());
+    }
+    if (searching_ && term_) search(term_);
+    return true;
 }
 
 void DeviceRowsController::initDevArray(std::vector<QVObjNodePtr> rows) {
     devArray_ = std::move(rows);
+}
+
+void DeviceRowsController::setGroup(const QVNodeRef& group) {
+    hasGroup_ = static_cast<bool>(group);
+    groupId_ = hasGroup_ ? node_id(group.node) : 0;
 }
 
 void DeviceRowsController::toggle(int index) {
@@ -40,11 +53,13 @@ void DeviceRowsController::toggle(int index) {
 
 void DeviceRowsController::beginSearch() {
     searching_ = true;
+    term_.reset();
     searchArray_.clear();
 }
 
 void DeviceRowsController::search(const std::optional<QString>& term) {
     searching_ = true;
+    term_ = term;
     SearchScope scope = tree_session().searchScope();
     scope.match_uri = mode_ == RowsMode::GroupList;
     searchArray_ = handleSearchForTerm(term, scope);
@@ -52,6 +67,7 @@ void DeviceRowsController::search(const std::optional<QString>& term) {
 
 void DeviceRowsController::cancelSearch() {
     searching_ = false;
+    term_.reset();
     searchArray_.clear();
 }
 
@@ -112,7 +128,7 @@ RowAction DeviceRowsController::select(int index) {
             return a;
         }
         sheet_ = build_channel_sheet(h, fallbackName());
-        dvsHandle_ = h;
+        dvs_ = a.wrapper->node();
         a.kind = RowAction::Kind::ChannelSheet;
         a.sheet = sheet_;
         return a;
@@ -134,12 +150,12 @@ RowAction DeviceRowsController::chooseChannel(int button) {
     RowAction a;
     const ChannelSheet sheet = std::move(sheet_);
     sheet_ = {};
-    if (dvsHandle_ == nullptr || button < 0 || button >= static_cast<int>(sheet.channels.size()))
+    if (!dvs_ || button < 0 || button >= static_cast<int>(sheet.channels.size()))
         return a;  // the cancel button, or no sheet
     a.kind = RowAction::Kind::Player;
-    a.wrapper = wrap_node(tree_session().tree(), dvsHandle_, 1);
+    a.wrapper = wrap_node(dvs_, 1);
     a.channel = sheet.channels[static_cast<size_t>(button)].number;
-    a.devCurindex = tree_session().deviceIndex(node_id(dvsHandle_));
+    a.devCurindex = tree_session().deviceIndex(node_id(dvs_.node));
     return a;
 }
 
@@ -148,12 +164,12 @@ std::optional<DeleteTarget> DeviceRowsController::deleteTarget(int index) const 
     if (!w) return std::nullopt;
     const sdk_node_handle h = w->getNodeHandel();
     if (!can_delete_row(actor_, node_type(h) == NODE_GROUP)) return std::nullopt;
-    return DeleteTarget{node_id(h), h};
+    return DeleteTarget{node_id(h), w->node()};
 }
 
-void DeviceRowsController::removeNode(sdk_node_handle node) {
-    auto drop = [node](std::vector<QVObjNodePtr>& v) {
-        std::erase_if(v, [node](const QVObjNodePtr& w) { return w && w->getNodeHandel() == node; });
+void DeviceRowsController::removeNode(const QVNodeRef& node) {
+    auto drop = [&node](std::vector<QVObjNodePtr>& v) {
+        std::erase_if(v, [&node](const QVObjNodePtr& w) { return w && w->node() == node; });
     };
     drop(devArray_);
     drop(searchArray_);

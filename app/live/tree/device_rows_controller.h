@@ -43,10 +43,10 @@ struct RowAction {
 };
 
 // What a delete needs, taken when the row is swiped: the node's platform id
-// and handle, so a list that changes meanwhile cannot redirect the delete.
+// and the node, so a list that changes meanwhile cannot redirect the delete.
 struct DeleteTarget {
     unsigned id = 0;
-    sdk_node_handle node = nullptr;
+    QVNodeRef node;
 };
 
 class DeviceRowsController {
@@ -56,10 +56,16 @@ public:
     RowsMode mode() const { return mode_; }
     int64_t deviceActor() const { return actor_; }
 
-    // Tree: new rows from the session (every group folded).
-    void rebuild();
-    // Group list: the rows given by the opener.
+    // New rows from the session's tree, after a new sign-in replaced it or
+    // a reload changed it: the tree's rows (every group folded), or the
+    // group's content in the new tree; a search on screen runs again with
+    // its term. False when the group list's group is gone from the tree (its
+    // rows are then left as they were).
+    bool rebuild();
+    // Group list: the rows given by the opener, and the group they are the
+    // content of.
     void initDevArray(std::vector<QVObjNodePtr> rows);
+    void setGroup(const QVNodeRef& group);
     // Flips a top group row's fold.
     void toggle(int row);
 
@@ -80,7 +86,7 @@ public:
     std::optional<DeleteTarget> deleteTarget(int index) const;
     // Group list: drops the rows of a deleted node (only after the platform
     // accepted the unbind).
-    void removeNode(sdk_node_handle node);
+    void removeNode(const QVNodeRef& node);
 
 private:
     const QString& fallbackName() const;
@@ -90,9 +96,12 @@ private:
     std::vector<QVTreeViewNodePtr> treeNodes_;
     std::vector<QVTreeViewNodePtr> displayArray_;
     std::vector<QVObjNodePtr> devArray_;
+    unsigned groupId_ = 0;
+    bool hasGroup_ = false;
     bool searching_ = false;
+    std::optional<QString> term_;  // what the results on screen were searched for
     std::vector<QVObjNodePtr> searchArray_;
-    sdk_node_handle dvsHandle_ = nullptr;
+    QVNodeRef dvs_;  // the device of the channel sheet on screen
     ChannelSheet sheet_;
 };
 

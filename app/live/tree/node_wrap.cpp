@@ -2,12 +2,9 @@
 
 namespace qv::tree {
 
-QVObjNodePtr wrap_node(sdk_tree_handle tree, sdk_node_handle node, int level) {
+QVObjNodePtr wrap_node(const QVNodeRef& node, int level) {
     auto w = std::make_shared<QVObjNode>();
-    if (tree != nullptr)
-        w->setNodeHandel(node, tree);
-    else
-        w->setNodeHandel(node);
+    w->setNodeHandel(node);
     w->setNodeLevel(level);
     return w;
 }

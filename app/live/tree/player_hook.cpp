@@ -43,6 +43,7 @@ qv::plat::Screen* make_player(const PlayerRequest& request) {
     {
         std::lock_guard lock(g_mutex);
         g_requests.push_back(request);
+        g_requests.back().node.tree.reset();
         factory = g_factory;
     }
     if (factory)

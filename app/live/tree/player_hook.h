@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/shell/core/QVTree.h"
 #include "sdk/sdk.h"
 
 namespace qv::plat {
@@ -19,7 +20,7 @@ namespace qv::live {
 
 struct PlayerRequest {
     int64_t deviceActor = 0;
-    sdk_node_handle node = nullptr;  // a platform camera; null for a LAN camera
+    QVNodeRef node;  // a platform camera; none for a LAN camera
     int channel = 0;
     int devCurindex = 0;
     // A camera found on the local network: serial number, address, port
@@ -33,7 +34,9 @@ using PlayerFactory = std::function<qv::plat::Screen*(const PlayerRequest&)>;
 void set_player_factory(PlayerFactory factory);
 // A new player screen for the request (the stand-in without a factory).
 qv::plat::Screen* make_player(const PlayerRequest& request);
-// Every request made so far (the newest last), for tests and the demo.
+// Every request made so far (the newest last), for tests. A record only: it
+// holds no tree, so a node in it reads only while its tree is held
+// elsewhere (by the player, the rows or the session).
 QList<PlayerRequest> player_requests();
 void clear_player_requests();
 

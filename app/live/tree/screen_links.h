@@ -16,10 +16,11 @@ class Screen;
 namespace qv::tree {
 
 struct ScreenLinks {
-    // The group list of a group: its rows, the rights mask, the group's node
-    // (null when the opener does not hand it on).
+    // The group list of a group: the rights mask, its rows, the group, and
+    // whether the opener hands the group's node on (the list rebuilds its
+    // rows from the group either way).
     std::function<qv::plat::Screen*(int64_t actor, std::vector<QVObjNodePtr> rows,
-                                    sdk_node_handle node)>
+                                    const QVNodeRef& group, bool handNodeOn)>
         groupList;
     // The add-device menu inside a navigation of its own, to present.
     std::function<qv::plat::Screen*()> addDeviceMenu;

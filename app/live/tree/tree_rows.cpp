@@ -9,7 +9,7 @@
 namespace qv::tree {
 namespace {
 
-QVTreeViewNodePtr make_top_row(sdk_tree_handle tree, const QVObjNodePtr& wrapper) {
+QVTreeViewNodePtr make_top_row(const QVObjNodePtr& wrapper) {
     auto row = std::make_shared<QVTreeViewNode>();
     const sdk_node_handle node = wrapper->getNodeHandel();
     row->nodeLevel = static_cast<uint64_t>(wrapper->getNodeLeve());
@@ -24,7 +24,7 @@ QVTreeViewNodePtr make_top_row(sdk_tree_handle tree, const QVObjNodePtr& wrapper
         auto child_row = std::make_shared<QVTreeViewNode>();
         child_row->nodeLevel = 2;
         child_row->nodeObjectName = node_name_or(child, QStringLiteral("NULL"));
-        child_row->qvobjNode = wrap_node(tree, child, 2);
+        child_row->qvobjNode = wrap_node(wrapper->node().with(child), 2);
         row->nodeChildren.push_back(std::move(child_row));
     }
     return row;
@@ -52,14 +52,13 @@ void sort_rows_by_name(std::vector<QVTreeViewNodePtr>& rows) {
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = std::move(keyed[i].second);
 }
 
-std::vector<QVTreeViewNodePtr> fillNodesArray(sdk_tree_handle tree,
-                                              const std::vector<QVObjNodePtr>& expandViewArray) {
+std::vector<QVTreeViewNodePtr> fillNodesArray(const std::vector<QVObjNodePtr>& expandViewArray) {
     std::vector<QVTreeViewNodePtr> groups;
     std::vector<QVTreeViewNodePtr> online;
     std::vector<QVTreeViewNodePtr> offline;
     for (const auto& wrapper : expandViewArray) {
         if (!wrapper) continue;
-        auto row = make_top_row(tree, wrapper);
+        auto row = make_top_row(wrapper);
         if (row->isGroup)
             groups.push_back(std::move(row));
         else if (node_online(wrapper->getNodeHandel()))
@@ -111,20 +110,20 @@ QString GetNodeGroupStatistics(sdk_node_handle node) {
     return counts(online - b, total - s);
 }
 
-std::vector<QVObjNodePtr> SortArrayFromNode(sdk_tree_handle tree, sdk_node_handle node) {
+std::vector<QVObjNodePtr> SortArrayFromNode(const QVNodeRef& node) {
     std::vector<QVObjNodePtr> out;
-    const int count = node_child_count(node);
+    const int count = node_child_count(node.node);
     for (int i = 0; i < count; ++i)
-        if (const sdk_node_handle child = node_child_at(node, i))
-            out.push_back(wrap_node(tree, child, 1));
+        if (const sdk_node_handle child = node_child_at(node.node, i))
+            out.push_back(wrap_node(node.with(child), 1));
     return out;
 }
 
-std::vector<QVObjNodePtr> SortArrayFromNodeSplit(sdk_tree_handle tree, sdk_node_handle node) {
+std::vector<QVObjNodePtr> SortArrayFromNodeSplit(const QVNodeRef& node) {
     std::vector<QVObjNodePtr> groups;
     std::vector<QVObjNodePtr> online;
     std::vector<QVObjNodePtr> offline;
-    for (auto& w : SortArrayFromNode(tree, node)) {
+    for (auto& w : SortArrayFromNode(node)) {
         const sdk_node_handle h = w->getNodeHandel();
         if (node_type(h) == NODE_GROUP)
             groups.push_back(std::move(w));

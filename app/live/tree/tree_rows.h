@@ -12,10 +12,9 @@
 
 namespace qv::tree {
 
-// New top rows (every group folded) from the level-1 wrappers; tree is the
-// session's tree, used when wrapping the children of group rows.
-std::vector<QVTreeViewNodePtr> fillNodesArray(sdk_tree_handle tree,
-                                              const std::vector<QVObjNodePtr>& expandViewArray);
+// New top rows (every group folded) from the level-1 wrappers; the children
+// of group rows are wrapped in their group's tree.
+std::vector<QVTreeViewNodePtr> fillNodesArray(const std::vector<QVObjNodePtr>& expandViewArray);
 
 // The rows on screen: every top row, followed by its children when unfolded.
 std::vector<QVTreeViewNodePtr> fillDisplayArray(const std::vector<QVTreeViewNodePtr>& TreeNodes);
@@ -30,10 +29,10 @@ void sort_rows_by_name(std::vector<QVTreeViewNodePtr>& rows);
 QString GetNodeGroupStatistics(sdk_node_handle node);
 
 // One new level-1 wrapper per child of node, in the tree's child order.
-std::vector<QVObjNodePtr> SortArrayFromNode(sdk_tree_handle tree, sdk_node_handle node);
+std::vector<QVObjNodePtr> SortArrayFromNode(const QVNodeRef& node);
 
 // The same wrappers split into groups, online and offline children (each in
 // child order): the rows of the group list screen.
-std::vector<QVObjNodePtr> SortArrayFromNodeSplit(sdk_tree_handle tree, sdk_node_handle node);
+std::vector<QVObjNodePtr> SortArrayFromNodeSplit(const QVNodeRef& node);
 
 }  // namespace qv::tree

@@ -34,7 +34,7 @@ sdk_server_handle TreeSession::server() const {
     return delegate() ? delegate()->Getmyserverid() : nullptr;
 }
 
-sdk_tree_handle TreeSession::tree() const {
+QVTreePtr TreeSession::tree() const {
     return delegate() ? delegate()->GetTreeHandle() : nullptr;
 }
 
@@ -54,6 +54,11 @@ SearchScope TreeSession::searchScope() const {
     scope.groups = by_key(delegate()->groupData());
     scope.devices = by_key(delegate()->deviceData());
     return scope;
+}
+
+QVObjNodePtr TreeSession::group(unsigned id) const {
+    if (!delegate()) return nullptr;
+    return delegate()->session().groupWithId(id);
 }
 
 int TreeSession::deviceIndex(unsigned id) const {

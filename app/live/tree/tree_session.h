@@ -26,13 +26,15 @@ namespace qv::tree {
 class TreeSession {
 public:
     sdk_server_handle server() const;
-    sdk_tree_handle tree() const;
+    QVTreePtr tree() const;
     // The session's rights mask, handed unchanged to every screen opened.
     int64_t deviceActor() const;
     // The level-1 wrappers the tree screen starts from.
     std::vector<QVObjNodePtr> expandViewArray() const;
     // Every group and device of the account, in the session's key order.
     SearchScope searchScope() const;
+    // The account's group with that platform id, null when there is none.
+    QVObjNodePtr group(unsigned id) const;
     // The device's position in the account's device list (0 when unknown).
     int deviceIndex(unsigned id) const;
     // Whether a camera with this serial number is in the account.

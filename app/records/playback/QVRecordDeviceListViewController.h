@@ -1,12 +1,14 @@
 #pragma once
 // The devices and groups below one group, for choosing what to search: a
 // device opens the search form, a multi-channel device its channel sheet, a
-// group another such list.
+// group another such list. When a new sign-in replaces the session's tree
+// the list shows its group in the new tree, and closes when the group is
+// gone from it.
 
 #include <vector>
 
 #include "app/platform/screen.h"
-#include "sdk/sdk_tree.h"
+#include "app/shell/core/QVTree.h"
 
 class QListWidget;
 
@@ -15,16 +17,31 @@ namespace qv::app {
 class QVRecordDeviceListViewController : public qv::plat::Screen {
     Q_OBJECT
 public:
+    // How the rows order the group's children.
+    enum class Order { tree, grouped };
+
     explicit QVRecordDeviceListViewController(QWidget* parent = nullptr);
 
-    void setDevArray(std::vector<sdk_node_handle> nodes);
-    sdk_node_handle node = nullptr;  // the group shown
+    // The group shown, and its children as rows in that order.
+    void setGroup(const QVNodeRef& group, Order order);
+    void setDevArray(std::vector<QVNodeRef> nodes);
+    const QVNodeRef& node() const { return group_; }
     void selectRow(int row);
-    const std::vector<sdk_node_handle>& devArray() const { return dev_array_; }
+    const std::vector<QVNodeRef>& devArray() const { return dev_array_; }
+
+protected:
+    void viewDidAppear() override;
 
 private:
+    void collectionsChanged();
+    void closeIfGone();
+
     QListWidget* table_;
-    std::vector<sdk_node_handle> dev_array_;
+    QVNodeRef group_;
+    unsigned group_id_ = 0;
+    Order order_ = Order::tree;
+    std::vector<QVNodeRef> dev_array_;
+    bool gone_ = false;
 };
 
 }  // namespace qv::app

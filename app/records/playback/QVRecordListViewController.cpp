@@ -13,19 +13,20 @@
 #include "app/records/playback/local_record_files.h"
 #include "app/records/playback/record_node_actions.h"
 #include "app/records/playback/record_tree_rules.h"
+#include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::app {
 
 namespace {
 
-RecordTreeRow make_row(sdk_node_handle node, int level) {
+RecordTreeRow make_row(const QVNodeRef& node, int level) {
     RecordTreeRow r;
     r.node = node;
     r.level = level;
-    r.name = node_name(node, QStringLiteral("NULL"));
-    r.group = node_type(node) == k_node_group;
+    r.name = node_name(node.node, QStringLiteral("NULL"));
+    r.group = node_type(node.node) == k_node_group;
     if (r.group)
-        for (sdk_node_handle c : children_of(node)) r.children.push_back(make_row(c, level + 1));
+        for (const QVNodeRef& c : children_of(node)) r.children.push_back(make_row(c, level + 1));
     return r;
 }
 
@@ -68,6 +69,19 @@ QVRecordListViewController::QVRecordListViewController(QWidget* parent) : Screen
             [this](QListWidgetItem* i) { selectLocalRow(local_table_->row(i)); });
     connect(remote_table_, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* i) { selectRemoteRow(remote_table_->row(i)); });
+    if (QVAppDelegate* d = QVAppDelegate::sharedAppDelegate())
+        connect(d, &QVAppDelegate::collectionsRebuilt, this,
+                &QVRecordListViewController::collectionsChanged);
+}
+
+void QVRecordListViewController::collectionsChanged() {
+    QVAppDelegate* d = QVAppDelegate::sharedAppDelegate();
+    if (d == nullptr) return;
+    const QList<QVObjNodePtr> level1 = d->expandViewArray();
+    expandViewArray.assign(level1.begin(), level1.end());
+    fillNodesArray();
+    fillDisplayArray();
+    reloadRemote();
 }
 
 void QVRecordListViewController::viewDidLoad() {
@@ -137,11 +151,12 @@ void QVRecordListViewController::selectLocalRow(int row) {
 
 void QVRecordListViewController::fillNodesArray() {
     std::vector<RecordTreeRow> groups, online, offline;
-    for (sdk_node_handle n : expandViewArray) {
-        RecordTreeRow r = make_row(n, 1);
+    for (const QVObjNodePtr& n : expandViewArray) {
+        if (!n) continue;
+        RecordTreeRow r = make_row(n->node(), 1);
         if (r.group)
             groups.push_back(std::move(r));
-        else if (node_online(n))
+        else if (node_online(n->getNodeHandel()))
             online.push_back(std::move(r));
         else
             offline.push_back(std::move(r));
@@ -169,13 +184,13 @@ void QVRecordListViewController::fillDisplayArray() {
 void QVRecordListViewController::reloadRemote() {
     remote_table_->clear();
     for (const RecordTreeRow* r : shown_)
-        remote_table_->addItem(node_row(r->node, r->name, r->level, r->expanded));
+        remote_table_->addItem(node_row(r->node.node, r->name, r->level, r->expanded));
 }
 
 void QVRecordListViewController::selectRemoteRow(int row) {
     if (row < 0 || row >= static_cast<int>(shown_.size())) return;
     const RecordTreeRow* r = shown_[static_cast<std::size_t>(row)];
-    switch (node_type(r->node)) {
+    switch (node_type(r->node.node)) {
         case k_node_device:
             present_record_form(this, r->node, QStringLiteral("0"));
             break;
@@ -187,8 +202,7 @@ void QVRecordListViewController::selectRemoteRow(int row) {
                 auto* nav = navigationController();
                 if (nav == nullptr) break;
                 auto* list = new QVRecordDeviceListViewController;
-                list->node = r->node;
-                list->setDevArray(children_of(r->node));
+                list->setGroup(r->node, QVRecordDeviceListViewController::Order::tree);
                 nav->push(list, true);
             } else {
                 const_cast<RecordTreeRow*>(r)->expanded = !r->expanded;

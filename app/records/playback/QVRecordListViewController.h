@@ -1,12 +1,14 @@
 #pragma once
 // The record list: the phone's local recordings (play, delete) and, with the
-// right to, the device tree for a search of recordings kept on devices.
+// right to, the device tree for a search of recordings kept on devices. The
+// tree's rows follow the session's node collections: a new sign-in that
+// replaces the session's tree rebuilds them from the new one.
 
 #include <QStringList>
 #include <vector>
 
 #include "app/platform/screen.h"
-#include "sdk/sdk_tree.h"
+#include "app/shell/core/QVObjNode.h"
 
 class QListWidget;
 class QPushButton;
@@ -18,7 +20,7 @@ inline constexpr int64_t k_remote_records_right = 4;
 
 // A row of the remote tree.
 struct RecordTreeRow {
-    sdk_node_handle node = nullptr;
+    QVNodeRef node;
     int level = 1;
     QString name;
     bool group = false;
@@ -34,7 +36,7 @@ public:
     // Given by the opener before the screen loads.
     int64_t deviceActor = 0;
     QString localVideoPath;
-    std::vector<sdk_node_handle> expandViewArray;  // the level-1 nodes
+    std::vector<QVObjNodePtr> expandViewArray;  // the level-1 nodes
 
     void segAction(int segment);
     void deleteLocalRow(int row);
@@ -48,6 +50,7 @@ protected:
     void viewDidLoad() override;
 
 private:
+    void collectionsChanged();
     void initLoadLocalData();
     void fillNodesArray();
     void fillDisplayArray();

@@ -85,7 +85,7 @@ QVRemoteRecordListViewController* QVRemoteRecordListViewController::openFor(
     list->request.channelId = form->channelId;
     list->request.startTime = form->startTime;
     list->request.endTime = form->endTime;
-    list->request.nodeHandle = form->selectednode;
+    list->request.node = form->selectednode;
     list->request.fileType = form->fileType;
     list->request.connectMode = form->connectMode;
     if (auto* nav = nav_from->navigationController()) nav->push(list, true);

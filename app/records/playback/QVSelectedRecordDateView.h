@@ -8,7 +8,7 @@
 
 #include "app/platform/screen.h"
 #include "app/records/playback/record_form.h"
-#include "sdk/sdk_tree.h"
+#include "app/shell/core/QVTree.h"
 
 class QDateTimeEdit;
 class QPushButton;
@@ -23,7 +23,7 @@ public:
 
     // Set by the opener before the form is shown.
     Delegate delegate;
-    sdk_node_handle selectednode = nullptr;
+    QVNodeRef selectednode;
     QString channelId;
     // The results of a search.
     int64_t fileType = 0;

@@ -67,7 +67,7 @@ QListWidgetItem* node_row(sdk_node_handle node, const QString& name, int level, 
     return item;
 }
 
-void present_record_form(qv::plat::Screen* from, sdk_node_handle node, const QString& channel_id) {
+void present_record_form(qv::plat::Screen* from, const QVNodeRef& node, const QString& channel_id) {
     auto* form = new QVSelectedRecordDateView;
     form->selectednode = node;
     form->channelId = channel_id;
@@ -78,8 +78,8 @@ void present_record_form(qv::plat::Screen* from, sdk_node_handle node, const QSt
     from->present(form, true);
 }
 
-void show_channel_sheet(qv::plat::Screen* from, sdk_node_handle device) {
-    const std::vector<QVChannelObject> channels = channel_sheet_entries(device);
+void show_channel_sheet(qv::plat::Screen* from, const QVNodeRef& device) {
+    const std::vector<QVChannelObject> channels = channel_sheet_entries(device.node);
     std::vector<qv::plat::SheetButton> buttons;
     for (const auto& c : channels) buttons.push_back({c.channelName});
     // "取消" is the last button and not the sheet's cancel index.
@@ -91,26 +91,27 @@ void show_channel_sheet(qv::plat::Screen* from, sdk_node_handle device) {
     });
 }
 
-std::vector<sdk_node_handle> children_of(sdk_node_handle node) {
-    std::vector<sdk_node_handle> out;
+std::vector<QVNodeRef> children_of(const QVNodeRef& node) {
+    std::vector<QVNodeRef> out;
     int count = 0;
-    if (sdk_node_get_child_count(node, &count) != 0) return out;
+    if (sdk_node_get_child_count(node.node, &count) != 0) return out;
     for (int i = 0; i < count; ++i) {
         sdk_node_handle child = nullptr;
-        if (sdk_node_get_child_at(node, i, &child) == 0 && child) out.push_back(child);
+        if (sdk_node_get_child_at(node.node, i, &child) == 0 && child)
+            out.push_back(node.with(child));
     }
     return out;
 }
 
-std::vector<sdk_node_handle> grouped_children(sdk_node_handle node) {
-    std::vector<sdk_node_handle> groups, online, offline;
-    for (sdk_node_handle c : children_of(node)) {
-        if (node_type(c) == k_node_group)
-            groups.push_back(c);
-        else if (node_online(c))
-            online.push_back(c);
+std::vector<QVNodeRef> grouped_children(const QVNodeRef& node) {
+    std::vector<QVNodeRef> groups, online, offline;
+    for (QVNodeRef& c : children_of(node)) {
+        if (node_type(c.node) == k_node_group)
+            groups.push_back(std::move(c));
+        else if (node_online(c.node))
+            online.push_back(std::move(c));
         else
-            offline.push_back(c);
+            offline.push_back(std::move(c));
     }
     groups.insert(groups.end(), online.begin(), online.end());
     groups.insert(groups.end(), offline.begin(), offline.end());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/platform/screen.h"
+#include "app/shell/core/QVTree.h"
 #include "sdk/sdk_tree.h"
 
 namespace qv::app {
@@ -26,15 +27,15 @@ QListWidgetItem* node_row(sdk_node_handle node, const QString& name, int level, 
 
 // Presents the search form for the node's channel over from; the form's
 // search pushes a result list onto from's navigation.
-void present_record_form(qv::plat::Screen* from, sdk_node_handle node, const QString& channel_id);
+void present_record_form(qv::plat::Screen* from, const QVNodeRef& node, const QString& channel_id);
 // The channel sheet of a multi-channel device: one button per channel in
 // channel order, then "取消"; a channel opens the form for it.
-void show_channel_sheet(qv::plat::Screen* from, sdk_node_handle device);
+void show_channel_sheet(qv::plat::Screen* from, const QVNodeRef& device);
 
-// The children of a node: groups first, then online, then offline, each
-// part in child order.
-std::vector<sdk_node_handle> grouped_children(sdk_node_handle node);
+// The children of a node (with its tree): groups first, then online, then
+// offline, each part in child order.
+std::vector<QVNodeRef> grouped_children(const QVNodeRef& node);
 // The children in child order.
-std::vector<sdk_node_handle> children_of(sdk_node_handle node);
+std::vector<QVNodeRef> children_of(const QVNodeRef& node);
 
 }  // namespace qv::app

@@ -81,7 +81,7 @@ std::vector<QVRecordVideoObject> load_record_source(const RecordSearchRequest& r
     if (login_failed) *login_failed = false;
     const _DEVICE_CONNECT_PARAM connect = record_connect_param(source);
     sdk_device_handle session = nullptr;
-    const int login = sdk_device_login_node(request.nodeHandle, &connect, &session);
+    const int login = sdk_device_login_node(request.node.node, &connect, &session);
     // Whatever the answer, a handle that came back is logged out later.
     sessions->add(session);
     if (login != 0 || !session) {
@@ -115,7 +115,7 @@ std::vector<QVRecordVideoObject> load_record_source(const RecordSearchRequest& r
 RecordSearchResult run_record_search(const RecordSearchRequest& request,
                                      const std::shared_ptr<DeviceSessions>& sessions) {
     RecordSearchResult result;
-    if (!request.nodeHandle) return result;
+    if (!request.node) return result;
     if (request.connectMode != k_mode_device && request.connectMode != k_mode_device_and_recorder)
         return result;
     std::vector<QVRecordVideoObject> recorder;

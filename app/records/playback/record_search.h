@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "app/records/playback/QVRecordVideoObject.h"
+#include "app/shell/core/QVTree.h"
 #include "sdk/sdk_device.h"
 #include "sdk/sdk_playback.h"
 
 namespace qv::app {
 
 struct RecordSearchRequest {
-    sdk_node_handle nodeHandle = nullptr;
+    QVNodeRef node;  // the device searched, held with its tree
     QString channelId;
     QString startTime;
     QString endTime;

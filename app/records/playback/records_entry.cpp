@@ -29,7 +29,7 @@ QVRecordListViewController* make_record_list() {
     screen->localVideoPath = app->localVideoPath();
     screen->deviceActor = app->deviceActor();
     for (const QVObjNodePtr& n : app->expandViewArray())
-        if (n && n->getNodeHandel()) screen->expandViewArray.push_back(n->getNodeHandel());
+        if (n && n->getNodeHandel()) screen->expandViewArray.push_back(n);
     return screen;
 }
 
@@ -82,9 +82,9 @@ const bool registered = [] {
         const auto& rows = list->remoteNodeList();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             int type = 0;
-            sdk_node_get_type(rows[i]->node, &type);
+            sdk_node_get_type(rows[i]->node.node, &type);
             bool online = false;
-            sdk_node_is_online(rows[i]->node, &online);
+            sdk_node_is_online(rows[i]->node.node, &online);
             if (type == 2 && online) {
                 c.note = rows[i]->name;
                 list->selectRemoteRow(static_cast<int>(i));

@@ -283,14 +283,10 @@ QString QVAppDelegate::notificationSocketPath() const {
 }
 
 void QVAppDelegate::applicationWillTerminate() {
-    if (sdk_tree_handle tree = GetTreeHandle()) {
-        SetTreeHandle(nullptr);
-        sdk_tree_release(tree);
-    }
-    if (sdk_server_handle server = Getmyserverid()) {
-        Setmyserverid(nullptr);
-        sdk_server_logout(server);
-    }
+    // The session's tree goes with the last holder (the handover here, when
+    // no screen is left).
+    const QVSession::Handover was = session_.end();
+    if (was.server != nullptr) sdk_server_logout(was.server);
 }
 
 void QVAppDelegate::on_reachability(qv::plat::NetStatus s) {
@@ -342,8 +338,8 @@ QV_LOCKED_SET(const QStringList&, setLocalSettingArray, localSettingArray_)
     }
 QV_SESSION_FORWARD(sdk_server_handle, Getmyserverid, server)
 QV_SESSION_FORWARD_SET(sdk_server_handle, Setmyserverid, setServer)
-QV_SESSION_FORWARD(sdk_tree_handle, GetTreeHandle, tree)
-QV_SESSION_FORWARD_SET(sdk_tree_handle, SetTreeHandle, setTree)
+QV_SESSION_FORWARD(QVTreePtr, GetTreeHandle, tree)
+QV_SESSION_FORWARD_SET(QVTreePtr, SetTreeHandle, setTree)
 QV_SESSION_FORWARD(_USER_INFO*, GetUserInfo, userInfo)
 QV_SESSION_FORWARD_SET(_USER_INFO*, SetUserInfo, setUserInfo)
 QV_SESSION_FORWARD(QString, serverStr, serverStr)

@@ -82,8 +82,8 @@ public:
     sdk_server_handle Getmyserverid() const;
     void Setmyserverid(sdk_server_handle h);
     void Resetmyserverid();  // only forgets the handle
-    sdk_tree_handle GetTreeHandle() const;
-    void SetTreeHandle(sdk_tree_handle h);
+    QVTreePtr GetTreeHandle() const;
+    void SetTreeHandle(QVTreePtr tree);
     _USER_INFO* GetUserInfo() const;
     void SetUserInfo(_USER_INFO* info);
     QString serverStr() const;

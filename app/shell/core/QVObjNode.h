@@ -1,13 +1,15 @@
 #pragma once
-// The application's wrapper of one node of the session's device tree. The
-// node belongs to the tree; the wrapper only keeps its handle. Wrapping a
-// node sorts below it in the tree and wraps its whole subtree, splitting the
-// children into groups and the rest.
+// The application's wrapper of one node of a device tree. The node belongs
+// to the tree; the wrapper holds the tree it came from, so the node stays
+// readable while the wrapper lives. Wrapping a node sorts below it in its
+// tree and wraps its whole subtree, splitting the children into groups and
+// the rest.
 
 #include <QList>
 #include <QString>
 #include <memory>
 
+#include "app/shell/core/QVTree.h"
 #include "sdk/sdk.h"
 
 class QVObjNode;
@@ -19,12 +21,13 @@ public:
     QVObjNode(const QVObjNode&) = delete;
     QVObjNode& operator=(const QVObjNode&) = delete;
 
-    // Wraps node with the session's tree handle (sorting below it); a null
-    // handle only clears the wrapped one.
-    void setNodeHandel(sdk_node_handle node);
-    // As setNodeHandel, sorting in tree (tests and callers holding one).
-    void setNodeHandel(sdk_node_handle node, sdk_tree_handle tree);
-    sdk_node_handle getNodeHandel() const { return mynode_; }
+    // Wraps the node (sorting below it in its tree); a null node only clears
+    // the wrapped one.
+    void setNodeHandel(const QVNodeRef& node);
+    // The node, for reading while the wrapper is held.
+    sdk_node_handle getNodeHandel() const { return node_.node; }
+    // The node with its tree, for keeping.
+    const QVNodeRef& node() const { return node_; }
     void setNodeLevel(int level) { mylevel_ = level; }
     int getNodeLeve() const { return mylevel_; }
     // Rebuilds SubGroups and Devices from the node's current children.
@@ -38,8 +41,7 @@ public:
     void setDevices(QList<QVObjNodePtr> devices) { Devices_ = std::move(devices); }
 
 private:
-    sdk_node_handle mynode_ = nullptr;
-    sdk_tree_handle tree_ = nullptr;
+    QVNodeRef node_;
     int mylevel_ = 0;
     QString nodeName_;
     QList<QVObjNodePtr> SubGroups_;

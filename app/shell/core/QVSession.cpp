@@ -10,23 +10,23 @@ QString node_id_text(sdk_node_handle node) {
     return QString::number(static_cast<int>(id));  // "%d"
 }
 
-sdk_node_handle sorted_root(sdk_tree_handle tree) {
+QVNodeRef sorted_root(const QVTreePtr& tree) {
     sdk_node_handle root = nullptr;
-    sdk_tree_get_root(tree, &root);
-    sdk_tree_sort(tree, root, SORT_MODE_DEFAULT);
-    return root;
+    sdk_tree_get_root(handle_of(tree), &root);
+    sdk_tree_sort(handle_of(tree), root, SORT_MODE_DEFAULT);
+    return {tree, root};
 }
 
-QList<QVObjNodePtr> top_level(sdk_tree_handle tree) {
-    const sdk_node_handle root = sorted_root(tree);
+QList<QVObjNodePtr> top_level(const QVTreePtr& tree) {
+    const QVNodeRef root = sorted_root(tree);
     QList<QVObjNodePtr> level1;
     int count = 0;
-    if (root == nullptr || sdk_node_get_child_count(root, &count) != SDK_OK) return level1;
+    if (!root || sdk_node_get_child_count(root.node, &count) != SDK_OK) return level1;
     for (int i = 0; i < count; ++i) {
         sdk_node_handle child = nullptr;
-        if (sdk_node_get_child_at(root, i, &child) != SDK_OK || child == nullptr) continue;
+        if (sdk_node_get_child_at(root.node, i, &child) != SDK_OK || child == nullptr) continue;
         auto w = std::make_shared<QVObjNode>();
-        w->setNodeHandel(child, tree);
+        w->setNodeHandel(root.with(child));
         w->setNodeLevel(1);
         level1.push_back(std::move(w));
     }
@@ -35,10 +35,9 @@ QList<QVObjNodePtr> top_level(sdk_tree_handle tree) {
 
 // Groups and devices of a tree, breadth first; the level-1 list is left
 // empty.
-QVSession::Collections groups_of(sdk_tree_handle tree, QMap<QString, QString> index) {
-    const sdk_node_handle root = sorted_root(tree);
+QVSession::Collections groups_of(const QVTreePtr& tree, QMap<QString, QString> index) {
     auto top = std::make_shared<QVObjNode>();
-    top->setNodeHandel(root, tree);
+    top->setNodeHandel(sorted_root(tree));
     // Each group in turn adds its subgroups to the walk and its devices to
     // the device list.
     QList<QVObjNodePtr> groups{top};
@@ -88,7 +87,7 @@ using NodeList = QList<QVObjNodePtr>;
         return field;                     \
     }
 QV_SESSION_GET(sdk_server_handle, server, server_)
-QV_SESSION_GET(sdk_tree_handle, tree, tree_)
+QV_SESSION_GET(QVTreePtr, tree, tree_)
 QV_SESSION_GET(_USER_INFO*, userInfo, user_)
 QV_SESSION_GET(int64_t, rights, rights_)
 QV_SESSION_GET(QString, serverStr, serverStr_)
@@ -105,6 +104,11 @@ QV_SESSION_GET(int, badge, badge_)
 QV_SESSION_GET(QStringList, notificationProfile, notificationProfile_)
 QV_SESSION_GET(uint64_t, reloginAttempts, attempts_)
 #undef QV_SESSION_GET
+
+QVObjNodePtr QVSession::groupWithId(unsigned id) const {
+    std::lock_guard lock(mutex_);
+    return collections_.groupData.value(QString::number(static_cast<int>(id)));  // "%d"
+}
 
 bool QVSession::signedIn() const {
     std::lock_guard lock(mutex_);
@@ -135,10 +139,13 @@ void QVSession::adopt(const Handover& h) {
     QMap<QString, QString> index = DictCurDevAtindex();
     Collections next = groups_of(h.tree, std::move(index));
     next.expandViewArray = top_level(h.tree);
+    // What this replaces goes after the lock.
+    Collections old_collections;
+    QVTreePtr old_tree;
     {
         std::lock_guard lock(mutex_);
-        collections_ = std::move(next);
-        tree_ = h.tree;
+        old_collections = std::exchange(collections_, std::move(next));
+        old_tree = std::exchange(tree_, h.tree);
         user_ = h.user;
         rights_ = h.rights;
         name_ = h.name;
@@ -150,12 +157,17 @@ void QVSession::adopt(const Handover& h) {
 
 QVSession::Handover QVSession::end() {
     Handover was;
+    Collections old_collections;  // let go after the lock
     {
         std::lock_guard lock(mutex_);
         was.server = std::exchange(server_, nullptr);
         was.tree = std::exchange(tree_, nullptr);
         was.user = user_;
         was.rights = rights_;
+        // The device positions stay for the next sign-in; the wrappers
+        // would keep the ended session's tree.
+        old_collections = std::exchange(collections_, Collections{});
+        collections_.DictCurDevAtindex = old_collections.DictCurDevAtindex;
     }
     announce();
     return was;
@@ -170,13 +182,20 @@ QVSession::Handover QVSession::end() {
         announce();                       \
     }
 QV_SESSION_SET(sdk_server_handle, setServer, server_)
-QV_SESSION_SET(sdk_tree_handle, setTree, tree_)
 QV_SESSION_SET(_USER_INFO*, setUserInfo, user_)
 QV_SESSION_SET(int64_t, setRights, rights_)
 QV_SESSION_SET(const QString&, setServerStr, serverStr_)
 QV_SESSION_SET(const QString&, setLoginPass, password_)
 QV_SESSION_SET(const QStringList&, setNotificationProfile, notificationProfile_)
 #undef QV_SESSION_SET
+
+void QVSession::setTree(QVTreePtr tree) {
+    {
+        std::lock_guard lock(mutex_);
+        std::swap(tree_, tree);  // the replaced one goes after the lock
+    }
+    announce();
+}
 
 void QVSession::setCredentials(const QString& name, const QString& password) {
     std::lock_guard lock(mutex_);
@@ -193,24 +212,25 @@ void QVSession::setBadge(int count) {
 }
 
 void QVSession::rebuildGroups() {
-    const sdk_tree_handle t = tree();
+    const QVTreePtr t = tree();
     Collections next = groups_of(t, DictCurDevAtindex());
     std::lock_guard lock(mutex_);
     // A re-sign-in may have replaced the tree meanwhile: its collections win.
     if (tree_ != t) return;
     next.expandViewArray = collections_.expandViewArray;
-    collections_ = std::move(next);
+    // The replaced wrappers (next after the swap) go after the lock.
+    std::swap(collections_, next);
 }
 
 void QVSession::rebuildTopLevel() {
-    const sdk_tree_handle t = tree();
+    const QVTreePtr t = tree();
     QList<QVObjNodePtr> level1 = top_level(t);
     std::lock_guard lock(mutex_);
     if (tree_ != t) return;
-    collections_.expandViewArray = std::move(level1);
+    std::swap(collections_.expandViewArray, level1);
 }
 
-QVSession::Collections QVSession::build(sdk_tree_handle tree,
+QVSession::Collections QVSession::build(const QVTreePtr& tree,
                                         const QMap<QString, QString>& previousIndex) {
     Collections c = groups_of(tree, previousIndex);
     c.expandViewArray = top_level(tree);
@@ -322,37 +342,40 @@ bool QVSession::signInAgain() {
         if (rc == k_login_with_text && server != nullptr) sdk_server_logout(server);
         return false;
     }
-    sdk_tree_handle tree = nullptr;
-    if (sdk_server_get_group_list(server) != SDK_OK || sdk_tree_get(server, &tree) != SDK_OK ||
-        tree == nullptr) {
-        if (tree != nullptr) sdk_tree_release(tree);
+    sdk_tree_handle handle = nullptr;
+    const bool loaded =
+        sdk_server_get_group_list(server) == SDK_OK && sdk_tree_get(server, &handle) == SDK_OK;
+    QVTreePtr tree = QVTree::adopt(handle);
+    if (!loaded || tree == nullptr) {
+        tree.reset();
         sdk_server_logout(server);
         return false;
     }
     // The old session's user record goes with it: the new session's is read.
     _USER_INFO* user_record = nullptr;
     sdk_server_get_user_info(server, &user_record);
-    // The collections move to the new tree before the old one goes, so no
-    // reader meets a node of a released tree.
+    // The collections move to the new tree in the same step as the handle.
+    // The old tree goes with its last holder: the screens that still show
+    // its nodes keep it until they are rebuilt or gone.
     Collections next = build(tree, DictCurDevAtindex());
-    sdk_tree_handle old_tree;
+    QVTreePtr old_tree;
     {
         std::unique_lock lock(mutex_);
         if (server_ != old_server) {
             // Logged out (or signed in afresh) meanwhile: this session is
             // not wanted any more.
             lock.unlock();
-            sdk_tree_release(tree);
+            next = Collections{};
+            tree.reset();
             sdk_server_logout(server);
             return false;
         }
-        old_tree = std::exchange(tree_, tree);
-        collections_ = std::move(next);
+        old_tree = std::exchange(tree_, std::move(tree));
+        std::swap(collections_, next);  // next: the old collections, let go below
         if (user_record != nullptr) user_ = user_record;
         server_ = server;
     }
     announce();
     emit collectionsReplaced();
-    if (old_tree != nullptr && old_tree != tree) sdk_tree_release(old_tree);
     return true;
 }

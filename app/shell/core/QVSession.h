@@ -27,8 +27,13 @@
 //   other threads  read snapshots (every getter copies under mutex_).
 //
 //   Lock order: mutex_ only; no platform call and no signal is made while
-//   it is held. The re-sign-in's platform calls run with relogin_running_
-//   set instead, which relogin_done_ announces the end of.
+//   it is held, and no tree is let go under it (what a write replaces is
+//   dropped after the lock). The re-sign-in's platform calls run with
+//   relogin_running_ set instead, which relogin_done_ announces the end of.
+//
+// The session holds its tree like every other holder (QVTree): a tree a new
+// sign-in replaced stays while a screen, a wrapper or a player still holds
+// it.
 //
 // The UI thread never waits for a re-sign-in: reestablish() and relogin()
 // block and must run on a background thread.
@@ -45,6 +50,7 @@
 #include <mutex>
 
 #include "app/shell/core/QVObjNode.h"
+#include "app/shell/core/QVTree.h"
 #include "sdk/sdk.h"
 
 class QVSession : public QObject {
@@ -65,7 +71,7 @@ public:
     // What a login hands over, all at once.
     struct Handover {
         sdk_server_handle server = nullptr;
-        sdk_tree_handle tree = nullptr;
+        QVTreePtr tree;
         _USER_INFO* user = nullptr;
         int64_t rights = 0;
         QString name, password;
@@ -89,7 +95,7 @@ public:
 
     // ---- reads (any thread) ----
     sdk_server_handle server() const;
-    sdk_tree_handle tree() const;
+    QVTreePtr tree() const;
     _USER_INFO* userInfo() const;
     int64_t rights() const;
     QString serverStr() const;
@@ -106,6 +112,8 @@ public:
     QHash<QString, QVObjNodePtr> deviceData() const;
     QHash<QString, QVObjNodePtr> AllgroupAnddevData() const;
     QMap<QString, QString> DictCurDevAtindex() const;
+    // The group with that platform id in the session's tree, or null.
+    QVObjNodePtr groupWithId(unsigned id) const;
     int badge() const;
     QStringList notificationProfile() const;
 
@@ -114,13 +122,13 @@ public:
     // the collections first, from handover.tree).
     void adopt(const Handover& handover);
     // The login screen appears: the session is gone for the menu and the
-    // screens at once; the handles are returned for the caller to release
-    // and log out.
+    // screens at once, and its collections with it; the handles are returned
+    // for the caller to log out (the tree goes with its last holder).
     Handover end();
     // Single fields, for the paths that set them one at a time (the
     // delegate's accessors).
     void setServer(sdk_server_handle server);
-    void setTree(sdk_tree_handle tree);
+    void setTree(QVTreePtr tree);
     void setUserInfo(_USER_INFO* user);
     void setRights(int64_t rights);
     void setServerStr(const QString& s);
@@ -135,7 +143,7 @@ public:
 
     // The collections a tree gives; `previousIndex` keeps the device
     // positions of an earlier tree unless overwritten.
-    static Collections build(sdk_tree_handle tree, const QMap<QString, QString>& previousIndex);
+    static Collections build(const QVTreePtr& tree, const QMap<QString, QString>& previousIndex);
     // The rights mask a tree gives: the first device (in the tree's device
     // order) whose mask reads, -1 when none does, `previous` when the tree
     // has no devices.
@@ -176,7 +184,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable relogin_done_;
     sdk_server_handle server_ = nullptr;
-    sdk_tree_handle tree_ = nullptr;
+    QVTreePtr tree_;
     _USER_INFO* user_ = nullptr;
     int64_t rights_ = 0;
     QString serverStr_, name_, password_;

@@ -21,7 +21,7 @@ struct QVLoginSequence::Attempt {
     bool remember = false;
     std::shared_ptr<plat::TimeoutRace> race;
     sdk_server_handle server = nullptr;
-    sdk_tree_handle tree = nullptr;
+    QVTreePtr tree;
     sdk_node_handle root = nullptr;
     qint64 power = 0;
     std::shared_ptr<std::mutex> rebuildLock;
@@ -32,7 +32,7 @@ QVLoginSequence::QVLoginSequence(QVLoginSession session, QObject* parent)
 
 QVLoginSequence::~QVLoginSequence() = default;
 
-sdk_tree_handle QVLoginSequence::tree() const {
+QVTreePtr QVLoginSequence::tree() const {
     return session_.tree ? session_.tree() : nullptr;
 }
 
@@ -145,7 +145,7 @@ void QVLoginSequence::authenticate(const std::shared_ptr<Attempt>& a) {
 
 void QVLoginSequence::fail(const std::shared_ptr<Attempt>& a) {
     // Nothing was handed to the session yet: what the attempt took is its own.
-    if (a->tree) sdk_tree_release(a->tree);
+    a->tree.reset();
     if (a->server) sdk_server_logout(a->server);
     onUi(
         a, [](QVLoginSequence* self) { self->finishFailed(kLoginFailed); }, false);
@@ -164,13 +164,14 @@ void QVLoginSequence::loadDeviceList(const std::shared_ptr<Attempt>& a) {
     if (user && user->UseTransferService != 0 && sdk_server_get_transfer_info(server) == SDK_OK)
         reportProgress(a, "80%", "获取设备树...");
 
-    if (sdk_tree_get(server, &a->tree) == SDK_OK && a->tree)
-        a->power = QVSession::rightsOfTree(a->tree, a->power);
+    sdk_tree_handle tree = nullptr;
+    if (sdk_tree_get(server, &tree) == SDK_OK) a->tree = QVTree::adopt(tree);
     if (!a->tree) return fail(a);
+    a->power = QVSession::rightsOfTree(tree, a->power);
 
     reportProgress(a, "95%", "设备树排序...");
-    sdk_tree_get_root(a->tree, &a->root);
-    sdk_tree_sort(a->tree, a->root, SORT_MODE_DEFAULT);
+    sdk_tree_get_root(tree, &a->root);
+    sdk_tree_sort(tree, a->root, SORT_MODE_DEFAULT);
     if (!a->root) return fail(a);
 
     reportProgress(a, "100%", "");
@@ -205,7 +206,6 @@ void QVLoginSequence::endSession() {
     // itself may take the platform's time.
     const QVSession::Handover was =
         session_.takeSession ? session_.takeSession() : QVSession::Handover{};
-    if (was.tree) sdk_tree_release(was.tree);
     if (!was.server) return;
     plat::run_in_background([server = was.server] { sdk_server_logout(server); });
 }
@@ -213,13 +213,13 @@ void QVLoginSequence::endSession() {
 sdk_node_handle QVLoginSequence::reloadGroups(const QVLoginSession& session,
                                               std::mutex& rebuildLock) {
     const sdk_server_handle server = session.server ? session.server() : nullptr;
-    const sdk_tree_handle tree = session.tree ? session.tree() : nullptr;
+    const QVTreePtr tree = session.tree ? session.tree() : nullptr;
     if (!server || !tree) return nullptr;
     sdk_server_get_group_list(server);
     // A reload replaces the tree's nodes: the root is taken afresh.
     sdk_node_handle root = nullptr;
-    sdk_tree_get_root(tree, &root);
-    sdk_tree_sort(tree, root, SORT_MODE_DEFAULT);
+    sdk_tree_get_root(tree->handle(), &root);
+    sdk_tree_sort(tree->handle(), root, SORT_MODE_DEFAULT);
     if (!root) return nullptr;
     std::lock_guard lock(rebuildLock);
     session.rebuildNodes(root);

@@ -33,7 +33,7 @@ struct QVLoginSession {
     std::function<sdk_server_handle()> server;  // null: signed out
     // The tree the session holds now (a re-sign-in may have replaced the
     // login's).
-    std::function<sdk_tree_handle()> tree;
+    std::function<QVTreePtr()> tree;
     // The session's rights mask (0 before any login).
     std::function<qint64()> rights;
     // The login's result, in one step, on the login's background thread:
@@ -41,11 +41,11 @@ struct QVLoginSession {
     // the handle, so a session handle means everything it needs is there.
     std::function<void(const QVSession::Handover&)> handOver;
     // Takes the session away at once (UI thread); the handles come back for
-    // the caller to release and log out.
+    // the caller to log out (the tree goes with its last holder).
     std::function<QVSession::Handover()> takeSession;
     // Single writers of the handles, for whoever sets one alone.
     std::function<void(sdk_server_handle)> setServer;
-    std::function<void(sdk_tree_handle)> setTree;
+    std::function<void(QVTreePtr)> setTree;
     // Rebuilds the node collections from the sorted root after a reload
     // (any thread).
     std::function<void(sdk_node_handle root)> rebuildNodes;
@@ -73,11 +73,12 @@ public:
 
     // The session's tree (null when none) and rights, as the session holds
     // them.
-    sdk_tree_handle tree() const;
+    QVTreePtr tree() const;
     qint64 actorPower() const;
 
-    // The login screen appears again: release the tree and end the session
-    // (the logout on a background thread).
+    // The login screen appears again: the session ends, its tree goes with
+    // the last screen that holds it, and the logout runs on a background
+    // thread.
     void endSession();
 
     // After a device was added (any thread, while the sequence lives):

@@ -15,12 +15,13 @@ QVPushHandler& QVPushHandler::shared() {
 
 void QVPushHandler::didReceiveRemoteNotification(const QVariantMap& payload) {
     const QVPushPayload p = parsePushPayload(payload);
-    const sdk_tree_handle tree = currentTree();
+    const QVTreePtr tree = currentTree();
     const QVPushDecision d = decidePush(
         p, pushTopScreen(), currentServer() != nullptr, tree != nullptr, [tree](const QString& sn) {
             const QByteArray text = sn.toUtf8();
             sdk_node_handle node = nullptr;
-            return sdk_tree_find_by_sn(tree, text.constData(), &node) == SDK_OK && node != nullptr;
+            return sdk_tree_find_by_sn(handle_of(tree), text.constData(), &node) == SDK_OK &&
+                   node != nullptr;
         });
     if (d.dismissTop) {
         dismissTopScreen();

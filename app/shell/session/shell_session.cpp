@@ -53,8 +53,8 @@ QVLoginSession makeLoginSession() {
     x.setServer = [](sdk_server_handle h) {
         if (QVAppDelegate* d = delegate()) d->session().setServer(h);
     };
-    x.setTree = [](sdk_tree_handle t) {
-        if (QVAppDelegate* d = delegate()) d->session().setTree(t);
+    x.setTree = [](QVTreePtr t) {
+        if (QVAppDelegate* d = delegate()) d->session().setTree(std::move(t));
     };
     x.rebuildNodes = [](sdk_node_handle) {
         if (QVAppDelegate* d = delegate()) {
@@ -169,7 +169,7 @@ PushTopScreen pushTopScreen() {
     return PushTopScreen::Other;
 }
 
-sdk_tree_handle currentTree() {
+QVTreePtr currentTree() {
     QVAppDelegate* d = delegate();
     return d ? d->GetTreeHandle() : nullptr;
 }

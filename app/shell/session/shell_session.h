@@ -52,7 +52,7 @@ void writeNotificationProfile(const QStringList& profile);
 // --- alarm notifications ---
 // The top screen as the notification handler tells them apart.
 PushTopScreen pushTopScreen();
-sdk_tree_handle currentTree();
+QVTreePtr currentTree();
 // The application badge (the tab bar's and the window's).
 void setApplicationBadge(int count);
 int applicationBadge();

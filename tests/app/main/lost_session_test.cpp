@@ -67,7 +67,6 @@ protected:
         for (auto& s : screens_) wait_until([&s] { return !s || s->busy() == 0; });
         window_.reset();
         const QVSession::Handover was = session().end();
-        if (was.tree) sdk_tree_release(was.tree);
         if (was.server) sdk_server_logout(was.server);
         delegate_.reset();
     }
@@ -99,7 +98,7 @@ protected:
         ASSERT_EQ(sdk_tree_get(server, &tree), SDK_OK);
         _USER_INFO* user = nullptr;
         sdk_server_get_user_info(server, &user);
-        session().adopt({server, tree, user, k_all_rights, "demo", "secret"});
+        session().adopt({server, QVTree::adopt(tree), user, k_all_rights, "demo", "secret"});
     }
 
     QAction* menuAction(const char* name) {
@@ -150,7 +149,6 @@ TEST_F(LostSessionTest, TheMenuFollowsTheSessionAndAFailedRefreshKeepsIt) {
     const QVSession::Handover was = session().end();
     EXPECT_TRUE(wait_until([&] { return !alarms->isEnabled(); }));
     EXPECT_FALSE(enabledInMenu(alarms));
-    sdk_tree_release(was.tree);
     sdk_server_logout(was.server);
 }
 

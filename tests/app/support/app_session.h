@@ -127,11 +127,10 @@ public:
         return sign_in_on_login_screen(window_, nav(), name, password, k_sign_in_ms);
     }
 
-    // The session taken away at once, its tree released and the session
-    // logged out.
+    // The session taken away at once and logged out; its tree goes with
+    // the last screen that holds it.
     void signOut() {
         const QVSession::Handover was = session().end();
-        if (was.tree != nullptr) sdk_tree_release(was.tree);
         if (was.server != nullptr) sdk_server_logout(was.server);
     }
 

@@ -34,7 +34,8 @@ protected:
     QVDevListController* open_group(int64_t actor = 0x800 | 0x800000) {
         auto* s = new QVDevListController(actor);
         s->initDevArray(qv::tree::SortArrayFromNodeSplit(
-            nullptr, sdk_double().node_handle(&sdk_double().root()->children[0])));
+            {delegate().GetTreeHandle(),
+             sdk_double().node_handle(&sdk_double().root()->children[0])}));
         return show(s);
     }
 };
@@ -114,7 +115,7 @@ TEST_F(DevListTest, OfflineCameraShowsTheMessage) {
     ASSERT_TRUE(wait_until([&] { return find<QWidget>("toast") == nullptr; }));
     ASSERT_TRUE(click("row_2"));
     ASSERT_EQ(qv::live::player_requests().size(), 1);
-    EXPECT_EQ(sdk_double().node(qv::live::player_requests()[0].node)->name, "oncam");
+    EXPECT_EQ(sdk_double().node(qv::live::player_requests()[0].node.node)->name, "oncam");
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(LanScreenTest, ChannelChoiceOpensThePlayerWithTheChannelsName) {
     EXPECT_EQ(requests[0].lanEntry,
               (QStringList{"SN4", "10.0.0.7", "9000", "Yard", "4", "1:Door,2:Hall,3:Yard,4:Gate"}));
     EXPECT_EQ(requests[0].lanTotal.size(), 2);
-    EXPECT_EQ(requests[0].node, nullptr);
+    EXPECT_EQ(requests[0].node.node, nullptr);
 }
 
 TEST_F(LanScreenTest, LeavingStopsTheSearchAndComingBackKeepsTheList) {

@@ -62,7 +62,7 @@ TEST_F(ShopRoundCaptureTest, CapturesChoosesAndSavesInTheOrderChosen) {
     auto* button = new QPushButton(player);
     button->setObjectName("btnShopRound");
     auto* capture = new QVShopRoundCapture(
-        player, button, [] { return nullptr; }, patrol);
+        player, button, [] { return QVNodeRef{}; }, patrol);
     capture->initShopRound();
     ASSERT_TRUE(wait_until([&] { return button->isVisible(); }));
 
@@ -108,7 +108,11 @@ TEST_F(ShopRoundCaptureTest, ACaptureIsSavedUnderTheCameraItWasTakenOn) {
     std::atomic<sdk_node_handle> playing{sdk.node_handle(devices[0])};
     auto* player = show(new qv::plat::Screen);
     auto* capture = new QVShopRoundCapture(
-        player, new QPushButton(player), [&] { return playing.load(); }, patrol);
+        player, new QPushButton(player),
+        [&] {
+            return QVNodeRef{nullptr, playing.load()};
+        },
+        patrol);
     capture->initShopRound();
     // The items the panel offers have arrived.
     ASSERT_TRUE(wait_until([&] { return capture->findChild<QListWidget*>()->count() == 2; }));
@@ -133,7 +137,7 @@ TEST_F(ShopRoundCaptureTest, NoRightKeepsTheButtonHidden) {
     auto* player = show(new qv::plat::Screen);
     auto* button = new QPushButton(player);
     auto* capture = new QVShopRoundCapture(
-        player, button, [] { return nullptr; }, patrol);
+        player, button, [] { return QVNodeRef{}; }, patrol);
     capture->initShopRound();
     ASSERT_TRUE(wait_until([&] { return capture->hiddenForGood(); }));
     EXPECT_FALSE(button->isVisible());

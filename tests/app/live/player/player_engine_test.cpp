@@ -69,12 +69,14 @@ protected:
         QCoreApplication::processEvents();
         clock().advance(std::chrono::milliseconds(ms));
     }
-    sdk_node_handle device(int i) { return sdk().node_handle(sdk().devices().at(i)); }
+    // A camera of the scripted tree (the double keeps every tree it had).
+    QVNodeRef device(int i) { return {nullptr, sdk().node_handle(sdk().devices().at(i))}; }
 
     std::shared_ptr<player_engine> make(player_environment env = {}) {
         env.all_devices = [this] {
-            std::vector<sdk_node_handle> nodes;
-            for (const TreeNode* n : sdk().devices()) nodes.push_back(sdk().node_handle(n));
+            std::vector<QVNodeRef> nodes;
+            for (const TreeNode* n : sdk().devices())
+                nodes.push_back({nullptr, sdk().node_handle(n)});
             return nodes;
         };
         engine = player_engine::create(presenter, env);
@@ -421,7 +423,7 @@ TEST_F(PlayerEngine, SwipeMovesToTheNextOnlineCameraAndItsChannels) {
         return SDK_OK;
     };
     engine->swipe(true, false);
-    ASSERT_TRUE(eventually([&] { return logged.load() == device(2); }));
+    ASSERT_TRUE(eventually([&] { return logged.load() == device(2).node; }));
     EXPECT_EQ(engine->channel(), 1);
     ASSERT_TRUE(eventually([&] { return presenter->has("title 二号"); }));
     logged = nullptr;
@@ -430,7 +432,7 @@ TEST_F(PlayerEngine, SwipeMovesToTheNextOnlineCameraAndItsChannels) {
     EXPECT_EQ(engine->channel(), 2);
     logged = nullptr;
     engine->swipe(true, false);  // past the recorder: wraps to the first camera
-    ASSERT_TRUE(eventually([&] { return logged.load() == device(0); }));
+    ASSERT_TRUE(eventually([&] { return logged.load() == device(0).node; }));
     EXPECT_EQ(engine->channel(), 0);
     engine->swipe(true, true);  // zoomed: nothing
     EXPECT_EQ(engine->channel(), 0);

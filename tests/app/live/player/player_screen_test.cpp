@@ -40,7 +40,7 @@ protected:
         show(new qv::plat::Screen, {900, 560});
         auto* player = new QVPlayerViewController;
         player->setDeviceActor(rights);
-        player->setMynode(sdk().node_handle(sdk().devices().at(0)));
+        player->setMynode({nullptr, sdk().node_handle(sdk().devices().at(0))});
         player->setChannelID(0);
         player->setDevCurindex(0);
         nav()->push(player, false);

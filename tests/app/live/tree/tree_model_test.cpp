@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/core/QVObjNode.h"
 #include "app/live/tree/project_cell_look.h"
 #include "app/live/tree/tree_rows.h"
+#include "app/shell/core/QVObjNode.h"
 #include "tests/app/support/sdk_double.h"
 
 namespace {
@@ -22,7 +22,7 @@ protected:
         sdk.set_tree(std::move(root));
         sdk_node_handle r = sdk.node_handle(sdk.root());
         std::vector<QVObjNodePtr> out;
-        for (auto& w : SortArrayFromNode(nullptr, r)) out.push_back(w);
+        for (auto& w : SortArrayFromNode({nullptr, r})) out.push_back(w);
         return out;
     }
 
@@ -55,7 +55,7 @@ TEST_F(TreeModelTest, WrappingSplitsGroupsFromDevicesAndNamesTheNameless) {
     EXPECT_EQ(top[2]->Devices().size(), 4);  // channels are devices of the wrapper
     EXPECT_TRUE(top[2]->SubGroups().empty());
 
-    const auto rows = fillNodesArray(nullptr, top);
+    const auto rows = fillNodesArray(top);
     EXPECT_EQ(names(rows), (std::vector<QString>{"NULL", "door", "nvr"}));
     EXPECT_TRUE(rows[0]->isGroup);
     ASSERT_EQ(rows[0]->nodeChildren.size(), 1u);
@@ -74,7 +74,7 @@ TEST_F(TreeModelTest, RowsAreGroupsOnlineOfflineEachByName) {
                                              TreeNode::device(6, "abc", "SN6", true),
                                              TreeNode::device(7, "Alpha", "SN7", false),
                                          }));
-    const auto rows = fillNodesArray(nullptr, top);
+    const auto rows = fillNodesArray(top);
     EXPECT_EQ(names(rows), (std::vector<QString>{"archive", "Shops", "abc", "Abd", "北京门口",
                                                  "Alpha", "zeta"}));
 }
@@ -88,15 +88,15 @@ TEST_F(TreeModelTest, UnfoldShowsChildrenAndARebuildFoldsEveryGroup) {
             TreeNode::group(2, "B"),  // no children: still folds and unfolds
             TreeNode::device(3, "c", "S3"),
         }));
-    auto rows = fillNodesArray(nullptr, top);
+    auto rows = fillNodesArray(top);
     EXPECT_EQ(fillDisplayArray(rows).size(), 3u);
     rows[0]->isExpanded = true;
     rows[1]->isExpanded = true;
     EXPECT_EQ(names(fillDisplayArray(rows)), (std::vector<QString>{"A", "a1", "a2", "B", "c"}));
-    rows = fillNodesArray(nullptr, top);
+    rows = fillNodesArray(top);
     for (auto& r : rows) EXPECT_FALSE(r->isExpanded);
     EXPECT_EQ(fillDisplayArray(rows).size(), 3u);
-    EXPECT_TRUE(fillNodesArray(nullptr, {}).empty());
+    EXPECT_TRUE(fillNodesArray({}).empty());
 }
 
 TEST_F(TreeModelTest, CountsTextOfDevicesAndGroups) {
@@ -139,7 +139,7 @@ TEST_F(TreeModelTest, GroupListRowsAreGroupsThenOnlineThenOffline) {
                                                       TreeNode::device(13, "on", "S13", true),
                                                       TreeNode::group(14, "sub2"),
                                                   })}));
-    const auto rows = SortArrayFromNodeSplit(nullptr, sdk.node_handle(&sdk.root()->children[0]));
+    const auto rows = SortArrayFromNodeSplit({nullptr, sdk.node_handle(&sdk.root()->children[0])});
     std::vector<QString> n;
     for (auto& w : rows) n.push_back(w->nodeName());
     EXPECT_EQ(n, (std::vector<QString>{"sub1", "sub2", "on", "off"}));

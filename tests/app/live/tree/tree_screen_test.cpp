@@ -8,6 +8,7 @@
 
 #include "app/live/devlist/QVDevListController.h"
 #include "app/live/tree/QVExpandViewController.h"
+#include "app/platform/background.h"
 #include "app/platform/progress_hud.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/shell/session/shell_session.h"
@@ -82,6 +83,32 @@ TEST_F(TreeScreenTest, SearchIgnoresCaseAndCoversNamesAndSerialNumbers) {
     EXPECT_EQ(row_names().size(), 5u);
 }
 
+// Click into the field, type, click where 搜索 was: nothing moved under the
+// pointer when the search began, so the click searches and the text stays.
+TEST_F(TreeScreenTest, TheSearchButtonStaysUnderThePointer) {
+    open();
+    auto* field = find<QLineEdit>("textSearch");
+    auto* search = find<QPushButton>("btnSearch");
+    QWidget* window = search->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QPoint at = search->mapTo(window, search->rect().center());
+    field->clearFocus();  // the window may have given it to its first field
+    QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+    ASSERT_TRUE(find<QPushButton>("btnCancelSearch")->isVisible());
+    QTest::keyClicks(field, "ab");
+    QCoreApplication::processEvents();
+    QWidget* under = window->childAt(at);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, at));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(under, search);
+    EXPECT_EQ(row_names(), (std::vector<QString>{"Lab", "door"}));
+    EXPECT_EQ(field->text(), "ab");
+}
+
 TEST_F(TreeScreenTest, FoundGroupOpensItsGroupList) {
     open();
     ASSERT_TRUE(type("textSearch", "SHOP"));
@@ -109,7 +136,7 @@ TEST_F(TreeScreenTest, ChannelSheetPlaysTheChosenChannel) {
     const auto requests = qv::live::player_requests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].channel, 3);
-    EXPECT_EQ(sdk_double().node(requests[0].node)->name, "hall");
+    EXPECT_EQ(sdk_double().node(requests[0].node.node)->name, "hall");
     EXPECT_EQ(requests[0].deviceActor, k_all_rights);
     EXPECT_EQ(nav()->top()->objectName(), "player_stand_in");
 }
@@ -186,7 +213,7 @@ TEST_F(TreeScreenTest, RefusedDeleteShowsNoSuccess) {
     ASSERT_TRUE(wait_until([&] { return relogin_->calls >= 1; }));
 }
 
-TEST_F(TreeScreenTest, RefreshTimesOutAfter1500SecondsAndALateAnswerOnlyShowsTheNewSession) {
+TEST_F(TreeScreenTest, RefreshTimesOutAfter1500SecondsAndALateAnswerChangesNothing) {
     auto& c = clock();
     auto* screen = open();
     relogin_->hold = true;
@@ -200,18 +227,23 @@ TEST_F(TreeScreenTest, RefreshTimesOutAfter1500SecondsAndALateAnswerOnlyShowsThe
     EXPECT_FALSE(screen->reloading());
     EXPECT_EQ(find<QWidget>("progress_hud"), nullptr);
     // The account changes and the re-sign-in finally answers: the refresh
-    // stays over (no shade, no second message), and the rows show the new
-    // session's tree, as the tree they were drawn from is released with the
-    // old session.
+    // stays over (no shade, no second message), and the rows stay as they
+    // were, their tree kept with them.
     clear_toasts();
+    const auto rows = row_names();
     sdk_double().set_tree(TreeNode::group(0, "root", {TreeNode::device(9, "new", "SN9")}));
     relogin_->release();
-    ASSERT_TRUE(wait_until([&] { return row_names() == std::vector<QString>{"new"}; }));
+    ASSERT_TRUE(wait_until([&] { return delegate().AllDevice().size() == 1; }));
+    ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
     QTest::qWait(200);
+    EXPECT_EQ(row_names(), rows);
     EXPECT_FALSE(screen->reloading());
     EXPECT_EQ(find<QWidget>("progress_hud"), nullptr);
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join(",").toStdString();
     EXPECT_EQ(relogin_->calls, 1);
+    // The next refresh shows the new session's tree.
+    ASSERT_TRUE(click("btnRefresh"));
+    EXPECT_TRUE(wait_until([&] { return row_names() == std::vector<QString>{"new"}; }));
 }
 
 TEST_F(TreeScreenTest, RefreshRebuildsTheRowsWithOneReLogin) {
@@ -256,13 +288,13 @@ TEST_F(TreeScreenTest, AlarmViewPlaysItsCameraWhenTheDeviceTabAppears) {
         } else {
             ASSERT_TRUE(wait_until([&] { return !qv::live::player_requests().empty(); }));
             const auto requests = qv::live::player_requests();
-            EXPECT_EQ(sdk_double().node(requests[0].node)->name, c.plays);
+            EXPECT_EQ(sdk_double().node(requests[0].node.node)->name, c.plays);
             EXPECT_EQ(requests[0].deviceActor, delegate().deviceActor());
             EXPECT_EQ(requests[0].channel, c.channel);
             const auto devices = delegate().AllDevice();
             ASSERT_GE(requests[0].devCurindex, 0);
             ASSERT_LT(requests[0].devCurindex, devices.size());
-            EXPECT_EQ(devices[requests[0].devCurindex]->getNodeHandel(), requests[0].node);
+            EXPECT_EQ(devices[requests[0].devCurindex]->getNodeHandel(), requests[0].node.node);
             ASSERT_TRUE(
                 wait_until([&] { return app_->nav()->top()->objectName() == "player_stand_in"; }));
         }

@@ -145,7 +145,7 @@ TEST_F(ShopPatrolPlatformTest, ARequestRefusedAsSignedOutIsSentAgainAfterOneNewS
     ASSERT_EQ(sdk_server_get_group_list(signedIn), 0);
     sdk_tree_handle tree = nullptr;
     ASSERT_EQ(sdk_tree_get(signedIn, &tree), 0);
-    session.adopt({signedIn, tree, nullptr, 0, "demo", "secret"});
+    session.adopt({signedIn, QVTree::adopt(tree), nullptr, 0, "demo", "secret"});
     QVShopPatrol patrol({[&] { return session.server(); }, nullptr, websvc_service_namespace(),
                          [&] { return &session; }});
     auto logins = [this] {
@@ -164,7 +164,6 @@ TEST_F(ShopPatrolPlatformTest, ARequestRefusedAsSignedOutIsSentAgainAfterOneNewS
     EXPECT_TRUE(patrol.patroItems());
     EXPECT_EQ(logins() - before, 1);
     const QVSession::Handover was = session.end();
-    sdk_tree_release(was.tree);
     sdk_server_logout(was.server);
 }
 

@@ -45,7 +45,7 @@ protected:
     // root: group "B组" (with a sub-group and two devices), devices "abc"
     // (online), "Abd" (online), "北京" (online), "zoo" (offline), group
     // "a组", and a four-channel recorder.
-    std::vector<sdk_node_handle> top_nodes() {
+    std::vector<QVNodeRef> top_nodes() {
         sdk_double().set_tree(TreeNode::group(
             0, "root",
             {TreeNode::group(10, "B组",
@@ -60,13 +60,13 @@ protected:
                  {TreeNode::channel(51, "门口", 3), TreeNode::channel(52, "后门", 1),
                   TreeNode::channel(53, "仓库", 2)})}));
         sdk_node_handle root = sdk_double().node_handle(sdk_double().root());
-        std::vector<sdk_node_handle> out;
+        std::vector<QVNodeRef> out;
         int n = 0;
         sdk_node_get_child_count(root, &n);
         for (int i = 0; i < n; ++i) {
             sdk_node_handle c = nullptr;
             sdk_node_get_child_at(root, i, &c);
-            out.push_back(c);
+            out.push_back({nullptr, c});
         }
         return out;
     }
@@ -120,7 +120,12 @@ TEST_F(RecordScreens, ARowChosenWithoutANavigationMakesNoPlayer) {
 TEST_F(RecordScreens, RemoteRowsNeedTheRightAndComeGroupsOnlineOfflineByName) {
     auto* screen = new QVRecordListViewController;
     screen->localVideoPath = videos_.path();
-    screen->expandViewArray = top_nodes();
+    for (const QVNodeRef& n : top_nodes()) {
+        auto w = std::make_shared<QVObjNode>();
+        w->setNodeHandel(n);
+        w->setNodeLevel(1);
+        screen->expandViewArray.push_back(w);
+    }
     screen->deviceActor = 0x3;  // without the value 4
     show(screen);
     ASSERT_TRUE(click("segRemote"));
@@ -310,7 +315,7 @@ TEST_F(RecordScreens, ResultListOutlivedByItsSearchStillLogsEverySessionOut) {
     auto* root = new QVRecordDeviceListViewController;
     show(root);
     auto* list = new QVRemoteRecordListViewController;
-    list->request.nodeHandle = reinterpret_cast<sdk_node_handle>(0x99);
+    list->request.node.node = reinterpret_cast<sdk_node_handle>(0x99);
     list->request.connectMode = 7;
     list->request.channelId = "0";
     nav()->push(list, false);

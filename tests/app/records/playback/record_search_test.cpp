@@ -78,7 +78,7 @@ protected:
 
     RecordSearchRequest request(int64_t mode) {
         RecordSearchRequest r;
-        r.nodeHandle = reinterpret_cast<sdk_node_handle>(0x10);
+        r.node.node = reinterpret_cast<sdk_node_handle>(0x10);
         r.channelId = "0";
         r.startTime = "2026-03-01 00:00:00";
         r.endTime = "2026-03-08 00:00:00";
@@ -162,7 +162,7 @@ TEST_F(RecordSearchTest, OtherModesAndMissingNodesSearchNothing) {
     auto sessions = std::make_shared<DeviceSessions>();
     EXPECT_TRUE(run_record_search(request(5), sessions).fileList.empty());
     RecordSearchRequest none = request(3);
-    none.nodeHandle = nullptr;
+    none.node = {};
     EXPECT_TRUE(run_record_search(none, sessions).fileList.empty());
     EXPECT_EQ(sdk_double().count("sdk_device_login_node"), 0);
 }

@@ -72,17 +72,19 @@ protected:
         ASSERT_EQ(sdk_server_login(&login.p, &server_, nullptr, 0), SDK_OK);
         ASSERT_EQ(sdk_server_get_group_list(server_), SDK_OK);
         ASSERT_EQ(sdk_server_get_transfer_info(server_), SDK_OK);
-        ASSERT_EQ(sdk_tree_get(server_, &tree_), SDK_OK);
-        ASSERT_EQ(sdk_tree_find_by_sn(tree_, k_sn, &node_), SDK_OK);
+        sdk_tree_handle tree = nullptr;
+        ASSERT_EQ(sdk_tree_get(server_, &tree), SDK_OK);
+        tree_ = QVTree::adopt(tree);
+        ASSERT_EQ(sdk_tree_find_by_sn(tree, k_sn, &node_), SDK_OK);
         ASSERT_NE(node_, nullptr);
     }
     void TearDown() override {
-        if (tree_) sdk_tree_release(tree_);
+        tree_.reset();
         if (server_) sdk_server_logout(server_);
     }
     RecordSearchRequest request(int64_t mode) const {
         RecordSearchRequest r;
-        r.nodeHandle = node_;
+        r.node = {tree_, node_};
         r.channelId = "0";
         r.startTime = "2015-06-01 00:00:00";
         r.endTime = "2015-06-02 00:00:00";
@@ -98,7 +100,7 @@ protected:
     std::unique_ptr<test_support::peer_process> relay_;
     websvc_test::platform platform_;
     sdk_server_handle server_ = nullptr;
-    sdk_tree_handle tree_ = nullptr;
+    QVTreePtr tree_;
     sdk_node_handle node_ = nullptr;
 };
 

@@ -101,7 +101,8 @@ TEST_F(Delegate, NodeCollectionsAreBreadthFirstAndKeyedAsTheScreensExpect) {
                         {TreeNode::group(5, "A", {TreeNode::device(11, "D1", "SN1")}),
                          TreeNode::device(12, "D2", "")}));
     QVAppDelegate& d = launch();
-    d.SetTreeHandle(reinterpret_cast<sdk_tree_handle>(d.shadeView()));  // any non-null handle
+    // Any non-null handle.
+    d.SetTreeHandle(QVTree::adopt(reinterpret_cast<sdk_tree_handle>(d.shadeView())));
     d.SaveAllGroupOrDevice();
     auto names = [](const QList<QVObjNodePtr>& l) {
         QStringList out;
@@ -164,7 +165,7 @@ TEST_F(Delegate, ReconnectLogsOutFirstAndSignsInWithTheConfiguredPort) {
     // A failed group list or a refused login keeps the session's state as
     // it was (the menu with it): the handle in place, the tree and its
     // collections. The half-made session is ended.
-    const sdk_tree_handle tree = d.GetTreeHandle();
+    const QVTreePtr tree = d.GetTreeHandle();
     const sdk_server_handle kept = d.Getmyserverid();
     sdk_double().hooks.sdk_server_get_group_list = [](sdk_server_handle) { return 0x700005; };
     sdk_double().clear_calls();
@@ -191,18 +192,22 @@ TEST_F(Delegate, ReconnectEndsASessionThatAnswersWithATextAndReleasesTheOldTree)
     d.setLoginPass("secret");
     sdk_tree_handle old_tree = nullptr;
     sdk_tree_get(nullptr, &old_tree);
-    d.SetTreeHandle(old_tree);
+    d.SetTreeHandle(QVTree::adopt(old_tree));
     d.SaveAllGroupOrDevice();
+    QList<QVObjNodePtr> shown = d.AllDevice();  // what a screen's rows hold
     bool ok = false;
     std::thread([&] { ok = d.reconnectToServer(); }).join();
     ASSERT_TRUE(ok);
-    ASSERT_NE(d.GetTreeHandle(), old_tree);
-    // The old tree went, once the collections were the new tree's.
+    ASSERT_NE(handle_of(d.GetTreeHandle()), old_tree);
+    EXPECT_EQ(d.AllDevice().size(), 1);
+    // The old tree stays while a wrapper of one of its nodes is held, and
+    // goes with the last one.
+    EXPECT_EQ(sdk_double().count("sdk_tree_release"), 0);
+    shown.clear();
     const auto released = sdk_double().last("sdk_tree_release");
     ASSERT_TRUE(released);
     EXPECT_EQ(sdk_double().count("sdk_tree_release"), 1);
     EXPECT_EQ(released->args[0], qv::test::arg_text(static_cast<const void*>(old_tree)));
-    EXPECT_EQ(d.AllDevice().size(), 1);
 
     sdk_double().clear_calls();
     sdk_double().hooks.sdk_server_login = [](const _SERVER_LOGIN_PARAM*, sdk_server_handle* out,

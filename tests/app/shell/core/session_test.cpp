@@ -25,7 +25,9 @@ protected:
     void SetUp() override {
         ShellFixture::SetUp();
         sdk_double().set_tree(TreeNode::group(0, "root", {TreeNode::device(1, "cam", "SN1")}));
-        sdk_tree_get(nullptr, &tree_);
+        sdk_tree_handle tree = nullptr;
+        sdk_tree_get(nullptr, &tree);
+        tree_ = QVTree::adopt(tree);
     }
     QVSession& session() { return delegate().session(); }
     void signIn() { session().adopt({k_old, tree_, nullptr, 7, "alice", "pw"}); }
@@ -39,7 +41,7 @@ protected:
         };
     }
 
-    sdk_tree_handle tree_ = nullptr;
+    QVTreePtr tree_;
     std::atomic<bool> release_{false};
 };
 

@@ -43,7 +43,7 @@ protected:
         session_.rights = [this] { return rights_.load(); };
         session_.handOver = [this](const QVSession::Handover& h) {
             sdk_node_handle root = nullptr;
-            sdk_tree_get_root(h.tree, &root);
+            sdk_tree_get_root(handle_of(h.tree), &root);
             int n = 0;
             sdk_node_get_child_count(root, &n);
             rootChildren_ = n;
@@ -55,9 +55,10 @@ protected:
         session_.startTraffic = [] {};
     }
     void TearDown() override {
-        // The tree the sequence took holds the session's devices.
-        if (sequence_ && sequence_->tree()) sdk_tree_release(sequence_->tree());
+        // The tree the sequence took holds the session's devices; it goes
+        // with the test's session.
         sequence_.reset();
+        tree_.store(nullptr);
         if (server_) sdk_server_logout(server_);
     }
 
@@ -65,7 +66,7 @@ protected:
     QVLoginSession session_;
     std::unique_ptr<QVLoginSequence> sequence_;
     std::atomic<sdk_server_handle> server_{nullptr};
-    std::atomic<sdk_tree_handle> tree_{nullptr};
+    std::atomic<QVTreePtr> tree_{nullptr};
     std::atomic<qint64> rights_{0};
     std::atomic<int> rootChildren_{-1};
 };
@@ -85,7 +86,7 @@ TEST_F(LoginEndToEnd, SignInReachesTheTreeAndThePasswordChanges) {
     EXPECT_GE(rootChildren_.load(), 1);
     ASSERT_NE(sequence_->tree(), nullptr);
     sdk_node_handle found = nullptr;
-    EXPECT_EQ(sdk_tree_find_by_sn(sequence_->tree(), "SN0012", &found), SDK_OK);
+    EXPECT_EQ(sdk_tree_find_by_sn(handle_of(sequence_->tree()), "SN0012", &found), SDK_OK);
     EXPECT_NE(found, nullptr);
 
     // The old password must match; markup in the new one travels escaped

@@ -43,7 +43,7 @@ protected:
             return was;
         };
         session.setServer = [this](sdk_server_handle h) { delegate_server = h; };
-        session.setTree = [this](sdk_tree_handle t) { delegate_tree = t; };
+        session.setTree = [this](QVTreePtr t) { delegate_tree = std::move(t); };
         session.rebuildNodes = [this](sdk_node_handle) { ++rebuilds; };
         session.storeAccount = [this](const QString& n, const QString&, bool) { stored = n; };
         session.startTraffic = [this] { ++traffic; };
@@ -67,7 +67,7 @@ protected:
 
     QString server_str = "127.0.0.1";
     std::atomic<sdk_server_handle> delegate_server{nullptr};
-    std::atomic<sdk_tree_handle> delegate_tree{nullptr};
+    std::atomic<QVTreePtr> delegate_tree{nullptr};
     std::atomic<int> rebuilds{0};
     std::atomic<int> handovers{0};
     std::atomic<int> rebuilds_at_handover{-1};

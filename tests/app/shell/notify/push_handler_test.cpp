@@ -32,8 +32,9 @@ protected:
         show(tabs);
         session = makeLoginSession();
         session.setServer(reinterpret_cast<sdk_server_handle>(0x51));
+        sdk_tree_handle tree = nullptr;
         sdk_tree_get(nullptr, &tree);
-        session.setTree(tree);
+        session.setTree(QVTree::adopt(tree));
         setApplicationBadge(0);
     }
     void TearDown() override {
@@ -51,7 +52,6 @@ protected:
 
     plat::TabBarController* tabs = nullptr;
     QVLoginSession session;
-    sdk_tree_handle tree = nullptr;
     QVPushHandler& handler = QVPushHandler::shared();
 };
 
