@@ -103,6 +103,12 @@ void Screen::backRequested() {
     if (auto* nav = navigationController()) nav->pop();
 }
 
+void Screen::leaveWhenOnTop() {
+    leave_when_on_top_ = true;
+    NavigationController* nav = navigationController();
+    if (nav != nullptr && nav->top() == this) nav->pop(true);
+}
+
 void Screen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous() || appeared_) return;
@@ -116,6 +122,7 @@ void Screen::showEvent(QShowEvent* event) {
     top_screen_may_have_changed(this);
     viewWillAppear();
     viewDidAppear();
+    if (leave_when_on_top_) leaveWhenOnTop();
 }
 
 void Screen::hideEvent(QHideEvent* event) {

@@ -44,6 +44,11 @@ public:
     Screen* presentedScreen() const { return presented_; }
     Screen* presentingScreen() const { return presenting_; }
 
+    // Leaves its navigation controller (popped, animated) now when it is on
+    // top, else as soon as it next appears: a screen whose content is gone
+    // never shows again, and never pops a screen above it.
+    void leaveWhenOnTop();
+
     // Loaded once, before the first appearance.
     bool loaded() const { return loaded_; }
     // Between its appearance and its disappearance.
@@ -76,6 +81,7 @@ private:
     bool hides_back_ = false;
     bool loaded_ = false;
     bool appeared_ = false;
+    bool leave_when_on_top_ = false;
     QString right_text_;
     std::function<void()> right_action_;
     QPointer<Screen> presented_;

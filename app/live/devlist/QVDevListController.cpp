@@ -41,17 +41,8 @@ void QVDevListController::collectionsChanged() {
         reloadTable();
         return;
     }
-    gone_ = true;
-    closeIfGone();
-}
-
-void QVDevListController::viewDidAppear() {
-    closeIfGone();
-}
-
-void QVDevListController::closeIfGone() {
-    qv::plat::NavigationController* nav = navigationController();
-    if (gone_ && nav != nullptr && nav->top() == this) nav->pop(true);
+    // The group is no longer in the account.
+    leaveWhenOnTop();
 }
 
 namespace {

@@ -22,14 +22,9 @@ public:
     const QVNodeRef& mynode() const { return my_node_; }
 
 protected:
-    void viewDidAppear() override;
     void afterDelete(const qv::tree::DeleteTarget& target, int result) override;
     void collectionsChanged() override;
 
 private:
-    // A list whose group is gone closes as soon as it is on top.
-    void closeIfGone();
-
     QVNodeRef my_node_;
-    bool gone_ = false;
 };

@@ -48,17 +48,8 @@ void QVRecordDeviceListViewController::collectionsChanged() {
         setGroup(group->node(), order_);
         return;
     }
-    gone_ = true;
-    closeIfGone();
-}
-
-void QVRecordDeviceListViewController::viewDidAppear() {
-    closeIfGone();
-}
-
-void QVRecordDeviceListViewController::closeIfGone() {
-    qv::plat::NavigationController* nav = navigationController();
-    if (gone_ && nav != nullptr && nav->top() == this) nav->pop(true);
+    // The group is no longer in the account.
+    leaveWhenOnTop();
 }
 
 void QVRecordDeviceListViewController::selectRow(int row) {

@@ -29,19 +29,14 @@ public:
     void selectRow(int row);
     const std::vector<QVNodeRef>& devArray() const { return dev_array_; }
 
-protected:
-    void viewDidAppear() override;
-
 private:
     void collectionsChanged();
-    void closeIfGone();
 
     QListWidget* table_;
     QVNodeRef group_;
     unsigned group_id_ = 0;
     Order order_ = Order::tree;
     std::vector<QVNodeRef> dev_array_;
-    bool gone_ = false;
 };
 
 }  // namespace qv::app
