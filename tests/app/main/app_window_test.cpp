@@ -18,8 +18,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTabBar>
 #include <QWheelEvent>
 #include <QWindow>
@@ -30,6 +28,7 @@
 #include "app/platform/registry.h"
 #include "app/records/patrol/QVShopPatrol.h"
 #include "app/shell/common/QVAlertView.h"
+#include "tests/app/support/whole_text.h"
 
 namespace qv::app {
 namespace {
@@ -290,30 +289,14 @@ TEST_F(AppWindowTest, APayloadWithoutAlarmTextDoesNothingAndLongTextsShowWhole) 
         ASSERT_TRUE(wait_until([&] { return alertShows(t.text); }));
         auto* label = shown<QLabel>("alert_message");
         ASSERT_NE(label, nullptr);
-        // Every line is laid out, and can be seen: at once, or by scrolling
-        // the message within the alert.
-        EXPECT_LE(label->heightForWidth(label->width()), label->height());
-        QScrollArea* scroll = nullptr;
-        for (QWidget* w = label->parentWidget(); w != nullptr && scroll == nullptr;
-             w = w->parentWidget())
-            scroll = qobject_cast<QScrollArea*>(w);
-        const bool scrolls = scroll != nullptr && scroll->verticalScrollBar()->maximum() > 0;
-        EXPECT_EQ(scrolls, t.scrolls);
         screenshot(qEnvironmentVariable("QV_SCREENSHOT_DIR", home()) +
                        QStringLiteral("/alarm-%1.png").arg(t.what),
                    mainWindow());
-        if (scrolls) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        const QRect seen = label->visibleRegion().boundingRect();
-        EXPECT_EQ(seen.bottom(), label->rect().bottom());
-        if (!scrolls) EXPECT_EQ(seen.top(), 0);
-        // The alert and its buttons lie within the window.
-        const QRect window_area = mainWindow()->rect();
-        for (const char* name : {"dialog_panel", "alert_button_0", "alert_button_1"}) {
-            auto* w = shown<QWidget>(name);
-            ASSERT_NE(w, nullptr) << name;
-            EXPECT_TRUE(window_area.contains(QRect(w->mapTo(mainWindow(), QPoint()), w->size())))
-                << name;
-        }
+        // Every line can be seen, at once or by scrolling the message
+        // within the alert, which lies within the window with its buttons.
+        EXPECT_TRUE(qv::test::shows_whole_text(label, t.scrolls));
+        for (const char* name : {"dialog_panel", "alert_button_0", "alert_button_1"})
+            EXPECT_TRUE(qv::test::lies_within_window(shown<QWidget>(name))) << name;
         ASSERT_TRUE(click("alert_button_0"));
         ASSERT_TRUE(wait_until([&] { return alert() == nullptr; }));
     }

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <thread>
 
 #include "app/platform/dialogs.h"
@@ -13,6 +11,7 @@
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
 #include "tests/app/support/screen_fixture.h"
+#include "tests/app/support/whole_text.h"
 
 namespace {
 
@@ -186,28 +185,11 @@ TEST_F(Overlays, AnAlertShowsItsWholeMessageWithinTheWindow) {
         const QRect needed = fm.boundingRect(QRect(0, 0, label->contentsRect().width(), 1000000),
                                              Qt::AlignCenter | Qt::TextWordWrap, c.text);
         EXPECT_LE(needed.height(), label->contentsRect().height());
-        EXPECT_LE(label->heightForWidth(label->width()), label->height());
         // ... and every line of it can be seen: at once, or by scrolling.
-        QScrollArea* scroll = nullptr;
-        for (QWidget* w = label->parentWidget(); w != nullptr && scroll == nullptr;
-             w = w->parentWidget())
-            scroll = qobject_cast<QScrollArea*>(w);
-        const bool scrolls = scroll != nullptr && scroll->verticalScrollBar()->maximum() > 0;
-        EXPECT_EQ(scrolls, c.scrolls);
-        const QRect whole = label->rect();
-        if (scrolls) scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        const QRect seen = label->visibleRegion().boundingRect();
-        EXPECT_EQ(seen.bottom(), whole.bottom());
-        if (!scrolls) EXPECT_EQ(seen.top(), whole.top());
+        EXPECT_TRUE(qv::test::shows_whole_text(label, c.scrolls));
         // The alert, its title and its buttons are within the window.
-        const QRect inside = window()->rect();
-        for (const char* name :
-             {"dialog_panel", "alert_title", "alert_button_0", "alert_button_1"}) {
-            QWidget* w = find(name);
-            ASSERT_NE(w, nullptr) << name;
-            const QRect at(w->mapTo(window(), QPoint(0, 0)), w->size());
-            EXPECT_TRUE(inside.contains(at)) << name;
-        }
+        for (const char* name : {"dialog_panel", "alert_title", "alert_button_0", "alert_button_1"})
+            EXPECT_TRUE(qv::test::lies_within_window(find(name))) << name;
         screenshot(qEnvironmentVariable("QV_SCREENSHOT_DIR", home()) +
                    QStringLiteral("/alert-%1.png").arg(QString(c.what).replace(' ', '-')));
         ASSERT_TRUE(click("alert_button_0"));
