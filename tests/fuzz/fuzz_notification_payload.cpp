@@ -32,9 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (p.sn && !p.snPresent) std::abort();
     for (auto top : {qv::app::PushTopScreen::Player, qv::app::PushTopScreen::Login,
                      qv::app::PushTopScreen::TabBar, qv::app::PushTopScreen::Other}) {
-        const auto d = qv::app::decidePush(p, top, true, true,
+        const auto d = qv::app::decidePush(p, top, true, true, true,
                                            [](const QString& sn) { return sn.startsWith('Q'); });
-        if (d.showAlert && d.alertText != p.alertText) std::abort();
+        if (d.showAlert && (d.alertText != p.alertText || !p.hasAlertText())) std::abort();
     }
     return 0;
 }

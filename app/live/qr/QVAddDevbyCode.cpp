@@ -262,9 +262,9 @@ const bool registered = [] {
     // next camera, and the alert goes.
     qv::app::register_demo_step(235, "add-by-code-continue", [](qv::app::DemoContext& c) {
         auto visible_result = [&c]() -> QWidget* {
-            for (QLabel* l : c.window->findChildren<QLabel*>("alert_message"))
-                if (l->isVisible() && l->text() == QStringLiteral("添加成功"))
-                    return l->parentWidget();
+            for (QWidget* alert : c.window->findChildren<QWidget*>("alert"))
+                for (QLabel* l : alert->findChildren<QLabel*>("alert_message"))
+                    if (l->isVisible() && l->text() == QStringLiteral("添加成功")) return alert;
             return nullptr;
         };
         QWidget* alert = visible_result();

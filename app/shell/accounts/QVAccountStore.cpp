@@ -11,6 +11,8 @@ namespace qv::app {
 namespace {
 
 constexpr int kEntrySize = 6;
+// [name, receive "1"/"0", sound, signed in "1"/"0"]
+constexpr int kNotificationEntrySize = 4;
 
 QVariantMap readMap(const QString& path, bool* ok = nullptr) {
     const std::optional<QVariant> v = plat::read_plist(path);
@@ -130,12 +132,23 @@ QStringList QVAccountStore::storeNotificationInfo(const QString& name) {
 }
 
 bool QVAccountStore::writeNotificationProfile(const QStringList& profile) {
-    if (profile.size() != 4) return false;
+    if (profile.size() != kNotificationEntrySize) return false;
     bool read = false;
     QVariantMap dict = readMapForRewrite(paths_.notificationFilePath, &read);
     if (!read) return false;
     dict.insert(profile[0], profile);
     return plat::write_plist(paths_.notificationFilePath, dict, true);
+}
+
+QStringList QVAccountStore::lastAccountNotificationProfile() const {
+    const QString name = entryName(readList(paths_.curUserFilePath));
+    if (name.isEmpty()) return {};
+    const QStringList entry = readMap(paths_.notificationFilePath).value(name).toStringList();
+    return entry.size() == kNotificationEntrySize ? entry : QStringList{};
+}
+
+bool QVAccountStore::receivesAlarms(const QStringList& profile) {
+    return profile.size() == kNotificationEntrySize && QVariant(profile[1]).toBool();
 }
 
 QVariantList QVAccountStore::GetLocalUserListInfo() {

@@ -88,6 +88,12 @@ public:
     // The signed-in account's notification entry written back into the
     // notification file (settings, alarm sound, password change).
     bool writeNotificationProfile(const QStringList& profile);
+    // The stored notification entry of the last account (the one the login
+    // screen names); empty when there is none.
+    QStringList lastAccountNotificationProfile() const;
+    // A notification entry's receive flag, as the settings' switch shows it:
+    // on when the entry is whole and its flag reads true ("1").
+    static bool receivesAlarms(const QStringList& profile);
 
     const QVariantMap& DicUserProfile() const { return dicUserProfile_; }
     const QVAccountPaths& paths() const { return paths_; }

@@ -17,7 +17,8 @@ void QVPushHandler::didReceiveRemoteNotification(const QVariantMap& payload) {
     const QVPushPayload p = parsePushPayload(payload);
     const QVTreePtr tree = currentTree();
     const QVPushDecision d = decidePush(
-        p, pushTopScreen(), currentServer() != nullptr, tree != nullptr, [tree](const QString& sn) {
+        p, pushTopScreen(), currentServer() != nullptr, receivesAlarmMessages(), tree != nullptr,
+        [tree](const QString& sn) {
             const QByteArray text = sn.toUtf8();
             sdk_node_handle node = nullptr;
             return sdk_tree_find_by_sn(handle_of(tree), text.constData(), &node) == SDK_OK &&

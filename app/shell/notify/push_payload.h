@@ -11,6 +11,8 @@ struct QVPushPayload {
     // "aps" -> "alert" -> "loc-key"; empty when any step is missing or not
     // of its type.
     QString alertText;
+    // Only a payload with a text to show is an alarm; a blank one is not.
+    bool hasAlertText() const { return !alertText.trimmed().isEmpty(); }
     // "sn": absent when missing. A value that is there but not a non-empty
     // text is kept as malformed: it names no device of the account.
     bool snPresent = false;
@@ -32,13 +34,16 @@ struct QVPushDecision {
     QString alertText;
 };
 
-// `deviceKnown` answers whether the signed-in account's tree holds a serial
-// number; it is asked only with a session and a tree.
+// `receiving` is the account's choice to receive alarm messages (the
+// settings' switch). `deviceKnown` answers whether the signed-in account's
+// tree holds a serial number; it is asked only with a session and a tree.
 template <typename DeviceKnown>
-QVPushDecision decidePush(const QVPushPayload& p, PushTopScreen top, bool signedIn, bool hasTree,
-                          DeviceKnown&& deviceKnown) {
+QVPushDecision decidePush(const QVPushPayload& p, PushTopScreen top, bool signedIn, bool receiving,
+                          bool hasTree, DeviceKnown&& deviceKnown) {
     QVPushDecision d;
-    if (top == PushTopScreen::Player) return d;
+    // Over the live player, without an alarm text, or with alarm messages
+    // switched off: nothing at all, not even the closing of a form.
+    if (top == PushTopScreen::Player || !p.hasAlertText() || !receiving) return d;
     if (!signedIn) {
         d.dismissTop = top != PushTopScreen::Login;
         return d;

@@ -157,6 +157,13 @@ void writeNotificationProfile(const QStringList& profile) {
     if (QVAppDelegate* d = delegate()) d->uploadNotificationInfo();
 }
 
+bool receivesAlarmMessages() {
+    QStringList profile = notificationProfile();
+    if (currentServer() == nullptr)
+        profile = QVAccountStore(accountPaths(), passwordVault()).lastAccountNotificationProfile();
+    return profile.isEmpty() || QVAccountStore::receivesAlarms(profile);
+}
+
 PushTopScreen pushTopScreen() {
     QVAppDelegate* d = delegate();
     plat::Screen* top = d ? d->myTopViewController() : nullptr;

@@ -48,6 +48,10 @@ QStringList notificationProfile();
 void setNotificationProfile(const QStringList& profile);
 // Puts the profile into the notification file (when it can be read).
 void writeNotificationProfile(const QStringList& profile);
+// Whether alarm messages are to be received: the settings' switch of the
+// signed-in account or, signed out, the stored one of the last account; on
+// where no choice was stored.
+bool receivesAlarmMessages();
 
 // --- alarm notifications ---
 // The top screen as the notification handler tells them apart.

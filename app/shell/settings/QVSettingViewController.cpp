@@ -7,6 +7,7 @@
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
 #include "app/platform/user_defaults.h"
+#include "app/shell/accounts/QVAccountStore.h"
 #include "app/shell/password/QVPasswordModidyController.h"
 #include "app/shell/session/shell_labels.h"
 #include "app/shell/session/shell_session.h"
@@ -16,10 +17,6 @@ namespace qv::app {
 namespace {
 
 constexpr int kSwipeDistance = 30;
-
-bool receiveFlag(const QStringList& profile) {
-    return profile.size() == 4 && QVariant(profile[1]).toBool();
-}
 
 }  // namespace
 
@@ -77,7 +74,7 @@ QVSettingViewController::QVSettingViewController(QWidget* parent) : Screen(paren
 void QVSettingViewController::viewDidLoad() {
     plat::UserDefaults& defaults = plat::UserDefaults::standard();
     if (!defaults.has(kPTZSpeedKey)) defaults.set(kPTZSpeedKey, kPTZSpeedDefault);
-    notifySwitch_->setChecked(receiveFlag(notificationProfile()));
+    notifySwitch_->setChecked(QVAccountStore::receivesAlarms(notificationProfile()));
     connect(notifySwitch_, &QCheckBox::toggled, this, &QVSettingViewController::configNotification);
     showSpeed(speed());
 }
@@ -118,7 +115,7 @@ void QVSettingViewController::selectRow(int row) {
         return;
     }
     if (row != 2) return;
-    if (!receiveFlag(notificationProfile())) {
+    if (!QVAccountStore::receivesAlarms(notificationProfile())) {
         showPostAlertMessage("请先打开推送");
         return;
     }

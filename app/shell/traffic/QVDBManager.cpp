@@ -111,12 +111,41 @@ constexpr const char* kCreateTable =
     "create table if not exists QVNetStatisticsInfo (id integer primary key autoincrement, "
     "Mobile_flow integer, Wifi_flow integer, Year integer, Month integer,Week integer, "
     "Weekday integer,Reserve integer)";
+// One row a day: the index on the day that the inserts below rely on. The
+// table itself stays as every version made it.
+constexpr const char* kDayIndexName = "QVNetStatisticsInfoDay";
+constexpr const char* kDayIndex =
+    "create unique index if not exists QVNetStatisticsInfoDay on QVNetStatisticsInfo "
+    "(Year, Month, Week, Weekday)";
+// Two instances of an earlier version could each make a row for the same
+// day, and each of their writes then set the day's counts in all its rows:
+// a day's rows hold the same counts, or 0 in one made after the day's last
+// write. So the largest counts are the day's, and go to its newest row (the
+// one a launch reads); adding them would keep the day counted twice.
+constexpr const char* kMergeDays =
+    "update QVNetStatisticsInfo set "
+    "Mobile_flow=(select max(d.Mobile_flow) from QVNetStatisticsInfo d where d.Year is "
+    "QVNetStatisticsInfo.Year and d.Month is QVNetStatisticsInfo.Month and d.Week is "
+    "QVNetStatisticsInfo.Week and d.Weekday is QVNetStatisticsInfo.Weekday), "
+    "Wifi_flow=(select max(d.Wifi_flow) from QVNetStatisticsInfo d where d.Year is "
+    "QVNetStatisticsInfo.Year and d.Month is QVNetStatisticsInfo.Month and d.Week is "
+    "QVNetStatisticsInfo.Week and d.Weekday is QVNetStatisticsInfo.Weekday) "
+    "where id in (select max(id) from QVNetStatisticsInfo group by Year, Month, Week, Weekday "
+    "having count(*) > 1)";
+constexpr const char* kDropMergedDays =
+    "delete from QVNetStatisticsInfo where id not in (select max(id) from QVNetStatisticsInfo "
+    "group by Year, Month, Week, Weekday)";
+// A day's row is looked for before one is made, both within one write
+// transaction, so no other instance writes in between. (An insert that gives
+// way to the unique index would still use up a row number.)
 constexpr const char* kInsert =
     "insert into QVNetStatisticsInfo (Mobile_flow,Wifi_flow,Year,Month,Week,Weekday,Reserve) "
     "values (?,?,?,?,?,?,0)";
 constexpr const char* kUpdate =
     "update QVNetStatisticsInfo set Mobile_flow=?,Wifi_flow=? where year=? and month=? and "
     "week=? and weekday=?";
+constexpr const char* kDay =
+    "select * from QVNetStatisticsInfo where Year=? and Month=? and Week=? and Weekday=?";
 constexpr const char* kLast =
     "select * from QVNetStatisticsInfo where id = (select max(id) from QVNetStatisticsInfo)";
 constexpr const char* kSum3GMonth =
@@ -129,6 +158,19 @@ constexpr const char* kSumWifiWeek =
     "select sum(Wifi_flow) from QVNetStatisticsInfo where year=? and month=? and week=? ";
 constexpr const char* kClean =
     "update QVNetStatisticsInfo set Mobile_flow=0,Wifi_flow=0 where year=? and month=?";
+
+// A row as "select *" gives it.
+QVNetStatisticsInfo rowOf(sqlite3_stmt* s) {
+    QVNetStatisticsInfo row;
+    row.net_id = sqlite3_column_int64(s, 0);
+    row.mobile_flow = sqlite3_column_int64(s, 1);
+    row.wifi_flow = sqlite3_column_int64(s, 2);
+    row.year = sqlite3_column_int64(s, 3);
+    row.month = sqlite3_column_int64(s, 4);
+    row.week = sqlite3_column_int64(s, 5);
+    row.weekday = sqlite3_column_int64(s, 6);
+    return row;
+}
 
 }  // namespace
 
@@ -189,7 +231,23 @@ bool QVDBManager::intact() {
 }
 
 bool QVDBManager::createTable() {
-    return excuteSQLWithString(kCreateTable);
+    return excuteSQLWithString(kCreateTable) && oneRowADay();
+}
+
+bool QVDBManager::oneRowADay() {
+    if (oneRowADay_ || !db_) return oneRowADay_;
+    Statement index = prepare(db_, "select 1 from sqlite_master where type='index' and name=?");
+    if (!index) return false;
+    sqlite3_bind_text(index.get(), 1, kDayIndexName, -1, SQLITE_STATIC);
+    if (sqlite3_step(index.get()) == SQLITE_ROW) return oneRowADay_ = true;
+    index.reset();
+    // Another instance opening the file now mends it first or finds it
+    // mended: the merge then finds one row a day and changes nothing.
+    WriteTransaction transaction(db_);
+    oneRowADay_ = transaction.begun() && excuteSQLWithString(kMergeDays) &&
+                  excuteSQLWithString(kDropMergedDays) && excuteSQLWithString(kDayIndex) &&
+                  transaction.commit();
+    return oneRowADay_;
 }
 
 bool QVDBManager::excuteSQLWithString(const char* sql) {
@@ -200,29 +258,50 @@ bool QVDBManager::excuteSQLWithString(const char* sql) {
     return rc == SQLITE_OK;
 }
 
-bool QVDBManager::insertNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const QVTrafficDay& day) {
-    return runWrite(db_, kInsert,
-                    {toColumn(mobile), toColumn(wifi), day.year, day.month, day.week, day.weekday});
+std::optional<QVNetStatisticsInfo> QVDBManager::dayRow(const QVTrafficDay& day) {
+    Statement read = prepare(db_, kDay);
+    if (!read) return std::nullopt;
+    bindAll(read.get(), {day.year, day.month, day.week, day.weekday});
+    if (sqlite3_step(read.get()) != SQLITE_ROW) return std::nullopt;
+    return rowOf(read.get());
+}
+
+bool QVDBManager::writeDay(const char* sql, uint64_t mobile, uint64_t wifi,
+                           const QVTrafficDay& day) {
+    Statement s = prepare(db_, sql);
+    if (!s) return false;
+    bindAll(s.get(),
+            {toColumn(mobile), toColumn(wifi), day.year, day.month, day.week, day.weekday});
+    return runToEnd(s.get());
+}
+
+std::optional<QVNetStatisticsInfo> QVDBManager::insertNetStatisticsInfo(uint64_t mobile,
+                                                                        uint64_t wifi,
+                                                                        const QVTrafficDay& day) {
+    if (!oneRowADay()) return std::nullopt;
+    WriteTransaction transaction(db_);
+    if (!transaction.begun()) return std::nullopt;
+    std::optional<QVNetStatisticsInfo> row = dayRow(day);
+    if (!row) {
+        if (!writeDay(kInsert, mobile, wifi, day)) return std::nullopt;
+        row = dayRow(day);
+    }
+    if (!row || !transaction.commit()) return std::nullopt;
+    return row;
 }
 
 bool QVDBManager::updateNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const QVTrafficDay& day) {
-    return runWrite(db_, kUpdate,
-                    {toColumn(mobile), toColumn(wifi), day.year, day.month, day.week, day.weekday});
+    if (!oneRowADay()) return false;
+    WriteTransaction transaction(db_);
+    if (!transaction.begun() || !writeDay(kUpdate, mobile, wifi, day)) return false;
+    if (sqlite3_changes(db_) == 0 && !writeDay(kInsert, mobile, wifi, day)) return false;
+    return transaction.commit();
 }
 
 QVNetStatisticsInfo QVDBManager::lastNetStatistics() {
-    QVNetStatisticsInfo row;
     Statement s = prepare(db_, kLast);
-    if (s && sqlite3_step(s.get()) == SQLITE_ROW) {
-        row.net_id = sqlite3_column_int64(s.get(), 0);
-        row.mobile_flow = sqlite3_column_int64(s.get(), 1);
-        row.wifi_flow = sqlite3_column_int64(s.get(), 2);
-        row.year = sqlite3_column_int64(s.get(), 3);
-        row.month = sqlite3_column_int64(s.get(), 4);
-        row.week = sqlite3_column_int64(s.get(), 5);
-        row.weekday = sqlite3_column_int64(s.get(), 6);
-    }
-    return row;
+    if (s && sqlite3_step(s.get()) == SQLITE_ROW) return rowOf(s.get());
+    return {};
 }
 
 uint64_t QVDBManager::sum(const char* sql, int a, int b, int c, int count) {

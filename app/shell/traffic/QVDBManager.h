@@ -5,10 +5,13 @@
 // is the user's alone (0600, and so are the log's files); one that fails its
 // integrity check at open is kept aside with its log and a new one started;
 // a writer finding the file locked by another (a second instance of the
-// application) waits for it a while.
+// application) waits for it a while. A unique index on the day keeps it to
+// one row a day whatever the number of instances writing; a file an earlier
+// version left with several rows for a day is mended to one at open.
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "app/shell/traffic/QVNetStatisticsInfo.h"
 #include "app/shell/traffic/traffic_day.h"
@@ -46,7 +49,12 @@ public:
     // Runs a statement that takes no values; false on failure.
     bool excuteSQLWithString(const char* sql);
 
-    bool insertNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const QVTrafficDay& day);
+    // Makes the day's row with these counts unless the day has one already
+    // (another instance made it first), and returns the day's row as it then
+    // stands; none when the file could not be written.
+    std::optional<QVNetStatisticsInfo> insertNetStatisticsInfo(uint64_t mobile, uint64_t wifi,
+                                                               const QVTrafficDay& day);
+    // Sets the day's counts, making its row when it has none.
     bool updateNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const QVTrafficDay& day);
     // The row with the highest id; zeros when the table is empty.
     QVNetStatisticsInfo lastNetStatistics();
@@ -64,11 +72,20 @@ private:
     // reason is not judged.
     bool intact();
     bool createTable();
+    // True once the file keeps one row a day: merges the rows of a day an
+    // earlier version wrote twice and adds the unique index, unless another
+    // instance did so first.
+    bool oneRowADay();
+    // Inside a write transaction: the day's row, and a write of a day's
+    // counts (values in the order mobile, Wi-Fi, year, month, week, weekday).
+    std::optional<QVNetStatisticsInfo> dayRow(const QVTrafficDay& day);
+    bool writeDay(const char* sql, uint64_t mobile, uint64_t wifi, const QVTrafficDay& day);
     uint64_t sum(const char* sql, int a, int b, int c, int count);
 
     QString path_;
     QString keptAside_;
     sqlite3* db_ = nullptr;
+    bool oneRowADay_ = false;
 };
 
 }  // namespace qv::app

@@ -17,17 +17,12 @@ void QVNetStatistics::initNetStatistics() {
     const uint64_t wifiDelta = myBaseNetFlowWifi_.advance(wifi_());
 
     day_ = trafficDayOf(today_());
-    const QVNetStatisticsInfo last = db_.lastNetStatistics();
-    if (last.year == day_.year && last.month == day_.month && last.week == day_.week &&
-        last.weekday == day_.weekday) {
-        myCurDayFlow3G_ = static_cast<uint64_t>(last.mobile_flow) + cellDelta;
-        myCurDayFlowWifi_ = static_cast<uint64_t>(last.wifi_flow) + wifiDelta;
-        checkWrite(db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_));
-    } else {
-        myCurDayFlow3G_ = 0;
-        myCurDayFlowWifi_ = 0;
-        checkWrite(db_.insertNetStatisticsInfo(0, 0, day_));
-    }
+    // Today's row, made with zeros when the day has none yet: a day already
+    // counted, by an earlier run or by another running instance, counts on.
+    const std::optional<QVNetStatisticsInfo> row = db_.insertNetStatisticsInfo(0, 0, day_);
+    myCurDayFlow3G_ = (row ? static_cast<uint64_t>(row->mobile_flow) : 0) + cellDelta;
+    myCurDayFlowWifi_ = (row ? static_cast<uint64_t>(row->wifi_flow) : 0) + wifiDelta;
+    checkWrite(row && db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_));
     recomputeSums();
 }
 
@@ -39,10 +34,13 @@ void QVNetStatistics::QVnetStatisticsTimeInterval5s() {
     if (now == day_) {
         checkWrite(db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_));
     } else {
+        // A new day: another running instance may have begun its row, and
+        // counts the same interfaces, so this one counts on from there.
         day_ = now;
-        checkWrite(db_.insertNetStatisticsInfo(0, 0, day_));
-        myCurDayFlow3G_ = 0;
-        myCurDayFlowWifi_ = 0;
+        const std::optional<QVNetStatisticsInfo> row = db_.insertNetStatisticsInfo(0, 0, day_);
+        checkWrite(row.has_value());
+        myCurDayFlow3G_ = row ? static_cast<uint64_t>(row->mobile_flow) : 0;
+        myCurDayFlowWifi_ = row ? static_cast<uint64_t>(row->wifi_flow) : 0;
     }
     recomputeSums();
 }

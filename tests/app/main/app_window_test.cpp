@@ -1,16 +1,24 @@
 // The whole application in its window against the simulated peers of
 // scripts/run, driven as a user drives it: alarm alerts arrive through the
-// notification socket and show where the user is, the login screen leads to
-// the cameras of the local network, and the arrow keys switch the live
-// view's camera, except while its picture is zoomed or its patrol capture
-// is open; a camera that goes away is told once and its return ends the
-// tale. Nothing the application sets itself is set here.
+// notification socket and show where the user is (whole, however long their
+// text; never without a text or with receiving switched off in the
+// settings), the login screen leads to the cameras of the local network,
+// and the arrow keys switch the live view's camera, except while its
+// picture is zoomed or its patrol capture is open; a camera that goes away
+// is told once and its return ends the tale. Nothing the application sets
+// itself is set here.
 
 #include "tests/app/support/app_window.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabBar>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -20,6 +28,7 @@
 #include "app/platform/registry.h"
 #include "app/records/patrol/QVShopPatrol.h"
 #include "app/shell/common/QVAlertView.h"
+#include "tests/app/support/whole_text.h"
 
 namespace qv::app {
 namespace {
@@ -109,6 +118,66 @@ protected:
     // The record button shows a recording running.
     bool recording() const { return text("btnRecord") == "停止录像"; }
 
+    // The device tree marks the settings tab for the stage's unread alarms
+    // once it has loaded; waited for, then cleared as the background clears
+    // it, so that a mark after this is a payload's.
+    void clear_unread_mark() {
+        ASSERT_TRUE(wait_until([&] { return !settingsMark().isNull(); }));
+        backgroundAndBack();
+        ASSERT_TRUE(settingsMark().isNull());
+    }
+
+    // Chooses an entry of the window's menu as the user does: the menu's
+    // title clicked, then the entry.
+    bool choose_from_menu(const char* entry) {
+        QMenuBar* bar = mainWindow()->menuBar();
+        auto* action = bar->findChild<QAction*>(entry);
+        auto* menu = action != nullptr ? qobject_cast<QMenu*>(action->parent()) : nullptr;
+        if (menu == nullptr || !action->isEnabled()) return false;
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(menu->menuAction()).center());
+        if (!wait_until([&] { return menu->isVisible(); })) return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return wait_until([&] { return !menu->isVisible(); });
+    }
+    // Selects a tab of the tab bar by clicking it.
+    bool click_tab(int index) {
+        auto* bar = tabs() != nullptr ? tabs()->findChild<QTabBar*>("tab_bar") : nullptr;
+        if (bar == nullptr) return false;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        return wait_until([&] { return tabs()->selectedIndex() == index; });
+    }
+    // The settings detail screen opened from the menu, its receive switch
+    // clicked, and the screen left again; the switch's state after the click.
+    bool click_receive_switch() {
+        if (!choose_from_menu("QVSettingViewController")) return false;
+        if (!wait_until([&] { return shown<QCheckBox>("notifySwitch") != nullptr; })) return false;
+        const bool was = shown<QCheckBox>("notifySwitch")->isChecked();
+        EXPECT_TRUE(click("notifySwitch"));
+        EXPECT_NE(shown<QCheckBox>("notifySwitch")->isChecked(), was);
+        const bool now = shown<QCheckBox>("notifySwitch")->isChecked();
+        EXPECT_TRUE(click("btnBack"));
+        EXPECT_TRUE(wait_until([&] { return rootNav()->top() == tabs(); }));
+        return now;
+    }
+    // Signs out on the settings tab: 注销, then 确定.
+    bool sign_out() {
+        return click_tab(k_settings_tab) && click("btnLogout") &&
+               wait_until([&] { return shown<QWidget>("action_sheet") != nullptr; }) &&
+               click("sheet_button_0") &&
+               wait_until([&] { return shown<QWidget>("login_user") != nullptr; });
+    }
+    // The registration form opened over the login screen, its name field
+    // typed into.
+    bool open_registration() {
+        return click("btnRegister") &&
+               wait_until([&] { return shown<QWidget>("QVRegisterView") != nullptr; }) &&
+               type("textName", "newcomer");
+    }
+    bool registration_kept() const {
+        return shown<QWidget>("QVRegisterView") != nullptr && text("textName") == "newcomer";
+    }
+
     // An arrow key pressed in the window, as the window system delivers it
     // to the window with the keyboard focus. The picture's drawing view
     // makes the window anew for drawing with OpenGL; without a window
@@ -138,7 +207,7 @@ TEST_F(AppWindowTest, AlarmAlertsShowOnTheDeviceTabAndNowhereElse) {
     ASSERT_EQ(tabs()->selectedIndex(), 0);  // the device tree, as the sign-in left it
     notify(k_alarm);
     ASSERT_TRUE(wait_until([&] { return alertShows(k_alarm_text); }));
-    EXPECT_EQ(settingsMark(), "");
+    EXPECT_FALSE(settingsMark().isNull());
     ASSERT_TRUE(click("alert_button_0"));  // 取消
     ASSERT_TRUE(wait_until([&] { return alert() == nullptr; }));
 
@@ -171,6 +240,97 @@ TEST_F(AppWindowTest, AlarmAlertsShowOnTheDeviceTabAndNowhereElse) {
     EXPECT_EQ(alert(), nullptr);
     EXPECT_EQ(delegate().applicationIconBadgeNumber(), 0);
     EXPECT_TRUE(settingsMark().isNull());
+}
+
+// Payloads with no alarm text to show: nothing shows and nothing closes,
+// signed out or in. An alarm text of several lines, or of more lines than
+// the window holds, shows whole in the alert, which stays in the window.
+TEST_F(AppWindowTest, APayloadWithoutAlarmTextDoesNothingAndLongTextsShowWhole) {
+    const char* no_text[] = {
+        R"({})",
+        R"({"x":1})",
+        R"({"aps":{"alert":{"loc-key":12}},"sn":"QVDEMO0000001"})",
+        R"({"aps":{"alert":"移动侦测报警"},"sn":"QVDEMO0000001"})",
+        R"({"aps":{"alert":{"loc-key":""}},"sn":"QVDEMO0000001"})",
+    };
+    ASSERT_TRUE(open_registration());
+    for (const char* payload : no_text) {
+        notify(payload);
+        EXPECT_TRUE(registration_kept()) << payload;
+    }
+    ASSERT_TRUE(click("btnBack"));
+    ASSERT_TRUE(wait_until([&] { return shown<QWidget>("QVRegisterView") == nullptr; }));
+
+    ASSERT_TRUE(sign_in());
+    clear_unread_mark();
+    for (const char* payload : no_text) notify(payload);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(delegate().applicationIconBadgeNumber(), 0);
+    EXPECT_TRUE(settingsMark().isNull());
+
+    QStringList many;
+    for (int i = 1; i <= 80; ++i) many << QStringLiteral("第%1次 移动侦测报警 Front door").arg(i);
+    const struct {
+        const char* what;
+        QString text;
+        bool scrolls;
+    } texts[] = {
+        {"two-lines", QStringLiteral("移动侦测报警\n前门摄像头"), false},
+        {"a-line-wrapping-to-two",
+         QStringLiteral("移动侦测报警：前门摄像头在营业时间以外检测到有人进入后门区域"), false},
+        {"many-lines", many.join('\n'), true},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.what);
+        const QJsonObject alert_text{{"loc-key", t.text}};
+        notify(QJsonDocument(QJsonObject{{"aps", QJsonObject{{"alert", alert_text}}},
+                                         {"sn", "QVDEMO0000001"}})
+                   .toJson(QJsonDocument::Compact));
+        ASSERT_TRUE(wait_until([&] { return alertShows(t.text); }));
+        auto* label = shown<QLabel>("alert_message");
+        ASSERT_NE(label, nullptr);
+        screenshot(qEnvironmentVariable("QV_SCREENSHOT_DIR", home()) +
+                       QStringLiteral("/alarm-%1.png").arg(t.what),
+                   mainWindow());
+        // Every line can be seen, at once or by scrolling the message
+        // within the alert, which lies within the window with its buttons.
+        EXPECT_TRUE(qv::test::shows_whole_text(label, t.scrolls));
+        for (const char* name : {"dialog_panel", "alert_button_0", "alert_button_1"})
+            EXPECT_TRUE(qv::test::lies_within_window(shown<QWidget>(name))) << name;
+        ASSERT_TRUE(click("alert_button_0"));
+        ASSERT_TRUE(wait_until([&] { return alert() == nullptr; }));
+    }
+}
+
+// The settings' switch for receiving alarm messages, clicked off: an alarm
+// shows nothing on the device tab, and signed out it closes no form; the
+// choice is kept for the next sign-in, and clicked on again alarms show.
+TEST_F(AppWindowTest, WithReceivingSwitchedOffAlarmsShowNothing) {
+    ASSERT_TRUE(sign_in());
+    clear_unread_mark();
+    EXPECT_FALSE(click_receive_switch());
+    ASSERT_EQ(tabs()->selectedIndex(), 0);
+    notify(k_alarm);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(delegate().applicationIconBadgeNumber(), 0);
+    EXPECT_TRUE(settingsMark().isNull());
+
+    ASSERT_TRUE(sign_out());
+    ASSERT_TRUE(open_registration());
+    notify(k_alarm);
+    EXPECT_TRUE(registration_kept());
+    ASSERT_TRUE(click("btnBack"));
+    ASSERT_TRUE(wait_until([&] { return shown<QWidget>("QVRegisterView") == nullptr; }));
+
+    ASSERT_TRUE(sign_in());
+    clear_unread_mark();
+    notify(k_alarm);
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(settingsMark().isNull());
+    EXPECT_TRUE(click_receive_switch());
+    notify(k_alarm);
+    ASSERT_TRUE(wait_until([&] { return alertShows(k_alarm_text); }));
+    EXPECT_FALSE(settingsMark().isNull());
 }
 
 TEST_F(AppWindowTest, ArrowKeysInTheWindowSwitchTheLiveViewsCamera) {

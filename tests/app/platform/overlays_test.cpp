@@ -11,6 +11,7 @@
 #include "app/platform/toast.h"
 #include "app/platform/ui_thread.h"
 #include "tests/app/support/screen_fixture.h"
+#include "tests/app/support/whole_text.h"
 
 namespace {
 
@@ -131,6 +132,70 @@ TEST_F(Overlays, ToastsSizeToTheirText) {
         EXPECT_EQ(needed.height() < 2 * fm.lineSpacing(), c.one_line) << c.text.toStdString();
         EXPECT_LE(label->mapTo(window(), QPoint(label->width(), 0)).x(), window()->width());
         EXPECT_GE(label->mapTo(window(), QPoint(0, 0)).x(), 0);
+    }
+}
+
+// An alert shows every line of its message: a short text as it is, a long
+// one wrapped, and one longer than the window in a part of the alert that
+// scrolls, the alert itself and its buttons staying within the window.
+TEST_F(Overlays, AnAlertShowsItsWholeMessageWithinTheWindow) {
+    QStringList many;
+    for (int i = 1; i <= 60; ++i) many << QStringLiteral("第%1行 移动侦测报警").arg(i);
+    const struct {
+        const char* what;
+        QString text;
+        QSize window;
+        bool scrolls;
+        QSize shrunk;  // the window made smaller while the alert shows
+    } cases[] = {
+        {"one line", QStringLiteral("确定删除设备?"), {480, 800}, false, {}},
+        {"two lines", QStringLiteral("移动侦测报警\n前门"), {480, 800}, false, {}},
+        {"a long line", QString(300, QChar(0x6587)), {480, 800}, false, {}},
+        {"more lines than the window holds", many.join('\n'), {480, 800}, true, {}},
+        {"a text longer than the window", QString(5000, QChar(0x6587)), {480, 800}, true, {}},
+        {"two lines in a small window",
+         QStringLiteral("移动侦测报警\n前门"),
+         {360, 300},
+         false,
+         {}},
+        {"a long line in a window made small",
+         QString(1000, QChar(0x6587)),
+         {480, 800},
+         true,
+         {360, 400}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* s = show(new Screen, c.window);
+        int pressed = -1;
+        qv::plat::show_alert(
+            s,
+            {QStringLiteral("提示"), c.text, QStringLiteral("取消"), {QStringLiteral("查看")}, 2},
+            [&](int i) { pressed = i; });
+        QCoreApplication::processEvents();
+        if (!c.shrunk.isEmpty()) {
+            window()->resize(c.shrunk);
+            ASSERT_TRUE(wait_until([&] { return window()->size() == c.shrunk; }));
+        }
+        auto* label = find<QLabel>("alert_message");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), c.text);
+        // The whole text is laid out at the width the label was given...
+        const QFontMetrics fm(label->font());
+        const QRect needed = fm.boundingRect(QRect(0, 0, label->contentsRect().width(), 1000000),
+                                             Qt::AlignCenter | Qt::TextWordWrap, c.text);
+        EXPECT_LE(needed.height(), label->contentsRect().height());
+        // ... and every line of it can be seen: at once, or by scrolling.
+        EXPECT_TRUE(qv::test::shows_whole_text(label, c.scrolls));
+        // The alert, its title and its buttons are within the window.
+        for (const char* name : {"dialog_panel", "alert_title", "alert_button_0", "alert_button_1"})
+            EXPECT_TRUE(qv::test::lies_within_window(find(name))) << name;
+        screenshot(qEnvironmentVariable("QV_SCREENSHOT_DIR", home()) +
+                   QStringLiteral("/alert-%1.png").arg(QString(c.what).replace(' ', '-')));
+        ASSERT_TRUE(click("alert_button_0"));
+        EXPECT_EQ(pressed, 0);
+        ASSERT_TRUE(wait_until([&] { return find("alert") == nullptr; }));
+        delete window();
     }
 }
 

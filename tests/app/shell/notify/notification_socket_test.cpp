@@ -68,20 +68,20 @@ TEST_F(NotificationSocket, AnAlarmPayloadShowsTheAlertAndMarksTheTab) {
     send(R"({"aps":{"alert":{"loc-key":"门口有移动"}},"sn":"SN1","channel":1})");
     ASSERT_TRUE(wait_until([&] { return alertShows("门口有移动"); }));
     EXPECT_EQ(app_->delegate().applicationIconBadgeNumber(), 1);
-    EXPECT_EQ(tabs_->badge(1), "");  // the mark on the second item
+    EXPECT_FALSE(tabs_->badge(1).isNull());  // the mark on the second item
 
     // A device of another account: no alert, but the mark stays.
     QVPushHandler::shared().notificationAlertView()->press(0);
     send(R"({"aps":{"alert":{"loc-key":"后院有移动"}},"sn":"NOT-MINE"})");
     EXPECT_TRUE(wait_until([&] { return sdk_double().count("sdk_tree_find_by_sn") == 2; }));
     EXPECT_EQ(QVPushHandler::shared().notificationAlertView(), nullptr);
-    EXPECT_EQ(tabs_->badge(1), "");
+    EXPECT_FALSE(tabs_->badge(1).isNull());
 }
 
 TEST_F(NotificationSocket, MinimisingOrHidingTheWindowIsTheBackground) {
     send(R"({"aps":{"alert":{"loc-key":"门口有移动"}},"sn":"SN1"})");
     ASSERT_TRUE(wait_until([&] { return alertShows("门口有移动"); }));
-    ASSERT_EQ(tabs_->badge(1), "");
+    ASSERT_FALSE(tabs_->badge(1).isNull());
     int rebases = 0;
     QVAppDelegate::setTrafficHooks({nullptr, [&] { ++rebases; }, nullptr, nullptr});
     app_->window()->setWindowState(Qt::WindowMinimized);

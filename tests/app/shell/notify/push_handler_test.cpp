@@ -17,6 +17,8 @@ namespace {
 using qv::test::sdk_double;
 using qv::test::TreeNode;
 
+constexpr char k_alarm[] = R"({"aps":{"alert":{"loc-key":"门口有移动"}},"sn":"SN1"})";
+
 QVariantMap json(const char* text) {
     return QJsonDocument::fromJson(text).object().toVariantMap();
 }
@@ -74,7 +76,7 @@ TEST_F(PushHandlerTest, TwoPushesLeaveOneAlertWithTheSecondText) {
     EXPECT_FALSE(delegate().autoPlay());
 
     // "查看" asks the device list to open the alarm's device.
-    handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
+    handler.didReceiveRemoteNotification(json(R"({"aps":{"alert":{"loc-key":"x"}},"sn":"SN1"})"));
     ASSERT_TRUE(click("alert_button_1"));
     EXPECT_TRUE(delegate().autoPlay());
     EXPECT_EQ(delegate().autoPlayDevice(), "SN1");
@@ -89,18 +91,21 @@ TEST_F(PushHandlerTest, AnUnknownOrMalformedSerialNumberOnlySetsTheBadge) {
     }
     EXPECT_EQ(applicationBadge(), 1);
     EXPECT_EQ(sdk_double().count("sdk_tree_find_by_sn"), 1);  // a number is never looked up
-    // Without "sn" the alert shows, with an empty text when "loc-key" is
-    // missing.
+    // Without "sn" the alert shows; without "loc-key" there is nothing to
+    // show.
     handler.didReceiveRemoteNotification(json(R"({"aps":{"alert":{}}})"));
     QCoreApplication::processEvents();
+    EXPECT_TRUE(visibleAlerts().isEmpty());
+    handler.didReceiveRemoteNotification(json(R"({"aps":{"alert":{"loc-key":"无序列号"}}})"));
+    QCoreApplication::processEvents();
     ASSERT_EQ(visibleAlerts().size(), 1);
-    EXPECT_EQ(text("alert_message"), "");
+    EXPECT_EQ(text("alert_message"), "无序列号");
 }
 
 TEST_F(PushHandlerTest, AwayFromTheTabBarNoAlert) {
     auto* pushed = new plat::Screen;
     nav()->push(pushed, false);
-    handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
+    handler.didReceiveRemoteNotification(json(k_alarm));
     QCoreApplication::processEvents();
     EXPECT_TRUE(visibleAlerts().isEmpty());
     EXPECT_EQ(applicationBadge(), 1);
@@ -108,7 +113,7 @@ TEST_F(PushHandlerTest, AwayFromTheTabBarNoAlert) {
     // Signed out, with the pushed screen on top: nothing but a dismissal.
     setApplicationBadge(0);
     session.setServer(nullptr);
-    handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
+    handler.didReceiveRemoteNotification(json(k_alarm));
     EXPECT_EQ(applicationBadge(), 0);
     EXPECT_TRUE(visibleAlerts().isEmpty());
 }
@@ -119,7 +124,7 @@ class PlayerOnTop : public plat::Screen, public QVPlayerScreenRole {};
 TEST_F(PushHandlerTest, WhileThePlayerIsOnTopNothingChanges) {
     auto* player = new PlayerOnTop;
     nav()->push(player, false);
-    handler.didReceiveRemoteNotification(json(R"({"sn":"SN1"})"));
+    handler.didReceiveRemoteNotification(json(k_alarm));
     QCoreApplication::processEvents();
     EXPECT_TRUE(visibleAlerts().isEmpty());
     EXPECT_EQ(applicationBadge(), 0);

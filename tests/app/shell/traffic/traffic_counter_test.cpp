@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,7 +11,9 @@
 
 #include "app/shell/traffic/QVDBManager.h"
 #include "app/shell/traffic/QVNetStatistics.h"
+#include "app/shell/traffic/QVTrafficService.h"
 #include "app/shell/traffic/interface_counters.h"
+#include "tests/app/support/virtual_clock.h"
 
 namespace qv::app {
 namespace {
@@ -386,10 +389,12 @@ TEST(TrafficDatabase, TwoWritersLoseNoWriteWithoutSayingSo) {
     auto writer = [&](int first) {
         QVDBManager db(path);
         for (int i = 0; i < kWrites; ++i)
-            if (db.insertNetStatisticsInfo(first + i, 0, {2026, 1, 1, 5})) ++written;
+            if (db.insertNetStatisticsInfo(first + i, 0,
+                                           trafficDayOf(QDate(2026, 1, 1).addDays(first + i))))
+                ++written;
     };
     { QVDBManager create(path); }
-    std::thread a(writer, 0), b(writer, 100000);
+    std::thread a(writer, 0), b(writer, 1000);
     a.join();
     b.join();
     // Every write that said it was done is there; one that could not get
@@ -413,6 +418,97 @@ TEST(TrafficDatabase, TwoWritersLoseNoWriteWithoutSayingSo) {
     bench.stats.QVnetStatisticsTimeInterval5s();
     EXPECT_EQ(reported, 1);
     EXPECT_EQ(bench.db.lastNetStatistics().wifi_flow, 200);
+}
+
+// Two connections beginning the same days at once, as two instances whose
+// clocks reach a new day together: each day has one row, holding the count
+// written last.
+TEST(TrafficDatabase, TwoWritersBeginningTheSameDaysShareOneRowADay) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QVDBManager::kFileName);
+    constexpr int kDays = 100;
+    std::atomic<int> done{0};
+    auto writer = [&] {
+        QVDBManager db(path);
+        for (int i = 0; i < kDays; ++i) {
+            const QVTrafficDay day = trafficDayOf(QDate(2026, 1, 1).addDays(i));
+            if (db.insertNetStatisticsInfo(0, 0, day) && db.updateNetStatisticsInfo(7, 9, day))
+                ++done;
+        }
+    };
+    { QVDBManager create(path); }
+    std::thread a(writer), b(writer);
+    a.join();
+    b.join();
+    EXPECT_EQ(done.load(), 2 * kDays);
+    EXPECT_EQ(rowCount(path), kDays);
+    QVDBManager db(path);
+    EXPECT_EQ(db.SumFlowOf3Gmonth(2026, 1), 31u * 7);
+    EXPECT_EQ(db.SumFlowOfWifimonth(2026, 2), 28u * 9);
+}
+
+// A file an earlier version left with two rows for some days. Each write of
+// a day's counts went to every row of that day, so its rows hold the same
+// count, or 0 when one was made after the day's last write: the day's count
+// is the largest, and adding them would keep the count twice.
+TEST(TrafficDatabase, AFileWithTwoRowsForADayKeepsOneHoldingTheDaysCount) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QVDBManager::kFileName);
+    const QVTrafficDay tuesday = trafficDayOf(QDate(2026, 3, 10));
+    const QVTrafficDay wednesday = trafficDayOf(QDate(2026, 3, 11));
+    const QVTrafficDay thursday = trafficDayOf(QDate(2026, 3, 12));
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        auto exec = [raw](const QString& sql) {
+            return sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        };
+        EXPECT_EQ(exec("create table if not exists QVNetStatisticsInfo (id integer primary key "
+                       "autoincrement, Mobile_flow integer, Wifi_flow integer, Year integer, "
+                       "Month integer,Week integer, Weekday integer,Reserve integer)"),
+                  SQLITE_OK);
+        const struct {
+            int64_t mobile, wifi;
+            QVTrafficDay day;
+        } rows[] = {
+            {1000, 10, tuesday}, {1500, 20, wednesday}, {1500, 20, wednesday},
+            {700, 30, thursday}, {0, 0, thursday},
+        };
+        for (const auto& r : rows)
+            EXPECT_EQ(exec(QString("insert into QVNetStatisticsInfo (Mobile_flow,Wifi_flow,Year,"
+                                   "Month,Week,Weekday,Reserve) values (%1,%2,%3,%4,%5,%6,0)")
+                               .arg(r.mobile)
+                               .arg(r.wifi)
+                               .arg(r.day.year)
+                               .arg(r.day.month)
+                               .arg(r.day.week)
+                               .arg(r.day.weekday)),
+                      SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    for (int open = 0; open < 2; ++open) {  // and a second start finds it as it was left
+        QVDBManager db(path);
+        EXPECT_EQ(rowCount(path), 3);
+        EXPECT_EQ(db.SumFlowOf3Gweek(2026, 3, tuesday.week), 3200u);
+        EXPECT_EQ(db.SumFlowOfWifimonth(2026, 3), 60u);
+        // The newest row is still the last day's.
+        const QVNetStatisticsInfo last = db.lastNetStatistics();
+        EXPECT_EQ(last.weekday, thursday.weekday);
+        EXPECT_EQ(last.mobile_flow, 700);
+    }
+    // The table is the one every version reads.
+    QStringList columns;
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(raw, "pragma table_info(QVNetStatisticsInfo)", -1, &s, nullptr);
+        while (s != nullptr && sqlite3_step(s) == SQLITE_ROW)
+            columns << reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        sqlite3_finalize(s);
+        sqlite3_close(raw);
+    }
+    EXPECT_EQ(columns.join(","), "id,Mobile_flow,Wifi_flow,Year,Month,Week,Weekday,Reserve");
 }
 
 // Two instances of the application count into the same file, each sampling
@@ -452,6 +548,64 @@ TEST(TrafficDatabase, TwoApplicationsSamplingAtOnceLoseNoWrite) {
     QVDBManager db(path);
     EXPECT_EQ(db.SumFlowOfWifimonth(2026, 3), 2u * kSamples * 10);
     EXPECT_EQ(rowCount(path), 2);
+}
+
+// Two running applications count the machine's traffic into one file, each
+// sampling on its own timer, and the day turns while both run: whichever
+// reaches the new day first makes its row, the other counts on in it, so
+// the week and the month hold every byte once.
+TEST(TrafficDatabase, TwoApplicationsCrossingMidnightShareTheNewDaysRow) {
+    qv::test::VirtualClock clock;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QVDBManager::kFileName);
+    // The machine's one Wi-Fi counter, read by both, and its calendar: 18 s
+    // before Wednesday, in the same week and month as the Tuesday.
+    uint64_t wifi = 0;
+    const QDateTime start(QDate(2026, 3, 10), QTime(23, 59, 42));
+    auto today = [&] { return start.addMSecs(clock.now().count()).date(); };
+    auto traffic = [&](int seconds, uint64_t perSecond) {
+        for (int i = 0; i < seconds; ++i) {
+            wifi += perSecond;
+            clock.advance(std::chrono::seconds(1));
+        }
+    };
+    // One running application: its own connection to the file and its own
+    // sampler, started as the launch and the sign-in start them.
+    struct Application {
+        Application(const QString& path, QVNetStatistics::Reading wifi,
+                    QVNetStatistics::Today today)
+            : db(path),
+              service(
+                  db, [] { return InterfaceReadings{}; }, std::move(wifi), std::move(today)) {
+            service.rebase();
+            service.initNetStatistics();
+            service.StartnetstatisticsTimer();
+            QCoreApplication::processEvents();  // the timer starts on the UI thread
+        }
+        QVDBManager db;
+        QVTrafficService service;
+    };
+    auto wifiReading = [&] { return InterfaceReadings{{"wlan0", wifi}}; };
+
+    Application a(path, wifiReading, today);  // samples at 5, 10, .. s
+    ASSERT_TRUE(a.service.timerRunning());
+    traffic(2, 0);
+    Application b(path, wifiReading, today);  // samples at 7, 12, .. s
+    ASSERT_TRUE(b.service.timerRunning());
+    traffic(10, 100);  // Tuesday: 1,000 bytes
+    traffic(13, 0);    // midnight at 18 s; a's first Wednesday sample at 20 s, b's at 22 s
+    traffic(15, 100);  // Wednesday: 1,500 bytes
+    traffic(20, 0);
+
+    for (Application* app : {&a, &b}) {
+        const QVNetStatistics& stats = app->service.statistics();
+        EXPECT_EQ(stats.currentDay(), trafficDayOf(QDate(2026, 3, 11)));
+        EXPECT_EQ(stats.GetmyCurDayFlowWifi(), 1500u);
+        EXPECT_EQ(stats.GetmyweekNetFlowWifi(), 2500u);
+        EXPECT_EQ(stats.GetmymonthNetFlowWifi(), 2500u);
+        EXPECT_EQ(stats.writeFailures(), 0);
+    }
+    EXPECT_EQ(rowCount(path), 2);  // one row a day
 }
 
 }  // namespace
