@@ -122,6 +122,9 @@ TEST_F(Navigation, TabBarSelectsByIndexAndTagAndShowsBadges) {
     auto* bar = find<QTabBar>("tab_bar");
     ASSERT_NE(bar, nullptr);
     tabs->setBadge(1, "");
+    // A mark without a number: an empty text, not none (both compare equal
+    // to "").
+    EXPECT_FALSE(tabs->badge(1).isNull());
     EXPECT_EQ(tabs->badge(1), "");
     EXPECT_NE(bar->tabText(1), QStringLiteral("设置"));  // a mark is shown
     tabs->setBadge(1, QString());
