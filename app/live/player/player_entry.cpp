@@ -2,6 +2,7 @@
 
 #include "app/live/player/node_text.h"
 #include "app/live/player/swipe_search.h"
+#include "app/live/tree/node_text.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/network.h"
 #include "app/platform/user_defaults.h"
@@ -21,19 +22,6 @@ std::vector<QVNodeRef> session_devices() {
 }
 
 // The first online channel of a recorder, or -1.
-int first_online_channel(sdk_node_handle node) {
-    int count = 0;
-    if (sdk_node_get_child_count(node, &count) != SDK_OK) return -1;
-    for (int i = 0; i < count; ++i) {
-        sdk_node_handle child = nullptr;
-        _NODE_CHANNEL_INFO* info = nullptr;
-        if (sdk_node_get_child_at(node, i, &child) != SDK_OK || !child) continue;
-        if (sdk_node_get_channel_info(child, &info) != SDK_OK || !info) continue;
-        if (node_online(child)) return info->ChannelNo;
-    }
-    return -1;
-}
-
 }  // namespace
 
 player_environment application_environment() {
@@ -82,9 +70,10 @@ first_camera find_first_online_camera(bool with_channels, int skip) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const QVNodeRef& node = nodes[i];
         if (!node_online(node.node) || node_has_channels(node.node) != with_channels) continue;
-        const int channel = with_channels ? first_online_channel(node.node) : 0;
-        if (channel < 0 || skip-- > 0) continue;
-        return {node, channel, static_cast<int>(i)};
+        const std::optional<int> channel =
+            with_channels ? qv::tree::first_online_channel(node.node) : 0;
+        if (!channel || skip-- > 0) continue;
+        return {node, *channel, static_cast<int>(i)};
     }
     return {};
 }

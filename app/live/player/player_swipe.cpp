@@ -4,6 +4,7 @@
 #include "app/live/player/node_text.h"
 #include "app/live/player/player_engine.h"
 #include "app/live/player/swipe_position.h"
+#include "app/live/tree/node_text.h"
 
 namespace qv::player {
 namespace {
@@ -17,15 +18,8 @@ public:
     bool is_online(int p) const override { return node_online(nodes_.at(p).node); }
     std::vector<swipe_channel> channels(int p) const override {
         std::vector<swipe_channel> out;
-        int count = 0;
-        if (sdk_node_get_child_count(nodes_.at(p).node, &count) != SDK_OK) return out;
-        for (int i = 0; i < count; ++i) {
-            sdk_node_handle child = nullptr;
-            _NODE_CHANNEL_INFO* info = nullptr;
-            if (sdk_node_get_child_at(nodes_.at(p).node, i, &child) != SDK_OK || !child) continue;
-            if (sdk_node_get_channel_info(child, &info) != SDK_OK || !info) continue;
-            out.push_back({info->ChannelNo, node_online(child)});
-        }
+        for (const qv::tree::NodeChannel& c : qv::tree::node_channels(nodes_.at(p).node))
+            out.push_back({c.number, c.online});
         return out;
     }
 

@@ -55,4 +55,23 @@ sdk_node_handle node_child_at(sdk_node_handle node, int index) {
     return child;
 }
 
+std::vector<NodeChannel> node_channels(sdk_node_handle device) {
+    std::vector<NodeChannel> out;
+    const int count = node_child_count(device);
+    for (int i = 0; i < count; ++i) {
+        const sdk_node_handle child = node_child_at(device, i);
+        _NODE_CHANNEL_INFO* info = nullptr;
+        if (child == nullptr || sdk_node_get_channel_info(child, &info) != 0 || info == nullptr)
+            continue;
+        out.push_back({info->ChannelNo, node_online(child)});
+    }
+    return out;
+}
+
+std::optional<int> first_online_channel(sdk_node_handle device) {
+    for (const NodeChannel& c : node_channels(device))
+        if (c.online) return c.number;
+    return std::nullopt;
+}
+
 }  // namespace qv::tree

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "sdk/sdk.h"
 
@@ -21,5 +22,16 @@ bool node_online(sdk_node_handle node);
 unsigned node_id(sdk_node_handle node);
 int node_child_count(sdk_node_handle node);
 sdk_node_handle node_child_at(sdk_node_handle node, int index);
+
+// A channel of a device with channels, as its child node tells it.
+struct NodeChannel {
+    int number = 0;  // the device's channel number
+    bool online = false;
+};
+// The device's channels in child order (children without a channel record
+// are passed over).
+std::vector<NodeChannel> node_channels(sdk_node_handle device);
+// The number of the device's first online channel in child order, if any.
+std::optional<int> first_online_channel(sdk_node_handle device);
 
 }  // namespace qv::tree
