@@ -196,7 +196,11 @@ int sdk_lan_search_open(const _LAN_DEVICE_SEARCH_PARAM* param, sdk_lan_search_ha
     search.x_new_instance();
     if (!search) return SDK_ERR_CREATE;
     std::shared_ptr<lan_receiver_t> receiver;
-    if (param->callback) receiver = std::make_shared<lan_receiver_t>(param->callback, param->user);
+    // The caller's record is packed to 4 bytes: its pointers are copied out
+    // before they are forwarded by reference.
+    const sdk_lan_search_callback callback = param->callback;
+    void* const user = param->user;
+    if (callback) receiver = std::make_shared<lan_receiver_t>(callback, user);
     _DEVICE_SEARCH_PARAM_INL block{};
     block.mode = param->mode;
     block.ip = param->ip;

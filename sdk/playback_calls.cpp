@@ -76,8 +76,12 @@ int sdk_playback_open(sdk_device_handle device, const _PLAYBACK_PARAM* param, _P
     *out = nullptr;
     const retained<pu_proxy_t*> session = device->hold<pu_proxy_t*>();
     if (!held(session)) return SDK_ERR_NO_OBJECT;
+    // The caller's record is packed to 4 bytes: its pointers are copied out
+    // before they are forwarded by reference.
+    const sdk_playback_frame_callback callback = param->callback;
+    void* const user = param->user;
     const std::shared_ptr<playback_slot_t> slot =
-        param->callback ? std::make_shared<playback_slot_t>(param->callback, param->user) : nullptr;
+        callback ? std::make_shared<playback_slot_t>(callback, user) : nullptr;
     sdk::waiter_t<void(PROTO_PLAYBACK_RESP_, int)> w;
     playback_command_t* command =
         session->open_remote_playback(playback_request(*param), w.callback(), slot_frames(slot));

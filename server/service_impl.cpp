@@ -1,7 +1,7 @@
 #include "server/service_impl.h"
 
 #include <cstring>
-#include <iterator>
+#include <type_traits>
 
 #include "bas/auto_wrapper.h"
 #include "bas/retained.h"
@@ -140,7 +140,9 @@ void ServiceImpl::ClearTransferConfigList() {
 
 void ServiceImpl::ClearVASInfoList() {
     for (_QVVASInfo* r : vas_info_list_) {
-        for (std::size_t i = 0; i < std::size(r->Texts); ++i)
+        // Counted from the type: the record is packed, and std::size would
+        // bind a reference to its field.
+        for (std::size_t i = 0; i < std::extent_v<decltype(_QVVASInfo::Texts)>; ++i)
             r->Texts[i] = swap_text(r->Texts[i], nullptr);
         mem_free(r);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sdk/sdk.h"
+#include "tests/support/packed_value.h"
 
 namespace road {
 
@@ -61,7 +62,8 @@ private:
         if (!frame) {
             error_ = error ? error : ~0u;
         } else if (frame->data && frame->length > sizeof(_FRAME_INFO)) {
-            frames_.emplace_back(static_cast<const char*>(frame->data), frame->length);
+            frames_.emplace_back(static_cast<const char*>(frame->data),
+                                 qv_test::val(frame->length));
             if (written) ++recorded_;
         }
         cv_.notify_all();

@@ -8,6 +8,7 @@
 #include "record/support/playback_log.h"
 #include "record/support/read_helpers.h"
 #include "record/support/record_files.h"
+#include "tests/support/packed_value.h"
 #include "utility/local_playback_impl.h"
 #include "utility/utility_errors.h"
 
@@ -236,7 +237,7 @@ TEST_F(Playback, PullModeHandsOutFramesInTimeOrderAndIgnoresPushControls) {
     playback_frame_info_ f;
     while (p.get_one_frame(&f)) {
         got.push_back({f.kind, f.time, f.length});
-        ASSERT_NE(f.data, nullptr);
+        ASSERT_NE(qv_test::val(f.data), nullptr);
         mem_free(f.data);
         f = playback_frame_info_();
     }
@@ -248,7 +249,7 @@ TEST_F(Playback, PullModeHandsOutFramesInTimeOrderAndIgnoresPushControls) {
     EXPECT_FALSE(p.get_one_frame(&f));
     p.set_position(99.9);
     ASSERT_TRUE(p.get_one_frame(&f));
-    EXPECT_EQ(f.time, 2000u);
+    EXPECT_EQ(qv_test::val(f.time), 2000u);
     mem_free(f.data);
     EXPECT_EQ(p.uninit(), 0);
     p.release();
@@ -265,10 +266,10 @@ TEST_F(Playback, PullStateBelongsToEachPlayer) {
     std::vector<uint64_t> times_a, times_b;
     for (int i = 0; i < 30; ++i) {
         ASSERT_TRUE(a.get_one_frame(&f));
-        times_a.push_back(f.time);
+        times_a.push_back(qv_test::val(f.time));
         mem_free(f.data);
         ASSERT_TRUE(b.get_one_frame(&f));
-        times_b.push_back(f.time);
+        times_b.push_back(qv_test::val(f.time));
         mem_free(f.data);
     }
     EXPECT_EQ(times_a, times_b);

@@ -32,6 +32,7 @@
 #include "codec/support/h264_clip.h"
 #include "sdk/sdk.h"
 #include "sdk/sdk_codes.h"
+#include "tests/support/packed_value.h"
 #include "utility/utility_errors.h"
 
 extern char** environ;
@@ -357,10 +358,10 @@ protected:
         EXPECT_EQ(log.ends, 1);
         EXPECT_EQ(log.after_end, 0);
         // The provisional header still describes the stream.
-        EXPECT_EQ(read.ver, 3u);
-        EXPECT_EQ(read.video_width, static_cast<uint32_t>(k_width));
-        EXPECT_EQ(read.video_height, static_cast<uint32_t>(k_height));
-        EXPECT_EQ(read.video_fps, 25u);
+        EXPECT_EQ(qv_test::val(read.ver), 3u);
+        EXPECT_EQ(qv_test::val(read.video_width), static_cast<uint32_t>(k_width));
+        EXPECT_EQ(qv_test::val(read.video_height), static_cast<uint32_t>(k_height));
+        EXPECT_EQ(qv_test::val(read.video_fps), 25u);
         EXPECT_STREQ(read.device_sn, k_sn);
         EXPECT_STREQ(read.device_name, k_name);
         const uint64_t duration = read.time_cost;  // a packed field

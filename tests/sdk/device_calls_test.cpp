@@ -13,6 +13,7 @@
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
 #include "support/hand_tree.h"
+#include "tests/support/packed_value.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ const char* const k_user = "admin";
 const char* const k_password = "12345";
 const char* const k_sn = "QV0123456789A";
 
-// Packed record fields are read by value: their addresses may be misaligned.
-template <class T>
-T val(T v) {
-    return v;
-}
+using qv_test::val;
 
 // Names the tests use for the camera: only the loopback address answers.
 bool loopback_lookup(const char* host, char* text, std::size_t size) {

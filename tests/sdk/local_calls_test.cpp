@@ -16,6 +16,7 @@
 #include "lansearch/support/search_fixture.h"
 #include "sdk/sdk.h"
 #include "sdk/support/local_recording.h"
+#include "tests/support/packed_value.h"
 #include "utility/lan_search_wire.h"
 
 namespace {
@@ -91,12 +92,12 @@ TEST_F(LocalCallsTest, RecordingPlaysBackThroughTheInterface) {
     read.subver = 5;
     sdk_local_playback_handle player = nullptr;
     ASSERT_EQ(sdk_local_playback_open(&read, &player, PLAYBACK_MODE_PUSH), 0);
-    EXPECT_EQ(read.ver, 3u);
-    EXPECT_EQ(read.subver, 0u);
-    EXPECT_EQ(read.record_type, 77);
-    EXPECT_EQ(read.video_width, 96u);
-    EXPECT_EQ(read.video_height, 64u);
-    EXPECT_EQ(read.audio_sample, 8000u);
+    EXPECT_EQ(qv_test::val(read.ver), 3u);
+    EXPECT_EQ(qv_test::val(read.subver), 0u);
+    EXPECT_EQ(qv_test::val(read.record_type), 77);
+    EXPECT_EQ(qv_test::val(read.video_width), 96u);
+    EXPECT_EQ(qv_test::val(read.video_height), 64u);
+    EXPECT_EQ(qv_test::val(read.audio_sample), 8000u);
     EXPECT_STREQ(read.device_sn, "QV0123456789A");
     EXPECT_STREQ(read.device_name, "Front Door");
 
@@ -201,9 +202,11 @@ TEST_F(LanSearchCallsTest, FindsTheCameraAndNothingArrivesAfterClose) {
     lan_test::responder_t camera({"--only-from", phone_});
     ASSERT_TRUE(camera.started()) << camera.process.error();
     results r;
-    const _LAN_DEVICE_SEARCH_PARAM p = param(&r);
+    // The record where its packing lets a caller put it: its pointers are
+    // misaligned.
+    const qv_test::misaligned_copy<_LAN_DEVICE_SEARCH_PARAM> p(param(&r));
     sdk_lan_search_handle search = nullptr;
-    ASSERT_EQ(sdk_lan_search_open(&p, &search), 0);
+    ASSERT_EQ(sdk_lan_search_open(p.get(), &search), 0);
     ASSERT_EQ(sdk_lan_search_start(search), 0);
     ASSERT_TRUE(test_support::wait_until([&] { return r.size() >= 2; }));
     ASSERT_EQ(sdk_lan_search_close(search), 0);

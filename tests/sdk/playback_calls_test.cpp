@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/device_streams.h"
+#include "tests/support/packed_value.h"
 
 namespace {
 
@@ -94,10 +95,12 @@ TEST_F(PlaybackCalls, FramesPauseResumeEndOfFileStopClose) {
     frame_receiver r;
     stream_guard g(&sdk_playback_close);
     sdk_stream_handle& s = g.handle;
-    const _PLAYBACK_PARAM p = playback_param("a.qvv", &r);
+    // The record where its packing lets a caller put it: its pointers are
+    // misaligned.
+    const qv_test::misaligned_copy<_PLAYBACK_PARAM> p(playback_param("a.qvv", &r));
     _PLAYBACK_RES res;
     std::memset(&res, 0, sizeof res);
-    ASSERT_EQ(sdk_playback_open(device.handle, &p, &res, &s), SDK_OK);
+    ASSERT_EQ(sdk_playback_open(device.handle, p.get(), &res, &s), SDK_OK);
     EXPECT_EQ(+res.video_format, 1u);
     EXPECT_EQ(+res.fps, 25u);
     EXPECT_EQ(+res.width, 704u);

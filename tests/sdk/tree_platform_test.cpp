@@ -7,6 +7,7 @@
 
 #include "sdk/sdk.h"
 #include "support/sdk_platform.h"
+#include "tests/support/packed_value.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(TreeFromPlatform, HeldChannelSurvivesReloadsAndAnswersNoObjectOnceGone) {
     EXPECT_EQ(text, before);
     _NODE_CHANNEL_INFO* channel = nullptr;
     ASSERT_EQ(sdk_node_get_channel_info(front, &channel), SDK_OK);
-    EXPECT_EQ(channel->ChannelNo, 1);
+    EXPECT_EQ(qv_test::val(channel->ChannelNo), 1);
     bool online = false;
     ASSERT_EQ(sdk_node_is_online(front, &online), SDK_OK);
     EXPECT_TRUE(online);

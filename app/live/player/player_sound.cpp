@@ -40,7 +40,8 @@ void player_engine::handle_listen(bool on) {
                 audio_res_ = res;
             }
             const audio_sizes_t sizes = audio_sizes(res.type);
-            auto player = std::make_shared<QVAudioPlayer>(16, res.sample, sizes.channels);
+            const int sample_rate = res.sample;  // a packed field, copied before it is forwarded
+            auto player = std::make_shared<QVAudioPlayer>(16, sample_rate, sizes.channels);
             player->startWithEmptyDataSize(sizes.primer_bytes);
             player->start();
             {

@@ -16,8 +16,11 @@ ChannelSheet build_channel_sheet(sdk_node_handle device, const QString& fallback
         const sdk_node_handle channel = node_child_at(device, i);
         if (channel == nullptr || sdk_node_get_channel_info(channel, &info) != 0 || info == nullptr)
             continue;
-        by_number[info->ChannelNo] =
-            info->ChannelName ? QString::fromUtf8(info->ChannelName) : QString();
+        // The record is packed: its fields are copied out before anything
+        // takes them by reference.
+        const int number = info->ChannelNo;
+        const char* name = info->ChannelName;
+        by_number[number] = name ? QString::fromUtf8(name) : QString();
     }
     for (const auto& [number, name] : by_number) sheet.channels.push_back({number, name});
     return sheet;

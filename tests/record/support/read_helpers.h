@@ -6,6 +6,7 @@
 
 #include "bas/mem.h"
 #include "record/support/record_files.h"
+#include "tests/support/packed_value.h"
 #include "utility/playback_manage.h"
 #include "utility/record_reader.h"
 
@@ -40,7 +41,7 @@ inline bool prev(playback_manage_t& r, seen_frame* out) {
     playback_frame_info_ f;
     const bool ok = r.read_prev(&f, false);
     if (ok) *out = {f.kind, f.time, f.length};
-    EXPECT_EQ(f.data, nullptr);
+    EXPECT_EQ(qv_test::val(f.data), nullptr);
     return ok;
 }
 

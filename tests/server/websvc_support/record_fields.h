@@ -4,13 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/packed_value.h"
+
 namespace websvc_test {
 
-// Packed record fields are read by value: their addresses may be misaligned.
-template <class T>
-T val(T v) {
-    return v;
-}
+using qv_test::val;
 
 // A fixed text field, up to its NUL or its size.
 inline std::string field(const char* text, std::size_t size) {

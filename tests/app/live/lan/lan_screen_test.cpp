@@ -11,6 +11,7 @@
 #include "app/live/lan/lan_search_session.h"
 #include "app/platform/navigation_controller.h"
 #include "tests/app/live/tree/tree_screen_support.h"
+#include "tests/support/packed_value.h"
 
 namespace {
 
@@ -80,8 +81,8 @@ TEST_F(LanScreenTest, SearchesBothWaysAndListsEachDistinctAnswerOnce) {
         QWidget* row = shown(QString("lan_row_%1").arg(i));
         EXPECT_FALSE(row->toolTip().contains(".png")) << row->toolTip().toStdString();
     }
-    EXPECT_EQ(param_.mode, 3u);
-    EXPECT_EQ(param_.resend_seconds, 0u);
+    EXPECT_EQ(qv_test::val(param_.mode), 3u);
+    EXPECT_EQ(qv_test::val(param_.resend_seconds), 0u);
     deliver({answer("SN9", "Bad", "10.0.0.9", 1)}, 0x40b0000d);  // an error drops the answer
     auto bad = answer("SN8", "x", "10.0.0.8", 1);
     bad.device_name[0] = static_cast<char>(0xFF);

@@ -26,6 +26,7 @@
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
 #include "tests/app/support/screen_fixture_base.h"
+#include "tests/support/packed_value.h"
 
 using namespace qv::player;
 
@@ -303,7 +304,7 @@ TEST_F(PlayerEndToEnd, PlaysTheCameraAndItsControlsReachIt) {
     std::memcpy(record.file_name, path.constData(), path.size());
     sdk_local_playback_handle playback = nullptr;
     ASSERT_EQ(sdk_local_playback_open(&record, &playback, PLAYBACK_MODE_PUSH), SDK_OK);
-    EXPECT_EQ(record.video_width, 640u);  // as the camera's stream reply said
+    EXPECT_EQ(qv_test::val(record.video_width), 640u);  // as the camera's stream reply said
     played_frames played;
     ASSERT_EQ(sdk_local_playback_set_receiver(playback, &played_frames::on_frame, &played), SDK_OK);
     ASSERT_EQ(sdk_local_playback_start(playback), SDK_OK);

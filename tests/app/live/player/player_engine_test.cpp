@@ -12,6 +12,7 @@
 #include "app/live/player/swipe_position.h"
 #include "tests/app/live/player/fake_presenter.h"
 #include "tests/app/support/screen_fixture.h"
+#include "tests/support/packed_value.h"
 
 using namespace qv::player;
 using qv::player::test::eventually;
@@ -139,9 +140,9 @@ TEST_F(PlayerEngine, NetworkChoosesTheRequestedStream) {
 TEST_F(PlayerEngine, FirstFailureRetriesSilentlyThenAlertsAndReconnectsOnRequest) {
     sdk().hooks.sdk_device_login_node = [](sdk_node_handle, const _DEVICE_CONNECT_PARAM* p,
                                            sdk_device_handle* out) {
-        EXPECT_EQ(p->auth_type, 0);
-        EXPECT_EQ(p->policy, 4);
-        EXPECT_EQ(p->path_mask, 7);
+        EXPECT_EQ(qv_test::val(p->auth_type), 0);
+        EXPECT_EQ(qv_test::val(p->policy), 4);
+        EXPECT_EQ(qv_test::val(p->path_mask), 7);
         *out = nullptr;
         return 0x900103;
     };

@@ -1,9 +1,8 @@
 // The device tab of the application's window through the real SDK against
-// the simulated platform: a camera deleted through its row after the
-// platform forgot the session (it expired, or the platform restarted)
-// leaves the account after one new sign-in; search results and a group's
-// list stay readable when a new sign-in replaces the tree they were read
-// from, and show the new tree.
+// the simulated platform: a recorder's row shows its channels; a camera deleted through its row
+// after the platform forgot the session (it expired, or the platform restarted) leaves the account
+// after one new sign-in; search results and a group's list stay readable when a new sign-in
+// replaces the tree they were read from, and show the new tree.
 
 #include <gtest/gtest.h>
 
@@ -126,6 +125,30 @@ TEST_F(TreeEndToEnd, ACameraDeletedAfterThePlatformForgotTheSessionLeavesTheAcco
     // The tab then shows the account without it.
     EXPECT_TRUE(wait_until([&] { return row_names() == std::vector<QString>{"Cam 11"}; }))
         << row_names().size() << " rows";
+}
+
+class TreeWithRecorder : public TreeEndToEnd {
+protected:
+    // Cam 11, and the two-channel recorder Cam 15.
+    std::string fixture() const override {
+        return sdk_test::account_json(
+            "", cameras(11, 1) + ", " +
+                    sdk_test::device_json(15, "SN0015", "2015-08-20T10:10:00", "1:Front,2:Back"));
+    }
+};
+
+// A recorder's row opens the sheet of its channels, named as the platform
+// names them; the names are read from the SDK's own records.
+TEST_F(TreeWithRecorder, ARecordersRowShowsItsChannelNames) {
+    ASSERT_TRUE(wait_until([&] { return rowOf("Cam 15") >= 0; }));
+    ASSERT_TRUE(click(QString("row_%1").arg(rowOf("Cam 15"))));
+    ASSERT_TRUE(wait_until([&] { return find<QWidget>("action_sheet") != nullptr; }));
+    EXPECT_EQ(text("sheet_title"), "Cam 15");
+    EXPECT_EQ(text("sheet_button_0"), "Front");
+    EXPECT_EQ(text("sheet_button_1"), "Back");
+    EXPECT_EQ(text("sheet_button_2"), "取消");
+    ASSERT_TRUE(click("sheet_button_2"));
+    EXPECT_TRUE(wait_until([&] { return find<QWidget>("action_sheet") == nullptr; }));
 }
 
 class TreeReplaced : public TreeEndToEnd {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/records/playback/record_search.h"
+#include "tests/support/packed_value.h"
 
 namespace qv::app {
 namespace {
@@ -52,21 +53,21 @@ TEST(RecordRequest, QueryRecordAndLoginPathsPerSource) {
     r.startTime = "2026-03-01 10:00:00";
     r.endTime = "2026-03-08 10:00:00";
     const _RECORD_QUERY_PARAM q = record_query_param(r);
-    EXPECT_EQ(q.channel, 2);
-    EXPECT_EQ(q.record_type, 5);
-    EXPECT_EQ(q.search_mode, 1);
+    EXPECT_EQ(qv_test::val(q.channel), 2);
+    EXPECT_EQ(qv_test::val(q.record_type), 5);
+    EXPECT_EQ(qv_test::val(q.search_mode), 1);
     EXPECT_STREQ(q.start_time, "2026-03-01 10:00:00");
     EXPECT_STREQ(q.end_time, "2026-03-08 10:00:00");
     EXPECT_EQ(q.search_time[0], '\0');
 
     const _DEVICE_CONNECT_PARAM device = record_connect_param(RecordSource::device);
     const _DEVICE_CONNECT_PARAM recorder = record_connect_param(RecordSource::recorder);
-    EXPECT_EQ(device.auth_type, 0);
-    EXPECT_EQ(device.policy, 4);
-    EXPECT_EQ(device.path_mask, 3);
-    EXPECT_EQ(recorder.auth_type, 0);
-    EXPECT_EQ(recorder.policy, 4);
-    EXPECT_EQ(recorder.path_mask, 4);
+    EXPECT_EQ(qv_test::val(device.auth_type), 0);
+    EXPECT_EQ(qv_test::val(device.policy), 4);
+    EXPECT_EQ(qv_test::val(device.path_mask), 3);
+    EXPECT_EQ(qv_test::val(recorder.auth_type), 0);
+    EXPECT_EQ(qv_test::val(recorder.policy), 4);
+    EXPECT_EQ(qv_test::val(recorder.path_mask), 4);
 }
 
 }  // namespace

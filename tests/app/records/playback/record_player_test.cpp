@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "tests/app/support/sdk_double.h"
+#include "tests/support/packed_value.h"
 
 namespace qv::app {
 namespace {
@@ -141,9 +142,9 @@ TEST_F(RecordPlayerTest, SeekClosesAndReopensAtTheSecondWithOneDisplayLoop) {
     const int64_t first_at = remote.opens[0].play_time, second_at = remote.opens[1].play_time;
     EXPECT_EQ(first_at, 0);
     EXPECT_EQ(second_at, 600);
-    EXPECT_EQ(remote.opens[1].channel, 2);
-    EXPECT_EQ(remote.opens[1].play_mode, 1);
-    EXPECT_EQ(remote.opens[1].frame_type, 0);
+    EXPECT_EQ(qv_test::val(remote.opens[1].channel), 2);
+    EXPECT_EQ(qv_test::val(remote.opens[1].play_mode), 1);
+    EXPECT_EQ(qv_test::val(remote.opens[1].frame_type), 0);
     EXPECT_STREQ(remote.opens[1].file_name, "ch2_0800.rec");
     EXPECT_EQ(sdk_double().count("sdk_playback_close"), 1);
 

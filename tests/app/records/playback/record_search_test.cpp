@@ -13,6 +13,7 @@
 #include "app/records/playback/channel_sheet.h"
 #include "app/records/playback/device_sessions.h"
 #include "tests/app/support/sdk_double.h"
+#include "tests/support/packed_value.h"
 
 namespace qv::app {
 namespace {
@@ -38,7 +39,7 @@ public:
         h.sdk_device_login_node = [this](sdk_node_handle, const _DEVICE_CONNECT_PARAM* p,
                                          sdk_device_handle* out) {
             std::lock_guard<std::mutex> g(lock_);
-            masks.push_back(p->path_mask);
+            masks.push_back(qv_test::val(p->path_mask));
             *out = nullptr;
             if (p->path_mask == 3 && device_login_fails) return 0x900103;
             *out = static_cast<sdk_device_handle>(sdk_double().fake_address());
