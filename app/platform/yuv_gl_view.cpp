@@ -4,10 +4,10 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QSurfaceFormat>
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -65,29 +65,34 @@ void pin_gl_driver() {
 
 }  // namespace
 
-QRect fitted_picture_rect(int area_w, int area_h, int pic_w, int pic_h) {
-    if (area_w <= 0 || area_h <= 0 || pic_w <= 0 || pic_h <= 0) return {};
-    // Cross-multiplied in 64 bits: no rounding decides which side is bound.
-    const int64_t wide = static_cast<int64_t>(area_w) * pic_h;
-    const int64_t tall = static_cast<int64_t>(area_h) * pic_w;
-    int w = area_w, h = area_h;
-    if (wide > tall)
-        w = static_cast<int>((tall + pic_h / 2) / pic_h);  // bars left and right
-    else if (wide < tall)
-        h = static_cast<int>((wide + pic_w / 2) / pic_w);  // bars above and below
-    w = std::max(w, 1);
-    h = std::max(h, 1);
-    return QRect((area_w - w) / 2, (area_h - h) / 2, w, h);
-}
-
 void YuvGlView::prepare_process() {
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
     QSurfaceFormat::setDefaultFormat(gles_format());
 }
 
+bool YuvGlView::usable() {
+    static const bool usable = [] {
+        QOpenGLContext context;
+        context.setFormat(gles_format());
+        QOffscreenSurface surface;
+        if (context.create()) {
+            surface.setFormat(context.format());
+            surface.create();
+        }
+        if (!surface.isValid() || !context.makeCurrent(&surface)) {
+            qWarning("No OpenGL ES context can be made: pictures are drawn without OpenGL.");
+            return false;
+        }
+        context.doneCurrent();
+        pin_gl_driver();
+        return true;
+    }();
+    return usable;
+}
+
 YuvGlView::YuvGlView(QWidget* parent) : QOpenGLWidget(parent) {
-    setObjectName("PaintingView");
+    setObjectName("yuv_gl_view");
     // The renderer's shaders are OpenGL ES 2.
     setFormat(gles_format());
 }

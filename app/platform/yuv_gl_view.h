@@ -1,7 +1,8 @@
 #pragma once
-// The drawing view of the live and recorded video: an OpenGL ES 2 widget
-// that draws the newest YUV 4:2:0 picture with the renderer of the media
-// modules, at the picture's own shape, centred on black.
+// The drawing view of the live and recorded video where OpenGL can be used
+// (usable()): an OpenGL ES 2 widget that draws the newest YUV 4:2:0 picture
+// with the renderer of the media modules, at the picture's own shape,
+// centred on black.
 //
 // Threads and locks:
 //   any thread (a player's display thread)  setPicture / clearPicture:
@@ -16,19 +17,14 @@
 // them each paint hands the renderer this context's set back.
 
 #include <QOpenGLWidget>
-#include <QRect>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "app/platform/picture_fit.h"
 #include "render/yuv_gl.h"
 
 namespace qv::plat {
-
-// Where a picture of pic_w x pic_h goes in an area of area_w x area_h: as
-// large as fits at the picture's own shape, centred (x, y from the top
-// left). Empty when either size is not positive.
-QRect fitted_picture_rect(int area_w, int area_h, int pic_w, int pic_h);
 
 class YuvGlView : public QOpenGLWidget {
     Q_OBJECT
@@ -47,6 +43,12 @@ public:
 
     // Run before QApplication: the views draw with OpenGL ES through EGL.
     static void prepare_process();
+    // Whether views of this kind can draw in this process: an OpenGL ES 2
+    // context can be made and made current. Probed once, on the UI thread,
+    // before the first view is made: a view whose context fails inside a
+    // window leaves that window nothing to show itself with (with no GLX
+    // and no EGL, a forwarded display, the offscreen platform).
+    static bool usable();
 
 protected:
     void initializeGL() override;

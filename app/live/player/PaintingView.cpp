@@ -2,29 +2,58 @@
 
 #include <QMouseEvent>
 #include <QTouchEvent>
+#include <QVBoxLayout>
 
+#include "app/live/player/picture_image.h"
 #include "app/live/player/touch_grid.h"
+#include "app/platform/rgb_picture_view.h"
+#include "app/platform/yuv_gl_view.h"
 
 namespace qv::player {
 
-PaintingView::PaintingView(QWidget* parent) : YuvGlView(parent) {
+PaintingView::PaintingView(QWidget* parent) : QWidget(parent) {
+    setObjectName("PaintingView");
+    QWidget* surface = nullptr;
+    if (qv::plat::YuvGlView::usable())
+        surface = gl_ = new qv::plat::YuvGlView(this);
+    else
+        surface = rgb_ = new qv::plat::RgbPictureView(this);
+    // Pointer, touch and wheel go to this view (and its event filters), as
+    // if the drawing child were not there.
+    surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(surface);
     setAttribute(Qt::WA_AcceptTouchEvents);
     setMouseTracking(false);
 }
 
-void PaintingView::DisplayYUVdata(const YUV_PICTURE* p) {
+void PaintingView::DisplayYUVdata(const YUV_PICTURE* p, sdk_yuv_handle picture) {
     if (!p || !p->y || !p->u || !p->v) return;
-    const auto* y = reinterpret_cast<const uint8_t*>(p->y);
-    const auto* u = reinterpret_cast<const uint8_t*>(p->u);
-    const auto* v = reinterpret_cast<const uint8_t*>(p->v);
-    setPicture(y, u, v, static_cast<int>(p->y_stride), static_cast<int>(p->u_stride),
-               static_cast<int>(p->v_stride), static_cast<int>(p->width),
-               static_cast<int>(p->height));
+    if (gl_) {
+        const auto* y = reinterpret_cast<const uint8_t*>(p->y);
+        const auto* u = reinterpret_cast<const uint8_t*>(p->u);
+        const auto* v = reinterpret_cast<const uint8_t*>(p->v);
+        gl_->setPicture(y, u, v, static_cast<int>(p->y_stride), static_cast<int>(p->u_stride),
+                        static_cast<int>(p->v_stride), static_cast<int>(p->width),
+                        static_cast<int>(p->height));
+    } else {
+        if (!picture) return;
+        // Here, on the display thread: the UI thread only scales the image.
+        rgb_->setImage(screen_image_from_picture(picture));
+    }
     ++pictures_;
 }
 
 void PaintingView::erase() {
-    clearPicture();
+    if (gl_)
+        gl_->clearPicture();
+    else
+        rgb_->clearImage();
+}
+
+bool PaintingView::hasPicture() const {
+    return gl_ ? gl_->hasPicture() : rgb_->hasPicture();
 }
 
 long PaintingView::getPointInRect(QPointF point) const {
@@ -71,7 +100,7 @@ bool PaintingView::event(QEvent* event) {
         event->accept();
         return true;
     }
-    return YuvGlView::event(event);
+    return QWidget::event(event);
 }
 
 }  // namespace qv::player

@@ -1,32 +1,44 @@
 #pragma once
-// The view both video screens draw decoded pictures in: the platform's
-// drawing view (which copies the planes a display thread hands it and draws
-// them on the UI thread at the picture's own shape) with the player's touch
-// grid on top.
+// The view both video screens draw decoded pictures in, with the player's
+// touch grid on top. It draws through one of two children, chosen when it
+// is made by whether this process can use OpenGL (YuvGlView::usable()):
+// the OpenGL view, which copies the planes a display thread hands it and
+// draws them on the UI thread, or, without OpenGL, a plain widget that
+// shows the picture as the SDK converts it to RGB on the display thread.
+// Both draw at the picture's own shape, centred on black.
 //
 // A finished one-finger touch (or mouse click) maps to a cell of the 3 x 3
 // grid and is reported to the delegate: outer cells as pan-tilt-zoom
 // directions, the centre (and anything outside) as the centre.
 
 #include <QPointF>
+#include <QWidget>
 #include <atomic>
 
 #include "app/live/player/QVVideoPlayerDelegate.h"
-#include "app/platform/yuv_gl_view.h"
 #include "sdk/sdk.h"
+
+namespace qv::plat {
+class RgbPictureView;
+class YuvGlView;
+}  // namespace qv::plat
 
 namespace qv::player {
 
-class PaintingView : public qv::plat::YuvGlView {
+class PaintingView : public QWidget {
     Q_OBJECT
 public:
     explicit PaintingView(QWidget* parent = nullptr);
 
-    // Any thread. A picture with a missing plane is not drawn: the view
-    // keeps its last picture.
-    void DisplayYUVdata(const YUV_PICTURE* picture);
+    // Any thread (a display thread). Draws a decoded picture: its planes,
+    // valid only during the call, and the picture they belong to, which a
+    // view without OpenGL converts whole on the calling thread (given none,
+    // such a view keeps its last picture). A picture with a missing plane is
+    // not drawn: the view keeps its last picture.
+    void DisplayYUVdata(const YUV_PICTURE* planes, sdk_yuv_handle picture = nullptr);
     // Any thread: clears the view to black.
     void erase();
+    bool hasPicture() const;
 
     void setVideoPlayerDelegate(QVVideoPlayerDelegate* delegate) { delegate_ = delegate; }
     QVVideoPlayerDelegate* videoPlayerDelegate() const { return delegate_; }
@@ -49,6 +61,10 @@ protected:
 private:
     void touch_ended(QPointF previous);
 
+    // Exactly one of the two, made with the view and owned by it as its
+    // child.
+    qv::plat::YuvGlView* gl_ = nullptr;
+    qv::plat::RgbPictureView* rgb_ = nullptr;
     QVVideoPlayerDelegate* delegate_ = nullptr;  // not owned
     QPointF previous_;                           // the pointer's location before the current one
     std::atomic<int> pictures_{0};

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/live/player/PaintingView.h"
+#include "app/platform/yuv_gl_view.h"
 #include "tests/app/support/screen_fixture.h"
 
 namespace {
@@ -52,14 +53,19 @@ struct solid_picture {
 // four names a frame passes it within the run.
 constexpr GLuint k_names_probed = 8192;
 
+// The OpenGL view the drawing view draws through; this X server has OpenGL.
+qv::plat::YuvGlView* gl_of(PaintingView* view) {
+    return view->findChild<qv::plat::YuvGlView*>();
+}
+
 // Textures, programs and shaders alive in the view's share group.
 int gl_objects_alive(PaintingView* view) {
-    view->makeCurrent();
+    gl_of(view)->makeCurrent();
     int alive = 0;
     for (GLuint name = 1; name < k_names_probed; ++name)
         alive +=
             (glIsTexture(name) ? 1 : 0) + (glIsProgram(name) ? 1 : 0) + (glIsShader(name) ? 1 : 0);
-    view->doneCurrent();
+    gl_of(view)->doneCurrent();
     return alive;
 }
 
@@ -70,14 +76,19 @@ long resident_kib() {
     return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
 }
 
+// Counts the paints of its OpenGL view. Counted as the paint event comes,
+// the paint (paintGL) is done by the time the test's wait looks again.
 class CountingView : public PaintingView {
 public:
     int paints = 0;
+    CountingView() {
+        if (gl_of(this)) gl_of(this)->installEventFilter(this);
+    }
 
 protected:
-    void paintGL() override {
-        PaintingView::paintGL();
-        ++paints;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return PaintingView::eventFilter(watched, event);
     }
 };
 
@@ -86,6 +97,10 @@ protected:
     // Hands the view the picture, as a display thread does, and waits until
     // the view has painted.
     bool paint_once(CountingView* view, const YUV_PICTURE& picture) {
+        if (!gl_of(view)) {
+            ADD_FAILURE() << "the view draws without OpenGL";
+            return false;
+        }
         const int before = view->paints;
         view->DisplayYUVdata(&picture);
         return wait_until([&] { return view->paints > before; });
@@ -162,7 +177,7 @@ TEST_F(PaintingViewTest, ChildAViewsGlObjectsGoWithIt) {
     EXPECT_EQ(gl_objects_alive(first), alone);
     // The first view still draws.
     ASSERT_TRUE(paint_once(first, picture.p));
-    const QRgb c = first->grabFramebuffer().pixel(32, 18);
+    const QRgb c = gl_of(first)->grabFramebuffer().pixel(32, 18);
     EXPECT_GT(qRed(c), 200);
 }
 
@@ -203,7 +218,7 @@ TEST_F(PaintingViewTest, ChildAPictureKeepsItsShapeBetweenBlackBars) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
         solid_picture picture(c.picture.width(), c.picture.height(), 81, 90, 240);
         ASSERT_TRUE(paint_once(view, picture.p));
-        const QImage shot = view->grabFramebuffer();
+        const QImage shot = gl_of(view)->grabFramebuffer();
         ASSERT_EQ(shot.size(), c.view * view->devicePixelRatioF());
         for (QPoint p : c.black) EXPECT_EQ(qGray(shot.pixel(p)), 0) << p.x() << "," << p.y();
         for (QPoint p : c.red) {

@@ -1,6 +1,8 @@
 // A decoded picture becomes an image with its colours: solid red, green and
 // blue frames encoded here, decoded and converted by the real SDK, then
-// moved one byte on and converted as snapshots are.
+// moved one byte on and converted as snapshots are. And where no OpenGL
+// context can be made (this test runs on Qt's offscreen platform), a live
+// view of the simulated camera still shows its pictures as they move.
 
 #include <gtest/gtest.h>
 
@@ -9,8 +11,20 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <QDir>
+#include <QOpenGLWidget>
+#include <algorithm>
+
+#include "app/live/player/PaintingView.h"
+#include "app/live/player/QVPlayerViewController.h"
 #include "app/live/player/picture_image.h"
+#include "app/live/player/player_engine.h"
+#include "app/platform/picture_fit.h"
+#include "app/platform/screen.h"
+#include "device_proxy/support/h264_file.h"
+#include "net/support/device_peer.h"
 #include "sdk/sdk.h"
+#include "tests/app/support/screen_fixture_base.h"
 
 using namespace qv::player;
 
@@ -93,4 +107,127 @@ TEST(PictureColour, DecodedSolidColoursKeepTheirColourInTheImage) {
             EXPECT_NEAR(qBlue(px), c.b, 24) << c.name;
         }
     }
+}
+
+namespace {
+
+// The simulated camera's clip: its pattern moves in every frame.
+constexpr int k_clip_frames = 12;
+constexpr int k_clip_width = 160;
+constexpr int k_clip_height = 120;
+
+// Mean colour difference per channel between two pictures of one size.
+double mean_difference(const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// Picture n of the clip, decoded by the SDK's decoder and converted here
+// (BT.601), not by the application.
+QImage clip_picture(const session_test::h264_file& clip, int n) {
+    sdk_decoder_handle decoder = nullptr;
+    if (sdk_video_decoder_open(1, &decoder) != SDK_OK) return {};
+    QImage image;
+    int index = 0;
+    for (const std::string& p : clip.pictures()) {
+        sdk_yuv_handle picture = nullptr;
+        if (sdk_video_decoder_decode(decoder, p.data(), static_cast<int>(p.size()), &picture) !=
+            SDK_OK)
+            continue;
+        YUV_PICTURE planes{};
+        if (index++ == n && sdk_yuv_get_planes(picture, &planes) == SDK_OK) {
+            image = QImage(static_cast<int>(planes.width), static_cast<int>(planes.height),
+                           QImage::Format_RGB32);
+            for (uint32_t y = 0; y < planes.height; ++y)
+                for (uint32_t x = 0; x < planes.width; ++x) {
+                    const double Y = static_cast<uint8_t>(planes.y[y * planes.y_stride + x]);
+                    const double U =
+                        static_cast<uint8_t>(planes.u[y / 2 * planes.u_stride + x / 2]) - 128.0;
+                    const double V =
+                        static_cast<uint8_t>(planes.v[y / 2 * planes.v_stride + x / 2]) - 128.0;
+                    auto c = [](double v) { return static_cast<int>(std::clamp(v, 0.0, 255.0)); };
+                    image.setPixel(
+                        static_cast<int>(x), static_cast<int>(y),
+                        qRgb(c(Y + 1.402 * V), c(Y - 0.344 * U - 0.714 * V), c(Y + 1.772 * U)));
+                }
+        }
+        sdk_yuv_release(picture);
+    }
+    sdk_video_decoder_close(decoder);
+    return image;
+}
+
+class LiveViewWithoutOpenGl : public qv::test::ScreenFixtureBase {
+protected:
+    void SetUp() override {
+        ScreenFixtureBase::SetUp();
+        ASSERT_EQ(sdk_init(), SDK_OK);
+        ASSERT_TRUE(clip_.make(k_clip_frames, k_clip_frames, k_clip_width, k_clip_height));
+    }
+
+    // The picture area of the drawing view, read back from the widget at the
+    // clip's own size.
+    QImage picture_shown(qv::player::PaintingView* view) {
+        const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect area =
+            qv::plat::fitted_picture_rect(shot.width(), shot.height(), k_clip_width, k_clip_height);
+        if (area.isEmpty()) return {};
+        return shot.copy(area)
+            .scaled(k_clip_width, k_clip_height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    session_test::h264_file clip_;
+};
+
+}  // namespace
+
+// The camera sends three frames, then six more on request: the picture
+// read back after each batch is the camera's last one, in its colours (not
+// black), and it has moved.
+TEST_F(LiveViewWithoutOpenGl, ShowsTheCamerasMovingPictures) {
+    session_test::device_peer camera({"--proto", "2", "--user", "guest", "--password", "",
+                                      "--video-file", clip_.path(), "--frames", "3"});
+    ASSERT_TRUE(camera.started()) << camera.error();
+    show(new qv::plat::Screen, {900, 560});
+    qv::player::player_environment env;
+    env.local_video_dir = [this] { return home() + "/LocalVideoFile"; };
+    QDir().mkpath(home() + "/LocalVideoFile");
+    auto* player = new qv::player::QVPlayerViewController(env);
+    const qv::player::lan_device_entry entry{"SIM0001", "127.0.0.1", QString::number(camera.port()),
+                                             "门口",    1,           ""};
+    player->setVideoByLanArray(entry);
+    player->setLanTotalArray({entry});
+    player->setChannelID(0);
+    nav()->push(player, false);
+    qv::player::PaintingView* view = player->paintView();
+    // Drawn without OpenGL: no context can be made here.
+    EXPECT_EQ(view->findChild<QOpenGLWidget*>(), nullptr);
+
+    ASSERT_TRUE(wait_until([&] { return view->pictures() >= 3; }));
+    const QImage first = picture_shown(view);
+    ASSERT_FALSE(first.isNull());
+    QImage blank(first.size(), QImage::Format_RGB32);
+    blank.fill(Qt::black);
+    EXPECT_GT(mean_difference(first, blank), 20.0) << "the first picture is black";
+    EXPECT_LT(mean_difference(first, clip_picture(clip_, 2)), 20.0);
+
+    ASSERT_TRUE(camera.send_line("video 6"));
+    ASSERT_TRUE(wait_until([&] { return view->pictures() >= 9; }));
+    const QImage later = picture_shown(view);
+    ASSERT_EQ(later.size(), first.size());
+    EXPECT_GT(mean_difference(later, blank), 20.0) << "the later picture is black";
+    EXPECT_LT(mean_difference(later, clip_picture(clip_, 8)), 20.0);
+    EXPECT_GT(mean_difference(later, first), 5.0) << "the picture did not move";
+
+    std::weak_ptr<qv::player::player_engine> engine = player->engine().shared_from_this();
+    nav()->pop(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(wait_until([&] { return engine.expired(); }));
 }

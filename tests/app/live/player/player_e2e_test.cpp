@@ -126,7 +126,9 @@ QImage last_clip_picture(const session_test::h264_file& clip) {
 // picture's own), to compare with what the camera sent; null when the view
 // has no picture area.
 QImage picture_as_shown(QVPlayerViewController& player, const QSize& size) {
-    const QImage frame = player.paintView()->grabFramebuffer();
+    auto* gl = player.paintView()->findChild<qv::plat::YuvGlView*>();
+    if (!gl) return {};
+    const QImage frame = gl->grabFramebuffer();
     const QRect area =
         qv::plat::fitted_picture_rect(frame.width(), frame.height(), size.width(), size.height());
     if (area.isEmpty()) return {};
