@@ -7,6 +7,7 @@
 #include "app/platform/navigation_controller.h"
 #include "app/platform/registry.h"
 #include "app/platform/toast.h"
+#include "app/platform/top_screen.h"
 #include "app/shell/core/QVAppDelegate.h"
 
 namespace qv::app {
@@ -40,15 +41,32 @@ MainWindow::MainWindow(qv::plat::NavigationController* nav) : nav_(nav) {
             }
             connect(a, &QAction::triggered, this, [this, e] {
                 if (!e.make) return;
-                qv::plat::Screen* screen = e.make();
-                if (screen == nullptr) return;
-                if (e.modal)
-                    nav_->top()->present(screen);
-                else
-                    nav_->push(screen);
+                if (qv::plat::Screen* screen = e.make()) open(screen, e.modal);
             });
         }
     }
+}
+
+void MainWindow::open(qv::plat::Screen* screen, bool modal) {
+    // Over a form presented in the window the screen opens above the form,
+    // where the user sees it; the form stays as it was (nothing typed into
+    // it is lost) and going back shows it again.
+    qv::plat::Screen* over = qv::plat::topmost_presented(nav_);
+    if (modal) {
+        (over != nullptr ? over : nav_->top())->present(screen);
+        return;
+    }
+    if (over == nullptr) {
+        nav_->push(screen);
+        return;
+    }
+    if (auto* nav = qobject_cast<qv::plat::NavigationController*>(over)) {
+        nav->push(screen);
+        return;
+    }
+    auto* own = new qv::plat::NavigationController(screen);
+    own->setLeavesFromRoot(true);
+    over->present(own);
 }
 
 }  // namespace qv::app

@@ -19,6 +19,9 @@ public:
     qv::plat::NavigationController* nav() const { return nav_; }
 
 private:
+    // A menu entry's screen, where the user sees it.
+    void open(qv::plat::Screen* screen, bool modal);
+
     qv::plat::NavigationController* nav_;
 };
 

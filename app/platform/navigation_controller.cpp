@@ -63,9 +63,13 @@ void NavigationController::push(Screen* screen, bool /*animated*/) {
     show_top();
 }
 
-bool NavigationController::pop(bool /*animated*/) {
+bool NavigationController::pop(bool animated) {
     assert_ui_thread("NavigationController::pop");
-    if (stack_.size() < 2) return false;
+    if (stack_.size() < 2) {
+        if (!leaves_from_root_ || presentingScreen() == nullptr) return false;
+        dismiss(animated);
+        return true;
+    }
     Screen* leaving = stack_.back();
     stack_.pop_back();
     pages_->setCurrentWidget(stack_.back());
@@ -100,10 +104,16 @@ void NavigationController::setBarVisible(bool visible) {
     update_bar();
 }
 
+void NavigationController::setLeavesFromRoot(bool leaves) {
+    leaves_from_root_ = leaves;
+    update_bar();
+}
+
 void NavigationController::update_bar() {
     Screen* s = top();
     bar_->setVisible(bar_visible_ && s != nullptr && !s->navigationBarHidden());
-    back_->setVisible(stack_.size() > 1 && s != nullptr && !s->hidesBackButton());
+    back_->setVisible((stack_.size() > 1 || leaves_from_root_) && s != nullptr &&
+                      !s->hidesBackButton());
     title_->setText(s != nullptr ? s->title() : QString());
     const QString right = s != nullptr ? s->rightBarButtonText() : QString();
     right_->setText(right);

@@ -18,7 +18,9 @@ public:
     explicit NavigationController(Screen* root, QWidget* parent = nullptr);
 
     void push(Screen* screen, bool animated = true);
-    // Pops the top screen (never the root) and returns whether it did.
+    // Pops the top screen (never the root) and returns whether it did. A
+    // navigation that leaves from its root is dismissed instead of popping
+    // its root.
     bool pop(bool animated = true);
     void popToRoot(bool animated = true);
     // Pops down to screen (kept on top); false when it is not on the stack.
@@ -35,6 +37,10 @@ public:
         return nullptr;
     }
     void setBarVisible(bool visible);
+    // Presented over a screen that has no navigation of its own: the root
+    // gets the back button as well, and going back from it dismisses this
+    // navigation, which shows the screen under it again.
+    void setLeavesFromRoot(bool leaves);
 
 signals:
     void stackChanged();
@@ -50,6 +56,7 @@ private:
     QLabel* title_;
     QPushButton* right_;
     bool bar_visible_ = true;
+    bool leaves_from_root_ = false;
 };
 
 }  // namespace qv::plat

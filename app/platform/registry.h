@@ -35,7 +35,8 @@ enum class EntryKind {
     // An item of the tab bar pushed after sign-in; make() is its screen.
     Tab,
     // A menu action of the main window; make() is pushed (or presented when
-    // modal) on the root navigation.
+    // modal) on the root navigation, or over the screen presented last in
+    // the window while one is.
     Action,
 };
 

@@ -17,6 +17,12 @@ Screen::Screen(QWidget* parent) : QWidget(parent) {
 
 Screen::~Screen() {
     if (presented_) delete presented_.data();
+    // Presented and gone without a dismissal (its presenter went): what it
+    // covered is uncovered once it is gone.
+    if (presenting_ != nullptr)
+        if (QWidget* host = parentWidget())
+            QMetaObject::invokeMethod(
+                host, [host] { leaveWhereUncovered(host); }, Qt::QueuedConnection);
 }
 
 void Screen::setTitle(const QString& title) {
@@ -89,7 +95,17 @@ void Screen::dismiss(bool /*animated*/) {
     target->presenting_ = nullptr;
     target->deleteLater();
     give_back_freed_heap_soon();
+    leaveWhereUncovered(target->parentWidget());
     top_screen_may_have_changed(presenter);
+}
+
+void Screen::leaveWhereUncovered(QWidget* host) {
+    if (host == nullptr) return;
+    QList<QPointer<Screen>> waiting;
+    for (Screen* s : host->findChildren<Screen*>())
+        if (s->leave_when_on_top_) waiting.append(s);
+    for (const QPointer<Screen>& s : waiting)
+        if (s) s->leaveWhenOnTop();
 }
 
 bool Screen::eventFilter(QObject* watched, QEvent* event) {
@@ -106,7 +122,9 @@ void Screen::backRequested() {
 void Screen::leaveWhenOnTop() {
     leave_when_on_top_ = true;
     NavigationController* nav = navigationController();
-    if (nav != nullptr && nav->top() == this) nav->pop(true);
+    // A form presented over it keeps its place and shows its outcome; its
+    // dismissal asks again.
+    if (nav != nullptr && nav->top() == this && !presented_over(this)) nav->pop(true);
 }
 
 void Screen::showEvent(QShowEvent* event) {

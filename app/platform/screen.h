@@ -45,8 +45,10 @@ public:
     Screen* presentingScreen() const { return presenting_; }
 
     // Leaves its navigation controller (popped, animated) now when it is on
-    // top, else as soon as it next appears: a screen whose content is gone
-    // never shows again, and never pops a screen above it.
+    // top with nothing presented over it, else as soon as it next appears
+    // or the last screen presented over it is dismissed: a screen whose
+    // content is gone never shows again, and never takes a screen above it
+    // (pushed or presented) with it.
     void leaveWhenOnTop();
 
     // Loaded once, before the first appearance.
@@ -75,6 +77,10 @@ protected:
 
 private:
     friend class NavigationController;
+
+    // A screen presented over the window of host went: the screens there
+    // waiting to leave that nothing covers now leave.
+    static void leaveWhereUncovered(QWidget* host);
 
     QString title_;
     bool nav_bar_hidden_ = false;

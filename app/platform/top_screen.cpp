@@ -45,16 +45,40 @@ Screen* innermost(Screen* s) {
 
 }  // namespace
 
-Screen* top_screen_of(QWidget* w) {
+Screen* topmost_presented(QWidget* w) {
     QWidget* host = cover_host(w);
-    auto* root = qobject_cast<Screen*>(host);
-    if (root == nullptr) return nullptr;
+    if (qobject_cast<Screen*>(host) == nullptr) return nullptr;
     // Presented screens lie on the outermost screen, whichever screen
     // presented them; the one raised last is above the others.
-    const QObjectList& children = root->children();
+    const QObjectList& children = host->children();
     for (auto it = children.crbegin(); it != children.crend(); ++it)
-        if (auto* s = qobject_cast<Screen*>(*it); covers(s)) return innermost(s);
-    return innermost(root);
+        if (auto* s = qobject_cast<Screen*>(*it); covers(s)) return s;
+    return nullptr;
+}
+
+bool presented_over(const Screen* s) {
+    if (s == nullptr) return false;
+    QWidget* host = cover_host(const_cast<Screen*>(s));
+    if (host == nullptr) return false;
+    // The child of the host that holds s: its own content, or the presented
+    // screen s lies in. Whatever was raised after it lies over s.
+    const QObject* branch = nullptr;
+    for (const QWidget* w = s; w != nullptr && w != host; w = w->parentWidget()) branch = w;
+    bool above = branch == nullptr;
+    for (const QObject* child : host->children()) {
+        if (child == branch)
+            above = true;
+        else if (above && covers(qobject_cast<const Screen*>(child)))
+            return true;
+    }
+    return false;
+}
+
+Screen* top_screen_of(QWidget* w) {
+    auto* root = qobject_cast<Screen*>(cover_host(w));
+    if (root == nullptr) return nullptr;
+    Screen* presented = topmost_presented(root);
+    return innermost(presented != nullptr ? presented : root);
 }
 
 void set_top_screen_listener(std::function<void(Screen*)> listener) {

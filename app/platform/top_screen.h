@@ -27,6 +27,14 @@ class Screen;
 // The top screen of the window that holds w, or null when w is in no screen.
 Screen* top_screen_of(QWidget* w);
 
+// The screen presented last over the window that holds w and still there,
+// or null when nothing is presented.
+Screen* topmost_presented(QWidget* w);
+
+// Whether a screen presented later than the one holding s lies over s: the
+// user cannot see s while it does.
+bool presented_over(const Screen* s);
+
 // Called on the UI thread with the new top screen whenever it changes. One
 // listener; an empty function removes it.
 void set_top_screen_listener(std::function<void(Screen*)> listener);

@@ -30,6 +30,8 @@
 //   fixture <json>                 replace the state
 //   fixture-file <path>
 //   devices <json array>           replace the device list; sessions stay
+//   remove-group <id>              delete that group (its devices stay, in no
+//                                  group); sessions stay
 //   time <text>                    the GetTime answer
 //   pretty on|off                  indent reply XML
 //   generate <groups> <devices> <channels per device>

@@ -3,18 +3,27 @@
 // device tree is replaced while screens still show nodes of the old one.
 // What they show stays readable (under AddressSanitizer a read of a freed
 // node ends the test), the lists show the new tree, and the live view goes
-// on with its camera.
+// on with its camera. A group's list whose group went leaves, but not from
+// under a form presented over it: the form shows its outcome first. A menu
+// entry chosen over a form opens where the user sees it, and going back
+// finds the form as it was.
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 
+#include "app/live/adddevice/QVAddDevbySN.h"
+#include "app/live/devlist/QVDevListController.h"
 #include "app/live/player/PaintingView.h"
 #include "app/live/player/QVPlayerViewController.h"
 #include "app/platform/background.h"
+#include "app/platform/top_screen.h"
+#include "app/records/alarms/QVNotificationViewController.h"
 #include "app/records/playback/QVRecordDeviceListViewController.h"
+#include "app/records/playback/QVRecordListViewController.h"
 #include "app/records/playback/QVSelectedRecordDateView.h"
 #include "app/records/playback/record_node_actions.h"
 #include "tests/app/support/app_window.h"
@@ -64,6 +73,75 @@ protected:
             }
         return false;
     }
+
+    // What the user sees in the middle of w is w, not something over it.
+    bool seen(QWidget* w) const {
+        if (w == nullptr || !w->isVisible()) return false;
+        QWidget* at = mainWindow()->childAt(w->mapTo(mainWindow(), w->rect().center()));
+        return at != nullptr && (at == w || w->isAncestorOf(at));
+    }
+    // A real click at the middle of that widget of screen s: it reaches
+    // whatever lies there.
+    bool clickIn(QWidget* s, const char* name) {
+        return s != nullptr && click_in_window(s->findChild<QAbstractButton*>(name));
+    }
+    // The screen on top of the window, whatever holds it.
+    plat::Screen* topScreen() const { return plat::top_screen_of(rootNav()); }
+
+    // The list of the group 后院 (inside 商店), opened from the device tab.
+    QVDevListController* openGroupList() {
+        if (!click_row("商店") || !wait_until([&] { return row_named("后院") != nullptr; }) ||
+            !click_row("后院"))
+            return nullptr;
+        QVDevListController* list = nullptr;
+        wait_until([&] {
+            list = qobject_cast<QVDevListController*>(rootNav()->top());
+            return list != nullptr && row_named("Yard") != nullptr;
+        });
+        return list;
+    }
+    // The add-by-serial-number form over the list, filled in with the
+    // stage's spare camera.
+    QVAddDevbySN* openAddForm(QVDevListController* list) {
+        if (!clickIn(list, "btnAddDev")) return nullptr;  // the list's 添加设备
+        auto* flow = qobject_cast<plat::NavigationController*>(list->presentedScreen());
+        if (flow == nullptr || !wait_until([&] { return seen(flow); }) || !clickIn(flow, "btnSn"))
+            return nullptr;
+        QVAddDevbySN* form = nullptr;
+        wait_until([&] {
+            form = qobject_cast<QVAddDevbySN*>(flow->top());
+            return seen(form);
+        });
+        for (const auto& [field, typed] : k_typed) {
+            auto* e = form != nullptr ? form->findChild<QLineEdit*>(field) : nullptr;
+            if (!click_in_window(e)) return nullptr;
+            QTest::keyClicks(e, typed);
+        }
+        return form;
+    }
+    static bool keptItsText(QVAddDevbySN* form) {
+        for (const auto& [field, typed] : k_typed) {
+            auto* e = form != nullptr ? form->findChild<QLineEdit*>(field) : nullptr;
+            if (e == nullptr || e->text() != typed) return false;
+        }
+        return true;
+    }
+    // The group 后院 leaves the account, and the platform forgets the
+    // session: the next request signs in again and finds it gone.
+    bool groupGoneAndSessionForgotten() {
+        return platformControl("remove-group 6") == "ok" &&
+               platformControl("forget-sessions") == "ok";
+    }
+    // The tree on the device tab, where the new camera shows.
+    bool treeShows(const QString& camera) {
+        return wait_until(
+            [&] { return rootNav()->top() == tabs() && row_named(camera) != nullptr; });
+    }
+
+    // The stage's camera that the account may bind, with a name of the
+    // user's own.
+    static constexpr std::pair<const char*, const char*> k_typed[] = {
+        {"textSN", "QVDEMO0000005"}, {"textKey", "QVKEY00005"}, {"textName", "Garage"}};
 };
 
 constexpr char k_tree_rows[] = "remoteNodeListTableView";
@@ -137,6 +215,119 @@ TEST_F(ReplacedTreeTest, TheLiveViewKeepsItsCamera) {
     EXPECT_TRUE(wait_until([&] { return text("labelTitel") == "Door:(中转)"; }))
         << text("labelTitel").toStdString();
 }
+
+// The add on a forgotten session signs in again, and the new tree has no
+// 后院: the form over its list stays, with what was typed, until it has
+// shown its outcome; 列表界面 then closes the form, the list leaves, and the
+// tree shows the new camera without 刷新.
+TEST_F(ReplacedTreeTest, AnAddFormOverAGoneGroupsListShowsItsOutcomeBeforeTheListLeaves) {
+    ASSERT_TRUE(sign_in());
+    QPointer<QVDevListController> list = openGroupList();
+    ASSERT_NE(list, nullptr);
+    QPointer<QVAddDevbySN> form = openAddForm(list);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(groupGoneAndSessionForgotten());
+    ASSERT_TRUE(clickIn(form, "btnAddDev"));  // 添加
+    ASSERT_TRUE(wait_until([&] { return !text("alert_message").isEmpty(); }, 60000));
+    EXPECT_EQ(text("alert_message"), "添加成功");
+    EXPECT_GE(delegate().session().reloginAttempts(), 1u);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(keptItsText(form));
+    EXPECT_EQ(rootNav()->top(), list.data());  // under the form until its outcome is answered
+    ASSERT_TRUE(click("alert_button_1"));      // 列表界面
+    EXPECT_TRUE(wait_until([&] { return list.isNull() && form.isNull(); }));
+    EXPECT_TRUE(treeShows("Garage"));
+}
+
+// The forms presented over a group's list.
+enum class Form { AddBySerialNumber, RecordSearch };
+
+class FormOverAGroupList : public ReplacedTreeTest, public ::testing::WithParamInterface<Form> {};
+
+// 报警消息 chosen while a form is presented over a group's list: the alarm
+// list is what the user sees, and its new sign-in finds the group gone.
+// 返回 shows the form again as it was, the list still under it; once the
+// form is done the list leaves.
+TEST_P(FormOverAGroupList, AMenuEntryOpensOverTheFormAndTheListLeavesAfterIt) {
+    ASSERT_TRUE(sign_in());
+    QPointer<QVDevListController> groupList;
+    QPointer<QVAddDevbySN> addForm;
+    QPointer<QVRecordDeviceListViewController> recordList;
+    QPointer<QVSelectedRecordDateView> searchForm;
+    const struct {
+        std::function<plat::Screen*()> open;  // the list and the form over it
+        std::function<bool()> kept;           // what the user changed in the form
+        std::function<bool()> finish;         // as the user ends the form
+        std::function<bool()> after;          // what shows once the list left
+    } cases[] = {
+        {[&]() -> plat::Screen* {
+             groupList = openGroupList();
+             if (groupList != nullptr) addForm = openAddForm(groupList);
+             return addForm;
+         },
+         [&] { return keptItsText(addForm); },
+         [&] {
+             return clickIn(addForm, "btnAddDev") &&
+                    wait_until([&] { return text("alert_message") == "添加成功"; }, 60000) &&
+                    click("alert_button_1");  // 列表界面
+         },
+         [&] { return treeShows("Garage"); }},
+        {[&]() -> plat::Screen* {
+             if (!choose("action_records") || !onTop("QVRecordListViewController") ||
+                 !click("segRemote") ||
+                 !wait_until([&] { return rowTexts(k_tree_rows).size() == 2; }) ||
+                 !clickRow(k_tree_rows, "商店") ||
+                 !wait_until([&] { return rowTexts(k_tree_rows).size() == 5; }) ||
+                 !clickRow(k_tree_rows, "后院") || !onTop("QVRecordDeviceListViewController"))
+                 return nullptr;
+             recordList = qobject_cast<QVRecordDeviceListViewController*>(rootNav()->top());
+             if (!clickRow(k_group_rows, "Yard")) return nullptr;
+             searchForm = qobject_cast<QVSelectedRecordDateView*>(recordList->presentedScreen());
+             // Alarm recordings are left out of the search.
+             if (!wait_until([&] { return seen(searchForm); }) ||
+                 !clickIn(searchForm, "alarmButton"))
+                 return nullptr;
+             return searchForm;
+         },
+         [&] {
+             auto* b =
+                 searchForm ? searchForm->findChild<QAbstractButton*>("alarmButton") : nullptr;
+             return b != nullptr && !b->isChecked();
+         },
+         [&] { return clickIn(searchForm, "backBtn"); },  // 返回
+         [&] { return onTop("QVRecordListViewController"); }},
+    };
+    const auto& c = cases[static_cast<int>(GetParam())];
+    QPointer<plat::Screen> form = c.open();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(c.kept());
+    QPointer<plat::Screen> list = rootNav()->top();
+    ASSERT_TRUE(groupGoneAndSessionForgotten());
+
+    ASSERT_TRUE(choose("action_alarms"));
+    QPointer<QVNotificationViewController> alarms;
+    EXPECT_TRUE(wait_until([&] {
+        alarms = qobject_cast<QVNotificationViewController*>(topScreen());
+        return seen(alarms);
+    }));
+    ASSERT_TRUE(signedInAgain(1));
+    ASSERT_NE(alarms, nullptr);
+    ASSERT_TRUE(clickIn(alarms->navigationController(), "nav_back"));  // 返回
+    EXPECT_TRUE(wait_until([&] { return alarms.isNull() && seen(form); }));
+    EXPECT_TRUE(c.kept());
+    EXPECT_EQ(rootNav()->top(), list.data());
+
+    ASSERT_TRUE(c.finish());
+    EXPECT_TRUE(wait_until([&] { return list.isNull() && form.isNull(); }));
+    EXPECT_TRUE(c.after());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FormOverAGroupList,
+                         ::testing::Values(Form::AddBySerialNumber, Form::RecordSearch),
+                         [](const ::testing::TestParamInfo<Form>& info) {
+                             return info.param == Form::AddBySerialNumber ? "AddBySerialNumber"
+                                                                          : "RecordSearch";
+                         });
 
 }  // namespace
 }  // namespace qv::app

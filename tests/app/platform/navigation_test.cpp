@@ -192,6 +192,74 @@ TEST_F(Navigation, TheTopScreenFollowsEveryChangeOfTheStacking) {
     qv::plat::set_top_screen_listener({});
 }
 
+// A screen whose content went leaves its navigation once nothing presented
+// lies over it: a presentation over it holds it until that is closed (by
+// whichever screen), one under it does not.
+TEST_F(Navigation, AScreenWaitingToLeaveLeavesOnceNothingPresentedLiesOverIt) {
+    auto* root = show(new Screen);
+    struct Placed {
+        QPointer<Screen> leaving;
+        std::function<void()> uncover;  // none: nothing lies over it
+    };
+    const struct {
+        const char* name;
+        std::function<Placed()> place;
+    } cases[] = {
+        {"a form it presented",
+         [&] {
+             auto* list = new Screen;
+             nav()->push(list);
+             auto* form = new Screen;
+             list->present(form);
+             return Placed{list, [form] { form->dismiss(); }};
+         }},
+        {"a form closed with what the form presented",
+         [&] {
+             auto* list = new Screen;
+             nav()->push(list);
+             auto* form = new Screen;
+             list->present(form);
+             form->present(new NavigationController(new Screen));
+             return Placed{list, [list] { list->dismiss(); }};
+         }},
+        {"in a presented navigation, a form presented later",
+         [&] {
+             auto* flow = new NavigationController(new Screen);
+             root->present(flow);
+             auto* list = new Screen;
+             flow->push(list);
+             auto* form = new Screen;
+             list->present(form);
+             return Placed{list, [form] { form->dismiss(); }};
+         }},
+        {"in a presented navigation, over a screen presented earlier",
+         [&] {
+             auto* under = new Screen;
+             root->present(under);
+             auto* flow = new NavigationController(new Screen);
+             under->present(flow);
+             auto* list = new Screen;
+             flow->push(list);
+             return Placed{list, nullptr};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Placed p = c.place();
+        NavigationController* holder = p.leaving->navigationController();
+        p.leaving->leaveWhenOnTop();
+        if (p.uncover) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(holder->top(), p.leaving.data());
+            p.uncover();
+        }
+        EXPECT_TRUE(wait_until([&] { return p.leaving.isNull(); }));
+        root->dismiss();
+        ASSERT_TRUE(wait_until([&] { return qv::plat::top_screen_of(root) == root; }));
+        ASSERT_EQ(nav()->stack().size(), 1);
+    }
+}
+
 // A screen that goes (popped or dismissed) has its freed memory given back a
 // little later, once for screens that go together.
 TEST_F(Navigation, ScreensThatGoHaveTheirFreedMemoryGivenBackOnce) {

@@ -93,6 +93,8 @@ public:
             std::string why;
             return state.set_devices(rest, &why) ? "ok" : "error " + why;
         }
+        if (cmd == "remove-group")
+            return state.remove_group(rest) ? "ok" : "error no group " + rest;
         if (cmd == "time") {
             state.set_time(rest);
             return "ok";

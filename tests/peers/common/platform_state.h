@@ -119,6 +119,15 @@ public:
         return true;
     }
 
+    // Takes one group out of the account, as its owner deleting it does:
+    // its devices stay in the account, in no group; the sessions stay
+    // signed in.
+    bool remove_group(const std::string& id) {
+        std::lock_guard<std::mutex> g(m_);
+        kept_lists_.clear();
+        return erase_item(tree_, "groups", "ID", id);
+    }
+
     // The group and device lists answered as first built, until the data
     // changes through load, time, pretty or generate: a benchmark of the
     // client then leaves the building of a large list out of its figure.
