@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "app/shell/traffic/QVDBManager.h"
@@ -322,18 +324,37 @@ TEST(TrafficDatabase, TheFileIsTheUsersAlone) {
     ::umask(mask);
 }
 
+std::optional<QByteArray> bytesOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
+}
+
 TEST(TrafficDatabase, ADamagedFileIsKeptAsideAndCountingStartsAnew) {
     QTemporaryDir dir;
-    // A database of a few pages whose table page was overwritten, and a file
-    // that never was a database.
+    // A database of a few pages whose table page was overwritten; the same
+    // with a write-ahead log beside it holding a later write (an instance
+    // that ended without copying it into the file); and a file that never
+    // was a database.
     const QString overwritten = dir.filePath("overwritten.rdb");
-    {
-        QVDBManager db(overwritten);
-        for (int day = 1; day <= 200; ++day)
-            db.insertNetStatisticsInfo(day, day, trafficDayOf(QDate(2025, 1, 1).addDays(day)));
-    }
-    {
-        QFile f(overwritten);
+    const QString logged = dir.filePath("logged.rdb");
+    for (const QString& path : {overwritten, logged}) {
+        {
+            QVDBManager db(path);
+            for (int day = 1; day <= 200; ++day)
+                db.insertNetStatisticsInfo(day, day, trafficDayOf(QDate(2025, 1, 1).addDays(day)));
+        }
+        if (path == logged) {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+            sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            EXPECT_EQ(sqlite3_exec(raw, "update QVNetStatisticsInfo set Wifi_flow=7 where id=200",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(raw);
+            ASSERT_GT(QFileInfo(path + "-wal").size(), 0);
+        }
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_GT(f.size(), 3 * 4096);
         f.seek(4096);
@@ -345,20 +366,48 @@ TEST(TrafficDatabase, ADamagedFileIsKeptAsideAndCountingStartsAnew) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(5000, 'x'));
     }
-    for (const QString& path : {overwritten, text}) {
-        QFile before(path);
-        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-        const QByteArray damaged = before.readAll();
-        before.close();
+    // A file with a rollback journal (as a file system without shared
+    // memory keeps it), of a writer that died in the middle of a write: the
+    // journal must be rolled back before the file can be judged, so only
+    // the file as rolled back can be kept.
+    const QString journaled = dir.filePath("journaled.rdb");
+    {
+        const QString source = dir.filePath("source.rdb");
+        {
+            QVDBManager db(source);
+            for (int day = 1; day <= 200; ++day)
+                db.insertNetStatisticsInfo(day, day, trafficDayOf(QDate(2025, 1, 1).addDays(day)));
+        }
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(source).constData(), &raw), SQLITE_OK);
+        for (const char* sql : {"pragma journal_mode=delete", "pragma cache_size=1", "begin",
+                                "update QVNetStatisticsInfo set Wifi_flow=3 where id>100"})
+            ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        ASSERT_TRUE(QFile::copy(source, journaled));
+        ASSERT_TRUE(QFile::copy(source + "-journal", journaled + "-journal"));
+        sqlite3_close(raw);
+        QFile f(journaled);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(4096);
+        f.write(QByteArray(4096, '\xA5'));
+    }
+    for (const QString& path : {overwritten, logged, text, journaled}) {
+        SCOPED_TRACE(path.toStdString());
+        const std::optional<QByteArray> damaged = bytesOf(path);
+        const std::optional<QByteArray> log = bytesOf(path + "-wal");
+        ASSERT_TRUE(damaged);
+        ASSERT_EQ(log.has_value(), path == logged);
 
         QVDBManager db(path);
-        ASSERT_TRUE(db.isOpen()) << path.toStdString();
-        ASSERT_FALSE(db.keptAside().isEmpty()) << path.toStdString();
-        QFile kept(db.keptAside());
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), damaged);
+        ASSERT_TRUE(db.isOpen());
+        ASSERT_FALSE(db.keptAside().isEmpty());
+        if (path != journaled) {
+            EXPECT_EQ(bytesOf(db.keptAside()), damaged);
+            EXPECT_EQ(bytesOf(db.keptAside() + "-wal"), log);
+        }
         EXPECT_TRUE(db.insertNetStatisticsInfo(5, 6, {2026, 1, 1, 5}));
         EXPECT_EQ(db.lastNetStatistics().mobile_flow, 5);
+        EXPECT_EQ(rowCount(path), 1);
     }
     // A whole database is left where it is.
     QVDBManager again(text);
