@@ -342,6 +342,20 @@ bool QVDBManager::updateNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const 
     return transaction.commit();
 }
 
+std::optional<QVNetStatisticsInfo> QVDBManager::readNetStatisticsDay(const QVTrafficDay& day) {
+    Statement read = prepare(db_, kDay);
+    if (!read) return std::nullopt;
+    bindAll(read.get(), {day.year, day.month, day.week, day.weekday});
+    switch (sqlite3_step(read.get())) {
+        case SQLITE_ROW:
+            return rowOf(read.get());
+        case SQLITE_DONE:
+            return QVNetStatisticsInfo{};
+        default:
+            return std::nullopt;
+    }
+}
+
 QVNetStatisticsInfo QVDBManager::lastNetStatistics() {
     Statement s = prepare(db_, kLast);
     if (s && sqlite3_step(s.get()) == SQLITE_ROW) return rowOf(s.get());

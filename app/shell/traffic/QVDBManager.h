@@ -57,6 +57,10 @@ public:
                                                                const QVTrafficDay& day);
     // Sets the day's counts, making its row when it has none.
     bool updateNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const QVTrafficDay& day);
+    // The day's row as stored, read without the write lock (another
+    // connection's write does not hold it up); zeros when the day has none
+    // yet, none when the file could not be read.
+    std::optional<QVNetStatisticsInfo> readNetStatisticsDay(const QVTrafficDay& day);
     // The row with the highest id; zeros when the table is empty.
     QVNetStatisticsInfo lastNetStatistics();
 
