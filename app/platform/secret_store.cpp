@@ -1,5 +1,7 @@
 #include "app/platform/secret_store.h"
 
+#include <algorithm>
+
 #include "app/platform/app_paths.h"
 #include "app/platform/ui_thread.h"
 
@@ -11,11 +13,12 @@
 namespace qv::plat {
 namespace {
 
-// Items carry the account and the data folder they were stored from, so that
-// forgetting the accounts one data folder no longer has leaves those of
-// another (a second set-up of the application, a demo run) alone. Lookups
-// and removals go by the account alone, as items stored before the folder
-// was recorded have none.
+// Items carry the account and the data folder they were stored from, and
+// every request names both: two set-ups of the application on one keyring (a
+// trial beside the real one, a demo run) never find, replace or forget each
+// other's passwords, even under the same account name. Items an early version
+// stored without a data folder cannot be told apart by set-up, so none of
+// them is ever found or forgotten.
 const SecretSchema* schema() {
     static const SecretSchema s = {"org.qvclient.Account",
                                    SECRET_SCHEMA_NONE,
@@ -99,18 +102,18 @@ struct SecretStoreThread {
         using Kind = SecretStore::Request::Kind;
         switch (r.kind) {
             case Kind::Store:
-                // An item of another data folder, or of none, under the same
-                // account goes first, so that a lookup finds this one.
+                // The account's earlier item of this data folder goes first,
+                // so that a lookup finds one item, the new one.
                 secret_password_clear(schema(), r.cancel, on_cleared_for_store, self, "account",
-                                      r.account.constData(), nullptr);
+                                      r.account.constData(), "home", r.home.constData(), nullptr);
                 break;
             case Kind::Lookup:
                 secret_password_lookup(schema(), r.cancel, on_looked_up, self, "account",
-                                       r.account.constData(), nullptr);
+                                       r.account.constData(), "home", r.home.constData(), nullptr);
                 break;
             case Kind::Remove:
                 secret_password_clear(schema(), r.cancel, on_removed, self, "account",
-                                      r.account.constData(), nullptr);
+                                      r.account.constData(), "home", r.home.constData(), nullptr);
                 break;
             case Kind::Sweep:
                 secret_password_search(schema(), SECRET_SEARCH_ALL, r.cancel, on_searched, self,
@@ -178,7 +181,8 @@ struct SecretStoreThread {
                 secret_retrievable_get_attributes(static_cast<SecretRetrievable*>(it->data));
             const auto* account =
                 static_cast<const char*>(g_hash_table_lookup(attributes, "account"));
-            if (account && !r.keep.contains(QString::fromUtf8(account)))
+            if (account && !r.keep.contains(QString::fromUtf8(account)) &&
+                std::find(r.to_clear.begin(), r.to_clear.end(), account) == r.to_clear.end())
                 r.to_clear.emplace_back(account);
             g_hash_table_unref(attributes);
         }
@@ -201,8 +205,11 @@ struct SecretStoreThread {
     static void on_swept_one(GObject*, GAsyncResult* result, gpointer self_ptr) {
         auto* self = static_cast<SecretStore*>(self_ptr);
         GError* error = nullptr;
-        secret_password_clear_finish(result, &error);
-        if (failed(error)) {
+        // The search found the item, so clearing nothing means it stayed: a
+        // locked keyring lists its items but clears none of them, without
+        // an error.
+        const gboolean cleared = secret_password_clear_finish(result, &error);
+        if (failed(error) || !cleared) {
             finish(self, false);
             return;
         }

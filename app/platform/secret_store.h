@@ -52,14 +52,19 @@ public:
     // Whether a keyring can be reached at all (a session bus exists); at once.
     static bool available();
 
-    // Every answer runs later on the UI thread, never inside the call.
+    // Every answer runs later on the UI thread, never inside the call. Each
+    // request concerns the passwords stored from this application's data
+    // folder (as it is when the request is made) only: another set-up's
+    // passwords on the same keyring, under the same account names, are
+    // neither found nor changed.
     // store replaces the account's password, remove forgets it (ok also
     // when there was none), lookup finds nothing for an unknown account.
     void store(const QString& account, const QString& password, Done done = {});
     void lookup(const QString& account, Found found);
     void remove(const QString& account, Done done = {});
-    // Forgets every password stored from this application's data folder
-    // whose account is not among keep.
+    // Forgets every password of this data folder whose account is not among
+    // keep; ok only when every one of them is gone (a locked keyring keeps
+    // them).
     void forgetAllBut(const QStringList& keep, Done done = {});
 
     struct Request;

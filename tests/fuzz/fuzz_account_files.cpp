@@ -41,7 +41,7 @@ public:
     }
     void lookup(const QString&, Found) override {}
     void remove(const QString& account) override { kept_.erase(account); }
-    void forgetAllBut(const QStringList& accounts) override {
+    void forgetAllBut(const QStringList& accounts, Done) override {
         std::erase_if(kept_, [&](const auto& e) { return !accounts.contains(e.first); });
     }
 

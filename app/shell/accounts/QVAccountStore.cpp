@@ -1,8 +1,12 @@
 #include "app/shell/accounts/QVAccountStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "app/platform/plist.h"
 #include "app/platform/toast.h"
@@ -11,6 +15,8 @@ namespace qv::app {
 namespace {
 
 constexpr int kEntrySize = 6;
+// Holds the token of the sweep owed, beside the account list.
+constexpr const char* kSweepMarkerName = "keyringsweep.plist";
 // [name, receive "1"/"0", sound, signed in "1"/"0"]
 constexpr int kNotificationEntrySize = 4;
 
@@ -187,13 +193,36 @@ QVariantList QVAccountStore::GetLocalUserListInfo() {
         plat::write_plist(paths_.userProfileFilePath, dicUserProfile_, true);
     }
     // The accounts a damaged or missing file lost take their passwords with
-    // them (the vault does it off the UI thread; nothing waits for it).
-    if (damaged || missing) {
+    // them (the vault does it off the UI thread; nothing waits for it), and
+    // so do those of a start whose vault did not finish the job.
+    const bool owed = !std::exchange(owedSweepAsked_, true) && QFile::exists(sweepMarkerPath());
+    if (damaged || missing || owed) {
         QStringList kept;
         for (const QVariant& e : std::as_const(list)) kept << entryName(e.toList());
-        vault_.forgetAllBut(kept);
+        forgetPasswordsBut(kept);
     }
     return list;
+}
+
+QString QVAccountStore::sweepMarkerPath() const {
+    if (paths_.userProfileFilePath.isEmpty()) return {};
+    return QFileInfo(paths_.userProfileFilePath).dir().filePath(kSweepMarkerName);
+}
+
+void QVAccountStore::forgetPasswordsBut(const QStringList& kept) {
+    // The marker is written before the vault is asked and goes only when the
+    // vault says every other password is gone: a keyring that is locked,
+    // slower than its limit, or still busy when the application quits leaves
+    // it for the next start. Each sweep has its own token, so a sweep that
+    // ends after a newer one was asked for leaves that one owed.
+    const QString marker = sweepMarkerPath();
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!marker.isEmpty()) plat::write_plist(marker, token, true);
+    vault_.forgetAllBut(kept, [marker, token](bool done) {
+        if (!done || marker.isEmpty()) return;
+        const std::optional<QVariant> owed = plat::read_plist(marker);
+        if (owed && owed->toString() == token) QFile::remove(marker);
+    });
 }
 
 QVRememberedAccount QVAccountStore::remenberLoginAccount() {

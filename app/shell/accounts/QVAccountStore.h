@@ -69,7 +69,9 @@ public:
     // password of an account that goes is forgotten; a damaged file is kept
     // aside, the accounts that still read stay, and the passwords of the
     // others are forgotten; a missing file is written anew and the passwords
-    // of the accounts it does not name are forgotten.
+    // of the accounts it does not name are forgotten. Forgetting them stays
+    // owed (sweepMarkerPath) until the vault has done it: the first load of
+    // a later store (a later start) asks again.
     QVariantList GetLocalUserListInfo();
     // The last account, as the login fields show it.
     QVRememberedAccount remenberLoginAccount();
@@ -97,6 +99,9 @@ public:
 
     const QVariantMap& DicUserProfile() const { return dicUserProfile_; }
     const QVAccountPaths& paths() const { return paths_; }
+    // Beside the account list while forgetting the passwords of the accounts
+    // it does not name is owed; "" without an account list path.
+    QString sweepMarkerPath() const;
 
     // Entry fields.
     static QString entryName(const QVariantList& entry);
@@ -105,10 +110,14 @@ public:
 
 private:
     QVariantList makeEntry(const QString& name, bool remember, const QDateTime& now) const;
+    void forgetPasswordsBut(const QStringList& kept);
 
     QVAccountPaths paths_;
     QVPasswordVault& vault_;
     QVariantMap dicUserProfile_;
+    // An owed sweep is asked for once a start, not at every load: a keyring
+    // that is locked stays so for a while.
+    bool owedSweepAsked_ = false;
     std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
 };
 

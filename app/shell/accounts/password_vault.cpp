@@ -17,8 +17,8 @@ public:
         plat::SecretStore::shared().lookup(account, std::move(found));
     }
     void remove(const QString& account) override { plat::SecretStore::shared().remove(account); }
-    void forgetAllBut(const QStringList& accounts) override {
-        plat::SecretStore::shared().forgetAllBut(accounts);
+    void forgetAllBut(const QStringList& accounts, Done done) override {
+        plat::SecretStore::shared().forgetAllBut(accounts, std::move(done));
     }
 };
 

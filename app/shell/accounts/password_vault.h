@@ -21,9 +21,10 @@ public:
     virtual void store(const QString& account, const QString& password, Done done = {}) = 0;
     virtual void lookup(const QString& account, Found found) = 0;
     virtual void remove(const QString& account) = 0;
-    // Forgets the password of every account of this application that is not
-    // among accounts.
-    virtual void forgetAllBut(const QStringList& accounts) = 0;
+    // Forgets the password of every account of this application's data
+    // folder that is not among accounts; done(true) once all of them are
+    // gone, done(false) when some may remain.
+    virtual void forgetAllBut(const QStringList& accounts, Done done = {}) = 0;
 };
 
 // The vault the application uses.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -100,11 +101,38 @@ void makePrivate(const QByteArray& file) {
     ::close(fd);
 }
 
-// The write-ahead log of a damaged file goes aside with it: left beside the
-// new file it would be replayed into it. Its index is rebuilt from the log.
-void keepLogAside(const QString& path, const QString& kept) {
-    if (QFile::exists(path + "-wal")) QFile::rename(path + "-wal", kept + "-wal");
-    QFile::remove(path + "-shm");
+enum class Verdict { Intact, Damaged, Unknown };
+
+// Damaged: not a database, or failing its integrity check; a database busy
+// or unreadable for another reason is not judged.
+Verdict integrity(sqlite3* db) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "pragma integrity_check", -1, &raw, nullptr);
+    Statement s(raw);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s.get());
+    if (rc == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+        return text != nullptr && std::string_view(text) == "ok" ? Verdict::Intact
+                                                                 : Verdict::Damaged;
+    }
+    const int primary = rc & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB ? Verdict::Damaged
+                                                                 : Verdict::Unknown;
+}
+
+// Judges the file through a connection that cannot write: it neither rolls
+// a hot journal back nor, closing, copies the write-ahead log into the file,
+// so a damaged file and its log stay as they were for whoever looks at them.
+// Not judged when a hot journal must be rolled back first.
+Verdict judgeWithoutWriting(const QByteArray& file) {
+    sqlite3* db = nullptr;
+    Verdict verdict = Verdict::Unknown;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, static_cast<int>(QVDBManager::kBusyTimeout.count()));
+        verdict = integrity(db);
+    }
+    sqlite3_close(db);
+    return verdict;
 }
 
 constexpr const char* kCreateTable =
@@ -175,22 +203,48 @@ QVNetStatisticsInfo rowOf(sqlite3_stmt* s) {
 }  // namespace
 
 QVDBManager::QVDBManager(const QString& path) : path_(path) {
+    // The statistics of a damaged file are lost either way; keeping it aside
+    // lets someone look at it, and a new file counts on. The file is made
+    // private before the look, which may make the log's files beside it with
+    // the file's mode.
+    makePrivate(QFile::encodeName(path_));
+    const Verdict verdict = judgeWithoutWriting(QFile::encodeName(path_));
+    if (verdict == Verdict::Damaged && !keepDamagedAside()) return;
     if (!openDB()) return;
-    if (!intact()) {
-        // The statistics are lost either way; keeping the damaged file
-        // aside lets someone look at it, and a new file counts on.
+    if (verdict == Verdict::Unknown && integrity(db_) == Verdict::Damaged) {
+        // Judged only once this connection had rolled the hot journal back,
+        // as any reader must; what it read stays as it is.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_close(db_);
         db_ = nullptr;
-        keptAside_ = plat::keep_aside(path_);
-        if (keptAside_.isEmpty()) return;
-        keepLogAside(path_, keptAside_);
-        if (!openDB()) return;
+        if (!keepDamagedAside() || !openDB()) return;
     }
+    logAhead();
     createTable();
 }
 
 QVDBManager::~QVDBManager() {
     if (db_) sqlite3_close(db_);
+}
+
+bool QVDBManager::keepDamagedAside() {
+    keptAside_ = plat::keep_aside(path_);
+    if (keptAside_.isEmpty()) return false;
+    // Its logs go with it, as they are: they hold what the file still lacks,
+    // and a write-ahead log left beside a new file would be replayed into it.
+    // An empty log (the look at the file may have made one) and the
+    // write-ahead log's index, which is rebuilt from the log, hold nothing
+    // to keep: they are removed, so nothing of the old file stays.
+    for (const std::string_view log : {"-wal", "-journal", "-shm"}) {
+        const QString from = path_ + QLatin1String(log);
+        const QFileInfo info(from);
+        if (!info.exists()) continue;
+        const bool moved = log != "-shm" && info.size() > 0
+                               ? QFile::rename(from, keptAside_ + QLatin1String(log))
+                               : QFile::remove(from);
+        if (!moved) return false;
+    }
+    return true;
 }
 
 bool QVDBManager::openDB() {
@@ -204,6 +258,10 @@ bool QVDBManager::openDB() {
         return false;
     }
     sqlite3_busy_timeout(db_, static_cast<int>(kBusyTimeout.count()));
+    return true;
+}
+
+void QVDBManager::logAhead() {
     // A write-ahead log: readers and the writer no longer wait for each
     // other, and a commit appends to the log without waiting for the disk, so
     // a write holds the lock for a moment. With the rollback journal a write
@@ -214,20 +272,6 @@ bool QVDBManager::openDB() {
     // log's index keeps the rollback journal.
     sqlite3_exec(db_, "pragma journal_mode=wal", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "pragma synchronous=normal", nullptr, nullptr, nullptr);
-    return true;
-}
-
-bool QVDBManager::intact() {
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db_, "pragma integrity_check", -1, &raw, nullptr);
-    Statement s(raw);
-    if (rc == SQLITE_OK) rc = sqlite3_step(s.get());
-    if (rc == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-        return text != nullptr && std::string_view(text) == "ok";
-    }
-    const int primary = rc & 0xff;
-    return primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB;
 }
 
 bool QVDBManager::createTable() {
@@ -296,6 +340,20 @@ bool QVDBManager::updateNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const 
     if (!transaction.begun() || !writeDay(kUpdate, mobile, wifi, day)) return false;
     if (sqlite3_changes(db_) == 0 && !writeDay(kInsert, mobile, wifi, day)) return false;
     return transaction.commit();
+}
+
+std::optional<QVNetStatisticsInfo> QVDBManager::readNetStatisticsDay(const QVTrafficDay& day) {
+    Statement read = prepare(db_, kDay);
+    if (!read) return std::nullopt;
+    bindAll(read.get(), {day.year, day.month, day.week, day.weekday});
+    switch (sqlite3_step(read.get())) {
+        case SQLITE_ROW:
+            return rowOf(read.get());
+        case SQLITE_DONE:
+            return QVNetStatisticsInfo{};
+        default:
+            return std::nullopt;
+    }
 }
 
 QVNetStatisticsInfo QVDBManager::lastNetStatistics() {

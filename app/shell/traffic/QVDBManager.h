@@ -3,7 +3,8 @@
 // through a write-ahead log beside it while open ("-wal", "-shm"). Every
 // value reaches SQL as a bound parameter, never as statement text. The file
 // is the user's alone (0600, and so are the log's files); one that fails its
-// integrity check at open is kept aside with its log and a new one started;
+// integrity check at open (judged before anything writes to it) is kept
+// aside as it was, with its logs, and a new one started;
 // a writer finding the file locked by another (a second instance of the
 // application) waits for it a while. A unique index on the day keeps it to
 // one row a day whatever the number of instances writing; a file an earlier
@@ -56,6 +57,10 @@ public:
                                                                const QVTrafficDay& day);
     // Sets the day's counts, making its row when it has none.
     bool updateNetStatisticsInfo(uint64_t mobile, uint64_t wifi, const QVTrafficDay& day);
+    // The day's row as stored, read without the write lock (another
+    // connection's write does not hold it up); zeros when the day has none
+    // yet, none when the file could not be read.
+    std::optional<QVNetStatisticsInfo> readNetStatisticsDay(const QVTrafficDay& day);
     // The row with the highest id; zeros when the table is empty.
     QVNetStatisticsInfo lastNetStatistics();
 
@@ -67,10 +72,11 @@ public:
 
 private:
     bool openDB();
-    // False when the open database is damaged (not a database, or failing
-    // its integrity check); a database busy or unreadable for another
-    // reason is not judged.
-    bool intact();
+    // After the file was judged: the write-ahead log.
+    void logAhead();
+    // Moves the damaged file and its logs aside unchanged; false when they
+    // could not all go (no new file is begun beside what stayed).
+    bool keepDamagedAside();
     bool createTable();
     // True once the file keeps one row a day: merges the rows of a day an
     // earlier version wrote twice and adds the unique index, unless another

@@ -13,17 +13,16 @@ void QVNetStatistics::rebase() {
 }
 
 void QVNetStatistics::initNetStatistics() {
-    const uint64_t cellDelta = myBaseNetFlow3G_.advance(cellular_());
-    const uint64_t wifiDelta = myBaseNetFlowWifi_.advance(wifi_());
-
+    myCurDayFlow3G_ = myBaseNetFlow3G_.advance(cellular_());
+    myCurDayFlowWifi_ = myBaseNetFlowWifi_.advance(wifi_());
     day_ = trafficDayOf(today_());
-    // Today's row, made with zeros when the day has none yet: a day already
-    // counted, by an earlier run or by another running instance, counts on.
-    const std::optional<QVNetStatisticsInfo> row = db_.insertNetStatisticsInfo(0, 0, day_);
-    myCurDayFlow3G_ = (row ? static_cast<uint64_t>(row->mobile_flow) : 0) + cellDelta;
-    myCurDayFlowWifi_ = (row ? static_cast<uint64_t>(row->wifi_flow) : 0) + wifiDelta;
-    checkWrite(row && db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_));
-    recomputeSums();
+    dayKnown_ = false;
+    // A day already counted, by an earlier run or by another running
+    // instance, counts on.
+    const DayFile file = findDay();
+    checkWrite(file == DayFile::Writable &&
+               db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_));
+    if (file != DayFile::Unreadable) recomputeSums();
 }
 
 void QVNetStatistics::QVnetStatisticsTimeInterval5s() {
@@ -31,24 +30,40 @@ void QVNetStatistics::QVnetStatisticsTimeInterval5s() {
     myCurDayFlowWifi_ += myBaseNetFlowWifi_.advance(wifi_());
 
     const QVTrafficDay now = trafficDayOf(today_());
+    DayFile file = DayFile::Writable;
     if (now == day_) {
-        checkWrite(db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_));
+        if (!dayKnown_) file = findDay();
+        checkWrite(file == DayFile::Writable &&
+                   db_.updateNetStatisticsInfo(myCurDayFlow3G_, myCurDayFlowWifi_, day_));
     } else {
         // A new day: another running instance may have begun its row, and
         // counts the same interfaces, so this one counts on from there.
         day_ = now;
-        const std::optional<QVNetStatisticsInfo> row = db_.insertNetStatisticsInfo(0, 0, day_);
-        checkWrite(row.has_value());
-        myCurDayFlow3G_ = row ? static_cast<uint64_t>(row->mobile_flow) : 0;
-        myCurDayFlowWifi_ = row ? static_cast<uint64_t>(row->wifi_flow) : 0;
+        myCurDayFlow3G_ = 0;
+        myCurDayFlowWifi_ = 0;
+        dayKnown_ = false;
+        file = findDay();
+        checkWrite(file == DayFile::Writable);
     }
-    recomputeSums();
+    if (file != DayFile::Unreadable) recomputeSums();
+}
+
+QVNetStatistics::DayFile QVNetStatistics::findDay() {
+    std::optional<QVNetStatisticsInfo> row = db_.insertNetStatisticsInfo(0, 0, day_);
+    const DayFile file = row ? DayFile::Writable : DayFile::Readable;
+    if (!row) row = db_.readNetStatisticsDay(day_);
+    if (!row) return DayFile::Unreadable;
+    myCurDayFlow3G_ += static_cast<uint64_t>(row->mobile_flow);
+    myCurDayFlowWifi_ += static_cast<uint64_t>(row->wifi_flow);
+    dayKnown_ = true;
+    return file;
 }
 
 void QVNetStatistics::CleanNetStatisticsInfo() {
     myCurDayFlow3G_ = 0;
     myCurDayFlowWifi_ = 0;
-    db_.CleanNetStatisticsInfo(day_.year, day_.month);
+    // Cleared, the day's stored counts are known to be 0.
+    if (db_.CleanNetStatisticsInfo(day_.year, day_.month)) dayKnown_ = true;
 }
 
 void QVNetStatistics::checkWrite(bool written) {

@@ -26,7 +26,10 @@ public:
     void rebase();
     // Start of counting at launch: continues today's row or starts a new one.
     void initNetStatistics();
-    // One sample (every 5 seconds while counting runs).
+    // One sample (every 5 seconds while counting runs). While the day's
+    // stored counts are not known (the file could not be read), each sample
+    // looks for them again and writes nothing until it finds them; the
+    // sums stay as they were while the file cannot be read.
     void QVnetStatisticsTimeInterval5s();
     // Today's counts and every row of the stored month become 0.
     void CleanNetStatisticsInfo();
@@ -45,6 +48,15 @@ public:
     const QVTrafficDay& currentDay() const { return day_; }
 
 private:
+    // How the traffic file answered finding the day's row.
+    enum class DayFile {
+        Writable,    // the row was found or made in a write transaction
+        Readable,    // the write failed (another writer holding the lock past
+                     // the busy time-out, an I/O error), the row was read
+        Unreadable,  // neither: the day's stored counts are not known
+    };
+    // Adds the day's stored counts to today's counts, once they are known.
+    DayFile findDay();
     void recomputeSums();
     void checkWrite(bool written);
 
@@ -62,6 +74,10 @@ private:
     uint64_t myweekNetFlow3G_ = 0;
     uint64_t myweekNetFlowWifi_ = 0;
     QVTrafficDay day_;
+    // Today's counts continue the day's stored counts. Until they are known
+    // the counts hold only what this run counted, and nothing is written: a
+    // count started from 0 would be written over the day's stored one.
+    bool dayKnown_ = false;
     std::function<void()> writeFailed_;
     int writeFailures_ = 0;
 };

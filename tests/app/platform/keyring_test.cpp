@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "app/platform/secret_store.h"
+#include "tests/app/support/keyring_lock.h"
 
 namespace {
 
@@ -76,22 +77,57 @@ TEST(Keyring, RequestsRunInTheOrderGiven) {
     remove(s, "dora");
 }
 
+// Runs f as a second set-up of the application would: with a data folder of
+// its own, on the same keyring.
+template <class F>
+void asOtherSetUp(F f) {
+    const QByteArray home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home + "/elsewhere");
+    f();
+    qputenv("XDG_DATA_HOME", home);
+}
+
 TEST(Keyring, ForgettingTheOthersKeepsTheNamedAndAnotherFoldersAccounts) {
     SecretStore& s = SecretStore::shared();
     ASSERT_TRUE(store(s, "keep", "1"));
     ASSERT_TRUE(store(s, "gone", "2"));
-    // An account stored from another data folder (another set-up).
-    const QByteArray home = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", home + "/elsewhere");
-    ASSERT_TRUE(store(s, "other", "3"));
-    qputenv("XDG_DATA_HOME", home);
+    asOtherSetUp([&] { ASSERT_TRUE(store(s, "other", "3")); });
 
     ASSERT_TRUE(forgetAllBut(s, {"keep"}));
     EXPECT_EQ(lookup(s, "keep"), QString("1"));
     EXPECT_FALSE(lookup(s, "gone").has_value());
-    EXPECT_EQ(lookup(s, "other"), QString("3"));
+    asOtherSetUp([&] {
+        EXPECT_EQ(lookup(s, "other"), QString("3"));
+        remove(s, "other");
+    });
     remove(s, "keep");
-    remove(s, "other");
+}
+
+TEST(Keyring, AnotherSetUpsPasswordUnderTheSameNameIsNeitherFoundNorChanged) {
+    SecretStore& s = SecretStore::shared();
+    asOtherSetUp([&] { ASSERT_TRUE(store(s, "erin", "trial")); });
+    EXPECT_FALSE(lookup(s, "erin").has_value());
+    ASSERT_TRUE(store(s, "erin", "real"));
+    EXPECT_EQ(lookup(s, "erin"), QString("real"));
+    asOtherSetUp([&] { EXPECT_EQ(lookup(s, "erin"), QString("trial")); });
+    EXPECT_TRUE(remove(s, "erin"));
+    ASSERT_TRUE(forgetAllBut(s, {}));
+    asOtherSetUp([&] {
+        EXPECT_EQ(lookup(s, "erin"), QString("trial"));
+        remove(s, "erin");
+    });
+}
+
+TEST(Keyring, ASweepALockedKeyringStopsSaysSoAndSucceedsOnceUnlocked) {
+    SecretStore& s = SecretStore::shared();
+    ASSERT_TRUE(store(s, "orphan", "x"));
+    // A locked keyring lists its items but removes none of them.
+    ASSERT_TRUE(qv::test::lock_keyring());
+    EXPECT_FALSE(forgetAllBut(s, {}));
+    ASSERT_TRUE(qv::test::unlock_keyring());
+    EXPECT_EQ(lookup(s, "orphan"), QString("x"));
+    EXPECT_TRUE(forgetAllBut(s, {}));
+    EXPECT_FALSE(lookup(s, "orphan").has_value());
 }
 
 TEST(Keyring, WithoutASessionBusNothingIsRemembered) {

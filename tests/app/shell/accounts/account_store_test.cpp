@@ -213,5 +213,43 @@ TEST(AccountStore, APasswordTheVaultDoesNotTakeIsNotClaimedAsRemembered) {
     EXPECT_EQ(b.vault.secrets.value("alice"), "pw2");
 }
 
+// A start that finds the account list missing forgets the passwords it does
+// not name. When the vault cannot do it then (a locked keyring, one slower
+// than its limit, the application quitting before the answer), the next
+// start does, keeping the accounts its list names by then; and once done it
+// is not asked again.
+TEST(AccountStore, PasswordsAFailedSweepLeftAreForgottenAtTheNextStart) {
+    const struct {
+        const char* what;
+        bool reachable, silent;
+    } cases[] = {{"the vault failed", false, false}, {"the vault never answered", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AccountBench b;
+        b.vault.secrets.insert("left-over", "x");
+        b.vault.reachable = c.reachable;
+        b.vault.silent = c.silent;
+        EXPECT_TRUE(b.store.GetLocalUserListInfo().isEmpty());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(b.vault.secrets.contains("left-over"));
+        // The keyring answers again (unlocked); a login in the same run.
+        b.vault.reachable = true;
+        b.vault.silent = false;
+        b.login("alice", "pw", true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.vault.sweeps, 1) << "asked again in the same start";
+
+        QVAccountStore next(b.paths, b.vault);
+        EXPECT_EQ(b.names(next.GetLocalUserListInfo()), QStringList{"alice"});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.vault.secrets.keys(), QStringList{"alice"});
+
+        QVAccountStore after(b.paths, b.vault);
+        after.GetLocalUserListInfo();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(b.vault.sweeps, 2);
+    }
+}
+
 }  // namespace
 }  // namespace qv::app

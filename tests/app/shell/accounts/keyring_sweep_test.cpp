@@ -15,6 +15,7 @@
 #include "app/shell/login/QVLoginView.h"
 #include "app/shell/session/shell_session.h"
 #include "tests/app/shell/shell_fixture.h"
+#include "tests/app/support/keyring_lock.h"
 
 namespace qv::app {
 namespace {
@@ -52,6 +53,25 @@ protected:
         plat::SecretStore::shared().store(account, password, [&](bool r) { ok = r; });
         return wait_until([&] { return ok.has_value(); }, 60000) && *ok;
     }
+    // Once the keyring has answered everything the application asked so
+    // far (a request that never prompts, even on a locked keyring, answered
+    // in order behind them).
+    bool settled() {
+        std::optional<bool> ok;
+        plat::SecretStore::shared().remove("no such account", [&](bool r) { ok = r; });
+        return wait_until([&] { return ok.has_value(); }, 60000);
+    }
+    // As the user signs in on the login screen, with 记住密码 as chosen.
+    bool signIn(const QString& name, const QString& pass, bool remember) {
+        type("login_user", name);
+        type("login_password", pass);
+        find<QAbstractButton>("checkboxButton")->setChecked(remember);
+        if (!click("btnLogin")) return false;
+        return wait_until([&] { return nav()->find<plat::TabBarController>() != nullptr; });
+    }
+    using ShellFixture::signIn;
+    // The application as started with XDG_DATA_HOME at folder.
+    static void useDataFolder(const QString& folder) { qputenv("XDG_DATA_HOME", folder.toUtf8()); }
 };
 
 TEST_F(KeyringSweepTest, APasswordStaysOnlyWhileTheAccountListNamesItsAccount) {
@@ -66,7 +86,9 @@ TEST_F(KeyringSweepTest, APasswordStaysOnlyWhileTheAccountListNamesItsAccount) {
         start();
         ASSERT_TRUE(signIn(c.account, "pw-1"));
         ASSERT_EQ(keyring(c.account), QString("pw-1"));
-        if (c.list == List::Deleted) ASSERT_TRUE(QFile::remove(accountPaths().userProfileFilePath));
+        if (c.list == List::Deleted) {
+            ASSERT_TRUE(QFile::remove(accountPaths().userProfileFilePath));
+        }
 
         start();
         EXPECT_EQ(text("login_user").toStdString(), c.account);
@@ -88,6 +110,53 @@ TEST_F(KeyringSweepTest, AFirstStartForgetsPasswordsAnEarlierSetUpLeftBehind) {
     // The keyring still takes the passwords of this machine's own logins.
     ASSERT_TRUE(signIn("dora", "pw-2"));
     EXPECT_EQ(keyring("dora"), QString("pw-2"));
+}
+
+// A trial set-up in a scratch data folder beside the real one, both on the
+// user's keyring: what the user does with an account in one leaves the
+// other's remembered password of the same account name alone.
+TEST_F(KeyringSweepTest, ASetUpLeavesAnotherSetUpsPasswordAlone) {
+    const struct {
+        const char* what;
+        bool remember;
+    } cases[] = {{"signed in without remembering", false},
+                 {"signed in remembering another password", true}};
+    const QString real = qEnvironmentVariable("XDG_DATA_HOME");
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString trial = home() + "/trial-" + QString::number(++n);
+        useDataFolder(trial);
+        start();
+        ASSERT_TRUE(signIn("erin", "pw-trial", true));
+
+        useDataFolder(real);
+        start();
+        ASSERT_TRUE(signIn("erin", "pw-real", c.remember));
+        EXPECT_EQ(keyring("erin"), c.remember ? std::optional<QString>("pw-real") : std::nullopt);
+
+        useDataFolder(trial);
+        start();
+        EXPECT_EQ(keyring("erin"), QString("pw-trial"));
+        EXPECT_EQ(text("login_user").toStdString(), "erin");
+        EXPECT_EQ(text("login_password").toStdString(), "pw-trial");
+    }
+    useDataFolder(real);
+}
+
+// The start that finds the account list missing cannot forget the passwords
+// it does not name while the keyring is locked; a later start does.
+TEST_F(KeyringSweepTest, PasswordsALockedKeyringKeptAreForgottenAtTheNextStart) {
+    ASSERT_FALSE(QFile::exists(accountPaths().userProfileFilePath));
+    ASSERT_TRUE(keep("carol", "left-over"));
+    ASSERT_TRUE(test::lock_keyring());
+    start();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(test::unlock_keyring());
+    ASSERT_EQ(keyring("carol"), QString("left-over"));
+
+    start();
+    EXPECT_FALSE(keyring("carol").has_value());
 }
 
 }  // namespace

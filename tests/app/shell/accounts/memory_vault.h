@@ -28,15 +28,19 @@ public:
     void remove(const QString& a) override {
         if (!silent && reachable) secrets.remove(a);
     }
-    void forgetAllBut(const QStringList& accounts) override {
-        if (silent || !reachable) return;
-        for (const QString& a : secrets.keys())
-            if (!accounts.contains(a)) secrets.remove(a);
+    void forgetAllBut(const QStringList& accounts, Done done) override {
+        ++sweeps;
+        if (silent) return;
+        if (reachable)
+            for (const QString& a : secrets.keys())
+                if (!accounts.contains(a)) secrets.remove(a);
+        if (done) plat::post([done, ok = reachable] { done(ok); });
     }
     QMap<QString, QString> secrets;
     bool reachable = true;
     bool silent = false;
     int stores = 0;
+    int sweeps = 0;
 };
 
 }  // namespace qv::app::test

@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/shell/traffic/QVDBManager.h"
 #include "app/shell/traffic/QVNetStatistics.h"
@@ -282,12 +285,13 @@ int64_t rowCount(const QString& path) {
 }
 
 // Another connection to the same file holding its write lock, as a second
-// instance of the application writing its own sample.
+// instance of the application writing its own sample (or, begun otherwise,
+// in the middle of reading, or of committing).
 class WriteLock {
 public:
-    explicit WriteLock(const QString& path) {
+    explicit WriteLock(const QString& path, const char* begin = "begin immediate") {
         sqlite3_open(QFile::encodeName(path).constData(), &db_);
-        locked_ = sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
+        locked_ = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr) == SQLITE_OK;
     }
     ~WriteLock() {
         release();
@@ -322,18 +326,37 @@ TEST(TrafficDatabase, TheFileIsTheUsersAlone) {
     ::umask(mask);
 }
 
+std::optional<QByteArray> bytesOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    return f.readAll();
+}
+
 TEST(TrafficDatabase, ADamagedFileIsKeptAsideAndCountingStartsAnew) {
     QTemporaryDir dir;
-    // A database of a few pages whose table page was overwritten, and a file
-    // that never was a database.
+    // A database of a few pages whose table page was overwritten; the same
+    // with a write-ahead log beside it holding a later write (an instance
+    // that ended without copying it into the file); and a file that never
+    // was a database.
     const QString overwritten = dir.filePath("overwritten.rdb");
-    {
-        QVDBManager db(overwritten);
-        for (int day = 1; day <= 200; ++day)
-            db.insertNetStatisticsInfo(day, day, trafficDayOf(QDate(2025, 1, 1).addDays(day)));
-    }
-    {
-        QFile f(overwritten);
+    const QString logged = dir.filePath("logged.rdb");
+    for (const QString& path : {overwritten, logged}) {
+        {
+            QVDBManager db(path);
+            for (int day = 1; day <= 200; ++day)
+                db.insertNetStatisticsInfo(day, day, trafficDayOf(QDate(2025, 1, 1).addDays(day)));
+        }
+        if (path == logged) {
+            sqlite3* raw = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+            sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            EXPECT_EQ(sqlite3_exec(raw, "update QVNetStatisticsInfo set Wifi_flow=7 where id=200",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(raw);
+            ASSERT_GT(QFileInfo(path + "-wal").size(), 0);
+        }
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         ASSERT_GT(f.size(), 3 * 4096);
         f.seek(4096);
@@ -345,20 +368,48 @@ TEST(TrafficDatabase, ADamagedFileIsKeptAsideAndCountingStartsAnew) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(5000, 'x'));
     }
-    for (const QString& path : {overwritten, text}) {
-        QFile before(path);
-        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-        const QByteArray damaged = before.readAll();
-        before.close();
+    // A file with a rollback journal (as a file system without shared
+    // memory keeps it), of a writer that died in the middle of a write: the
+    // journal must be rolled back before the file can be judged, so only
+    // the file as rolled back can be kept.
+    const QString journaled = dir.filePath("journaled.rdb");
+    {
+        const QString source = dir.filePath("source.rdb");
+        {
+            QVDBManager db(source);
+            for (int day = 1; day <= 200; ++day)
+                db.insertNetStatisticsInfo(day, day, trafficDayOf(QDate(2025, 1, 1).addDays(day)));
+        }
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(source).constData(), &raw), SQLITE_OK);
+        for (const char* sql : {"pragma journal_mode=delete", "pragma cache_size=1", "begin",
+                                "update QVNetStatisticsInfo set Wifi_flow=3 where id>100"})
+            ASSERT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        ASSERT_TRUE(QFile::copy(source, journaled));
+        ASSERT_TRUE(QFile::copy(source + "-journal", journaled + "-journal"));
+        sqlite3_close(raw);
+        QFile f(journaled);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(4096);
+        f.write(QByteArray(4096, '\xA5'));
+    }
+    for (const QString& path : {overwritten, logged, text, journaled}) {
+        SCOPED_TRACE(path.toStdString());
+        const std::optional<QByteArray> damaged = bytesOf(path);
+        const std::optional<QByteArray> log = bytesOf(path + "-wal");
+        ASSERT_TRUE(damaged);
+        ASSERT_EQ(log.has_value(), path == logged);
 
         QVDBManager db(path);
-        ASSERT_TRUE(db.isOpen()) << path.toStdString();
-        ASSERT_FALSE(db.keptAside().isEmpty()) << path.toStdString();
-        QFile kept(db.keptAside());
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), damaged);
+        ASSERT_TRUE(db.isOpen());
+        ASSERT_FALSE(db.keptAside().isEmpty());
+        if (path != journaled) {
+            EXPECT_EQ(bytesOf(db.keptAside()), damaged);
+            EXPECT_EQ(bytesOf(db.keptAside() + "-wal"), log);
+        }
         EXPECT_TRUE(db.insertNetStatisticsInfo(5, 6, {2026, 1, 1, 5}));
         EXPECT_EQ(db.lastNetStatistics().mobile_flow, 5);
+        EXPECT_EQ(rowCount(path), 1);
     }
     // A whole database is left where it is.
     QVDBManager again(text);
@@ -418,6 +469,105 @@ TEST(TrafficDatabase, TwoWritersLoseNoWriteWithoutSayingSo) {
     bench.stats.QVnetStatisticsTimeInterval5s();
     EXPECT_EQ(reported, 1);
     EXPECT_EQ(bench.db.lastNetStatistics().wifi_flow, 200);
+}
+
+// A day's counts as stored, read as the statistics screen of a later start
+// would.
+std::pair<int64_t, int64_t> storedDay(const QString& path, const QDate& date) {
+    const QVTrafficDay day = trafficDayOf(date);
+    std::pair<int64_t, int64_t> counts{-1, -1};
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "select Mobile_flow, Wifi_flow from QVNetStatisticsInfo where Year=? "
+                           "and Month=? and Week=? and Weekday=?",
+                           -1, &s, nullptr) == SQLITE_OK) {
+        const int values[] = {day.year, day.month, day.week, day.weekday};
+        for (int i = 0; i < 4; ++i) sqlite3_bind_int(s, i + 1, values[i]);
+        if (sqlite3_step(s) == SQLITE_ROW)
+            counts = {sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1)};
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return counts;
+}
+
+// The write that finds or makes the day's row fails: another instance holds
+// the write lock past the busy time-out, at the start or when the day turns;
+// on a file in the rollback journal (a file system without shared memory
+// for the write-ahead log) a writer committing keeps even readers out. The
+// count started from 0 is never written over the day's stored count: the
+// day is read without the lock and counted on, or, unreadable, nothing is
+// written until it is known, and what was counted meanwhile is kept.
+TEST(TrafficCounter, AStartThatCannotWriteNeverLowersTheDaysStoredCount) {
+    enum class Locked { AtStart, AtANewDay, ReadsToo };
+    const struct {
+        const char* what;
+        Locked locked;
+    } cases[] = {{"write lock held at start", Locked::AtStart},
+                 {"write lock held when the day turns", Locked::AtANewDay},
+                 {"reads kept out too", Locked::ReadsToo}};
+    const QDate tuesday(2026, 3, 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QVDBManager::kFileName);
+        // The day counted before: by an earlier run, or begun by another
+        // instance that reached the new day first.
+        const QDate counted = c.locked == Locked::AtANewDay ? tuesday.addDays(1) : tuesday;
+        {
+            QVDBManager earlier(path);
+            ASSERT_TRUE(earlier.insertNetStatisticsInfo(700, 900, trafficDayOf(counted)));
+        }
+        std::optional<WriteLock> reader;
+        if (c.locked == Locked::ReadsToo) {
+            sqlite3* raw = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &raw);
+            sqlite3_exec(raw, "pragma journal_mode=delete", nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+            // Reading while this start opens the file: it keeps the journal.
+            reader.emplace(path, "begin; select count(*) from QVNetStatisticsInfo");
+            ASSERT_TRUE(reader->locked());
+        }
+        QVDBManager db(path);
+        reader.reset();
+        uint64_t wifi = 0;
+        QDate today = tuesday;
+        QVNetStatistics stats(
+            db, [] { return InterfaceReadings{}; },
+            [&] {
+                return InterfaceReadings{{"wlan0", wifi}};
+            },
+            [&] { return today; });
+        stats.rebase();
+        {
+            std::optional<WriteLock> held;
+            if (c.locked != Locked::AtANewDay) {
+                held.emplace(path,
+                             c.locked == Locked::ReadsToo ? "begin exclusive" : "begin immediate");
+                ASSERT_TRUE(held->locked());
+            }
+            wifi += 100;
+            stats.initNetStatistics();
+            if (c.locked == Locked::AtANewDay) {
+                held.emplace(path);
+                ASSERT_TRUE(held->locked());
+                today = counted;
+                wifi += 100;
+                stats.QVnetStatisticsTimeInterval5s();
+            }
+        }
+        EXPECT_EQ(storedDay(path, counted), std::make_pair(int64_t{700}, int64_t{900}));
+
+        wifi += 50;
+        stats.QVnetStatisticsTimeInterval5s();
+        EXPECT_EQ(stats.GetmyCurDayFlow3G(), 700u);
+        EXPECT_EQ(stats.GetmyCurDayFlowWifi(), 900u + (c.locked == Locked::AtANewDay ? 50 : 150));
+        EXPECT_EQ(storedDay(path, counted),
+                  std::make_pair(int64_t{700}, static_cast<int64_t>(stats.GetmyCurDayFlowWifi())));
+    }
 }
 
 // Two connections beginning the same days at once, as two instances whose
