@@ -111,14 +111,14 @@ void QVAccountStore::StoreUserInfo(const QString& name, const QString& password,
 void QVAccountStore::StoreUserInfo(const QString& name, const QString& password, bool remember,
                                    const QDateTime& now) {
     const QVariantList entry = makeEntry(name, remember, now);
+    dicUserProfile_.insert(name, entry);
     if (remember) {
         vault_.store(name, password, [paths = paths_, name, stamp = entryDate(entry)](bool stored) {
             if (!stored) rememberFailed(paths, name, stamp);
         });
     } else {
-        vault_.remove(name);
+        forgetUnrememberedPasswords();
     }
-    dicUserProfile_.insert(name, entry);
     if (!paths_.userProfileFilePath.isEmpty())
         plat::write_plist(paths_.userProfileFilePath, dicUserProfile_, true);
     plat::write_plist(paths_.curUserFilePath, entry, false);
@@ -184,29 +184,37 @@ QVariantList QVAccountStore::GetLocalUserListInfo() {
         return entryDate(a.toList()) > entryDate(b.toList());
     });
 
-    if (list.size() > kMaxAccounts) {
+    const bool evicted = list.size() > kMaxAccounts;
+    if (evicted) {
         while (list.size() > kMaxAccounts) {
             const QString oldest = entryName(list.takeLast().toList());
             dicUserProfile_.remove(oldest);
-            vault_.remove(oldest);
         }
         plat::write_plist(paths_.userProfileFilePath, dicUserProfile_, true);
     }
-    // The accounts a damaged or missing file lost take their passwords with
-    // them (the vault does it off the UI thread; nothing waits for it), and
-    // so do those of a start whose vault did not finish the job.
+    // The accounts evicted, or lost with a damaged or missing file, take
+    // their passwords with them (the vault does it off the UI thread;
+    // nothing waits for it), and so do those of a start whose vault did not
+    // finish the job.
     const bool owed = !std::exchange(owedSweepAsked_, true) && QFile::exists(sweepMarkerPath());
-    if (damaged || missing || owed) {
-        QStringList kept;
-        for (const QVariant& e : std::as_const(list)) kept << entryName(e.toList());
-        forgetPasswordsBut(kept);
-    }
+    if (evicted || damaged || missing || owed) forgetUnrememberedPasswords();
     return list;
 }
 
 QString QVAccountStore::sweepMarkerPath() const {
     if (paths_.userProfileFilePath.isEmpty()) return {};
     return QFileInfo(paths_.userProfileFilePath).dir().filePath(kSweepMarkerName);
+}
+
+void QVAccountStore::forgetUnrememberedPasswords() {
+    // One way for every password that must go (an account that no longer
+    // remembers it, a deleted or evicted account, one a lost list no longer
+    // names): a keyring that is locked answers a plain removal as if there
+    // were nothing to remove, while the sweep tells, and stays owed.
+    QStringList kept;
+    for (const QVariant& v : std::as_const(dicUserProfile_))
+        if (isEntry(v) && entryRemember(v.toList())) kept << entryName(v.toList());
+    forgetPasswordsBut(kept);
 }
 
 void QVAccountStore::forgetPasswordsBut(const QStringList& kept) {
@@ -252,7 +260,7 @@ void QVAccountStore::DeleteUser(QVariantList& list, int row) {
     list.removeAt(row);
     // The password goes with its account, even when the last-account file
     // still names it.
-    vault_.remove(name);
+    forgetUnrememberedPasswords();
 }
 
 void QVAccountStore::lookupPassword(const QVRememberedAccount& account,

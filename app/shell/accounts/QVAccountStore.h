@@ -110,6 +110,9 @@ public:
 
 private:
     QVariantList makeEntry(const QString& name, bool remember, const QDateTime& now) const;
+    // Forgets every password of this data folder but those of the accounts
+    // that remember theirs.
+    void forgetUnrememberedPasswords();
     void forgetPasswordsBut(const QStringList& kept);
 
     QVAccountPaths paths_;

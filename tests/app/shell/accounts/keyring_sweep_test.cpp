@@ -159,5 +159,25 @@ TEST_F(KeyringSweepTest, PasswordsALockedKeyringKeptAreForgottenAtTheNextStart) 
     EXPECT_FALSE(keyring("carol").has_value());
 }
 
+// A password that must go while the keyring is locked (the user signed in
+// without remembering it, or deleted the account) cannot be removed then;
+// the next start removes it.
+TEST_F(KeyringSweepTest, APasswordALockedKeyringCouldNotForgetIsForgottenAtTheNextStart) {
+    start();
+    ASSERT_TRUE(signIn("fay", "pw-1", true));
+    ASSERT_EQ(keyring("fay"), QString("pw-1"));
+    ASSERT_TRUE(test::lock_keyring());
+    start();
+    ASSERT_TRUE(signIn("fay", "pw-1", false));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(test::unlock_keyring());
+    ASSERT_EQ(keyring("fay"), QString("pw-1"));  // still there: the keyring was locked
+
+    start();
+    EXPECT_FALSE(keyring("fay").has_value());
+    EXPECT_EQ(text("login_user").toStdString(), "fay");
+    EXPECT_EQ(text("login_password").toStdString(), "");
+}
+
 }  // namespace
 }  // namespace qv::app
