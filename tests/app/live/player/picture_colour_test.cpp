@@ -21,12 +21,15 @@ extern "C" {
 #include "app/live/player/player_engine.h"
 #include "app/platform/picture_fit.h"
 #include "app/platform/screen.h"
+#include "clip_pictures.h"
 #include "device_proxy/support/h264_file.h"
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
 #include "tests/app/support/screen_fixture_base.h"
 
 using namespace qv::player;
+using qv::test::clip_picture;
+using qv::test::mean_difference;
 
 namespace {
 
@@ -115,53 +118,6 @@ namespace {
 constexpr int k_clip_frames = 12;
 constexpr int k_clip_width = 160;
 constexpr int k_clip_height = 120;
-
-// Mean colour difference per channel between two pictures of one size.
-double mean_difference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
-
-// Picture n of the clip, decoded by the SDK's decoder and converted here
-// (BT.601), not by the application.
-QImage clip_picture(const session_test::h264_file& clip, int n) {
-    sdk_decoder_handle decoder = nullptr;
-    if (sdk_video_decoder_open(1, &decoder) != SDK_OK) return {};
-    QImage image;
-    int index = 0;
-    for (const std::string& p : clip.pictures()) {
-        sdk_yuv_handle picture = nullptr;
-        if (sdk_video_decoder_decode(decoder, p.data(), static_cast<int>(p.size()), &picture) !=
-            SDK_OK)
-            continue;
-        YUV_PICTURE planes{};
-        if (index++ == n && sdk_yuv_get_planes(picture, &planes) == SDK_OK) {
-            image = QImage(static_cast<int>(planes.width), static_cast<int>(planes.height),
-                           QImage::Format_RGB32);
-            for (uint32_t y = 0; y < planes.height; ++y)
-                for (uint32_t x = 0; x < planes.width; ++x) {
-                    const double Y = static_cast<uint8_t>(planes.y[y * planes.y_stride + x]);
-                    const double U =
-                        static_cast<uint8_t>(planes.u[y / 2 * planes.u_stride + x / 2]) - 128.0;
-                    const double V =
-                        static_cast<uint8_t>(planes.v[y / 2 * planes.v_stride + x / 2]) - 128.0;
-                    auto c = [](double v) { return static_cast<int>(std::clamp(v, 0.0, 255.0)); };
-                    image.setPixel(
-                        static_cast<int>(x), static_cast<int>(y),
-                        qRgb(c(Y + 1.402 * V), c(Y - 0.344 * U - 0.714 * V), c(Y + 1.772 * U)));
-                }
-        }
-        sdk_yuv_release(picture);
-    }
-    sdk_video_decoder_close(decoder);
-    return image;
-}
 
 class LiveViewWithoutOpenGl : public qv::test::ScreenFixtureBase {
 protected:

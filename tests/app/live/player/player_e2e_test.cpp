@@ -21,6 +21,7 @@
 #include "app/platform/app_paths.h"
 #include "app/platform/screen.h"
 #include "app/platform/yuv_gl_view.h"
+#include "clip_pictures.h"
 #include "device_proxy/support/h264_file.h"
 #include "e2e/road_bench.h"
 #include "net/support/device_peer.h"
@@ -29,6 +30,7 @@
 #include "tests/support/packed_value.h"
 
 using namespace qv::player;
+using qv::test::mean_difference;
 
 namespace {
 
@@ -45,18 +47,6 @@ const char* const k_devinfo =
     "<AudioMix>0</AudioMix><Channel0><Video Support=\"1\" Name=\"front\" /><Audio Support=\"1\" "
     "Type=\"0\" Sample=\"8000\" AudioChannel=\"1\" /><Talk Support=\"1\" /><Ptz Support=\"1\" />"
     "<Channel Name=\"door\" /></Channel0></Message>";
-
-// Mean colour difference per channel between two pictures of one size.
-double mean_difference(const QImage& a, const QImage& b) {
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q));
-        }
-    return sum / (3.0 * a.width() * a.height());
-}
 
 // The largest colour step (summed over red, green and blue) between
 // columns two apart that a smooth picture shows at half its rows: its ramps
@@ -88,37 +78,6 @@ column_edge strongest_column_edge(const QImage& image) {
         if (*middle > strongest.step) strongest = {*middle, x};
     }
     return strongest;
-}
-
-// The last picture of the clip, decoded by the SDK's own decoder.
-QImage last_clip_picture(const session_test::h264_file& clip) {
-    sdk_decoder_handle decoder = nullptr;
-    if (sdk_video_decoder_open(1, &decoder) != SDK_OK) return {};
-    QImage last;
-    for (const std::string& p : clip.pictures()) {
-        sdk_yuv_handle picture = nullptr;
-        if (sdk_video_decoder_decode(decoder, p.data(), static_cast<int>(p.size()), &picture) !=
-            SDK_OK)
-            continue;
-        YUV_PICTURE planes{};
-        sdk_yuv_get_planes(picture, &planes);
-        QImage image(planes.width, planes.height, QImage::Format_RGB32);
-        for (uint32_t y = 0; y < planes.height; ++y)
-            for (uint32_t x = 0; x < planes.width; ++x) {
-                const double Y = static_cast<uint8_t>(planes.y[y * planes.y_stride + x]);
-                const double U =
-                    static_cast<uint8_t>(planes.u[y / 2 * planes.u_stride + x / 2]) - 128.0;
-                const double V =
-                    static_cast<uint8_t>(planes.v[y / 2 * planes.v_stride + x / 2]) - 128.0;
-                auto c = [](double v) { return static_cast<int>(std::clamp(v, 0.0, 255.0)); };
-                image.setPixel(
-                    x, y, qRgb(c(Y + 1.402 * V), c(Y - 0.344 * U - 0.714 * V), c(Y + 1.772 * U)));
-            }
-        last = image;
-        sdk_yuv_release(picture);
-    }
-    sdk_video_decoder_close(decoder);
-    return last;
 }
 
 // Frames of a local playback, to the end of the file (a frame of all zeros).
@@ -233,7 +192,7 @@ TEST_F(PlayerEndToEnd, PlaysTheCameraAndItsControlsReachIt) {
         return b && b->isEnabled();
     }));
     QTest::qWait(200);  // the last repaint
-    const QImage expected = last_clip_picture(clip_);
+    const QImage expected = qv::test::clip_picture(clip_);
     ASSERT_FALSE(expected.isNull());
     // The picture keeps its shape between black bars: only its own area is
     // compared.
@@ -334,7 +293,7 @@ TEST_F(PlayerEndToEnd, CameraClipIsDrawnInItsOwnColoursToTheRightEdge) {
         auto* p = open_player(camera->port());
         ASSERT_TRUE(wait_until([&] { return p->paintView()->pictures() >= road::k_clip_frames; }));
         QTest::qWait(200);  // the last repaint
-        const QImage expected = last_clip_picture(clip);
+        const QImage expected = qv::test::clip_picture(clip);
         ASSERT_EQ(expected.size(), QSize(size.width, size.height));
         const QImage shown = picture_as_shown(*p, expected.size());
         ASSERT_FALSE(shown.isNull());
