@@ -152,14 +152,16 @@ TEST_F(Playback, SetPositionResumesOnTheKeyFrameOfTheTarget) {
 TEST_F(Playback, BackStepsDeliverTheGroupUpToTheFrameThenOneFewer) {
     local_playback_r p = open_push();
     // Pause inside the delivery of the frame at 1,000 ms: the thread stops
-    // before its next read.
+    // before its next read. The log shows the frame before the hook has run,
+    // so the hook stays in place: taken away at that moment, the pause would
+    // never come and the thread would play on under the steps.
+    std::atomic<bool> paused{false};
     log.set_hook([&](const delivered& d) {
-        if (d.time == 1000 && d.kind == 0) p.pause();
+        if (d.time == 1000 && d.kind == 0 && !paused.exchange(true)) p.pause();
     });
     EXPECT_TRUE(p.start());
     ASSERT_TRUE(log.wait_for(
         [](const std::vector<delivered>& v) { return !v.empty() && v.back().time == 1000; }));
-    log.set_hook(nullptr);
     log.clear();
     p.step_frame(DIRECTION_BACK);
     std::vector<delivered> got = log.frames();
