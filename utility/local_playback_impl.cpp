@@ -46,7 +46,8 @@ uint64_t time_at_percent(uint64_t duration, double percent) {
 
 }  // namespace
 
-local_playback_impl::local_playback_impl(pacer_t pacer) : pacer_(std::move(pacer)) {}
+local_playback_impl::local_playback_impl(pacer_t pacer, before_read_t before_read)
+    : pacer_(std::move(pacer)), before_read_(std::move(before_read)) {}
 
 local_playback_impl::~local_playback_impl() {
     if (thread_.joinable()) {
@@ -180,13 +181,19 @@ void local_playback_impl::run() {
             wake_.wait(k_event_wait_forever);
             continue;
         }
+        if (before_read_) before_read_();
         playback_frame_info_ read;
         bool ok;
         uint64_t base;
+        uint64_t moves;
         {
             std::lock_guard<const mutex_r> g(lock_);
+            // A pause given while this thread waited for the lock (a step
+            // holds it through its deliveries) stops it before this read.
+            if (paused_) continue;
             ok = reader_ && reader_->read_next(&read, true);
             base = base_time_;
+            moves = moves_;
         }
         if (!ok) {
             mem_free(read.data);
@@ -198,13 +205,17 @@ void local_playback_impl::run() {
         utility::owned_frame_t frame(read);
         playback_frame_info_& f = frame.get();
         f.time -= base;
+        // A step or seek that ran since the read has handed the receiver
+        // another place of the recording; this frame would play on from the
+        // old one.
         switch (f.kind) {
             case k_frame_kind_audio:
-                deliver(&f);
+                if (moves_ == moves) deliver(&f);
                 break;
             case k_frame_kind_video:
             case k_frame_kind_key:
                 pace(static_cast<int>(frame_wait(f.time)));
+                if (moves_ != moves) break;
                 position_ = f.time;
                 previous_ = f.time;
                 deliver(&f);
@@ -267,6 +278,7 @@ void local_playback_impl::set_position(double percent) {
     std::lock_guard<const mutex_r> g(lock_);
     if (!reader_) return;
     if (percent != 100) end_of_file_ = false;
+    ++moves_;
     clear_pull_queues();
     reader_->seek(percent);
     if (base_time_ == 0) base_time_ = reader_->base_time();
@@ -366,6 +378,7 @@ void local_playback_impl::step_frame(_DIRECTION direction) {
         explicit stepping_scope_t(bool& f) : flag(f) { flag = true; }
         ~stepping_scope_t() { flag = false; }
     } stepping(stepping_);
+    ++moves_;
     clear_pull_queues();
     if (direction == DIRECTION_BACK) {
         if (step_cache_.size() > 3) {

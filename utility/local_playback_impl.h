@@ -23,6 +23,9 @@ public:
     // Waits the given milliseconds between two video frames. The default
     // waits on a clock and is cut short by uninit; tests give their own.
     using pacer_t = std::function<void(int ms)>;
+    // Runs on the playback thread when it has found itself not paused and is
+    // about to take the lock for its next read; tests hold the thread there.
+    using before_read_t = std::function<void()>;
 
     // Frames pull mode reads ahead.
     static constexpr size_t k_pull_read_ahead = 40;
@@ -30,7 +33,7 @@ public:
     // not a pace to keep.
     static constexpr int64_t k_max_frame_wait_ms = 1000;
 
-    explicit local_playback_impl(pacer_t pacer = {});
+    explicit local_playback_impl(pacer_t pacer = {}, before_read_t before_read = {});
     ~local_playback_impl();
     local_playback_impl(const local_playback_impl&) = delete;
     local_playback_impl& operator=(const local_playback_impl&) = delete;
@@ -89,12 +92,17 @@ private:
     std::deque<utility::owned_frame_t> audio_queue_;
     bool end_of_file_ = false;
     bool stepping_ = false;  // a step is delivering (under the lock)
+    // Counts the steps and seeks that moved the reader (under the lock); a
+    // frame the thread read before such a move, and was still pacing when it
+    // came, is dropped rather than played on from the old place.
+    std::atomic<uint64_t> moves_{0};
 
     boost::thread thread_;
     mutex_r lock_;   // guards the reader, the caches and the queues
     event2_r wake_;  // wakes the paused playback thread
 
     pacer_t pacer_;
+    before_read_t before_read_;
     std::mutex pace_lock_;
     std::condition_variable pace_cv_;
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 #include "record/support/playback_log.h"
 #include "record/support/read_helpers.h"
@@ -152,14 +156,16 @@ TEST_F(Playback, SetPositionResumesOnTheKeyFrameOfTheTarget) {
 TEST_F(Playback, BackStepsDeliverTheGroupUpToTheFrameThenOneFewer) {
     local_playback_r p = open_push();
     // Pause inside the delivery of the frame at 1,000 ms: the thread stops
-    // before its next read.
+    // before its next read. The log shows the frame before the hook has run,
+    // so the hook stays in place: taken away at that moment, the pause would
+    // never come and the thread would play on under the steps.
+    std::atomic<bool> paused{false};
     log.set_hook([&](const delivered& d) {
-        if (d.time == 1000 && d.kind == 0) p.pause();
+        if (d.time == 1000 && d.kind == 0 && !paused.exchange(true)) p.pause();
     });
     EXPECT_TRUE(p.start());
     ASSERT_TRUE(log.wait_for(
         [](const std::vector<delivered>& v) { return !v.empty() && v.back().time == 1000; }));
-    log.set_hook(nullptr);
     log.clear();
     p.step_frame(DIRECTION_BACK);
     std::vector<delivered> got = log.frames();
@@ -384,6 +390,139 @@ TEST_F(Pacing, VideoWaitsTheFrameGapDividedOrMultipliedByTheRate) {
         EXPECT_EQ(waits[0], 0) << r.rate;
         for (size_t i = 1; i <= 10; ++i) EXPECT_EQ(waits[i], r.wait) << r.rate << " frame " << i;
         EXPECT_EQ(waits[11], 0) << r.rate;
+    }
+}
+
+// Holds the playback thread at one point, once armed, until the test lets it
+// go: the thread is then where a busy machine may leave it for a while.
+class thread_hold {
+public:
+    void arm() {
+        std::lock_guard<std::mutex> g(m_);
+        armed_ = true;
+    }
+    // On the playback thread.
+    void at_point() {
+        std::unique_lock<std::mutex> l(m_);
+        if (!armed_) return;
+        armed_ = false;
+        held_ = true;
+        cv_.notify_all();
+        cv_.wait(l, [this] { return let_go_; });
+    }
+    bool wait_held() {
+        std::unique_lock<std::mutex> l(m_);
+        return cv_.wait_for(l, std::chrono::seconds(20), [this] { return held_; });
+    }
+    void let_go() {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            let_go_ = true;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool armed_ = false;
+    bool held_ = false;
+    bool let_go_ = false;
+};
+
+// What the user does while the playback thread is between two frames: it
+// must not play on from where it was once the user paused and stepped.
+class PauseBetweenFrames : public Playback {
+protected:
+    void SetUp() override {
+        // Video only, key frames every 0.4 s: a frame played on is a picture.
+        frames = stream(600000, 2000, 10, false);
+        make_recording(path, frames);
+    }
+
+    // A worker whose thread the hold stops in the pacing of a frame or on its
+    // way to the next read; armed once the frame at armed_at was delivered.
+    std::shared_ptr<local_playback_impl> play_until_held(thread_hold& hold, bool in_pacing,
+                                                         uint64_t armed_at) {
+        local_playback_impl::pacer_t pacer;
+        local_playback_impl::before_read_t before_read;
+        if (in_pacing)
+            pacer = [&hold](int) { hold.at_point(); };
+        else
+            before_read = [&hold] { hold.at_point(); };
+        auto w = std::make_shared<local_playback_impl>(pacer, before_read);
+        EXPECT_EQ(w->init(path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, PLAYBACK_MODE_PUSH),
+                  0);
+        cb = log.receiver();
+        w->set_recv(cb);
+        w->set_rate(0);
+        log.set_hook([&hold, armed_at](const delivered& d) {
+            if (d.time == armed_at) hold.arm();
+        });
+        w->start();
+        EXPECT_TRUE(hold.wait_held());
+        log.set_hook(nullptr);
+        log.clear();
+        return w;
+    }
+};
+
+TEST_F(PauseBetweenFrames, APauseBeforeTheThreadTakesTheLockStopsItBeforeItsRead) {
+    // The frame at 1,000 ms was delivered and the thread is on its way to
+    // read the next one, as when it waits for the lock a step holds.
+    thread_hold hold;
+    std::shared_ptr<local_playback_impl> w = play_until_held(hold, false, 1000);
+    w->pause();
+    w->step_frame(DIRECTION_BACK);
+    hold.let_go();
+    // Once uninit has joined the thread, all it delivered is in the log.
+    EXPECT_EQ(w->uninit(), 0);
+    // Only the step's group 800 .. 1000, not the key frame at 800 read on
+    // from where the step left the reader.
+    std::vector<uint64_t> times;
+    for (const delivered& d : log.frames()) times.push_back(d.time);
+    EXPECT_EQ(times, (std::vector<uint64_t>{800, 840, 880, 920, 960, 1000}));
+    EXPECT_DOUBLE_EQ(w->get_position(), 1000 * 100.0 / 2000);
+}
+
+TEST_F(PauseBetweenFrames, AFrameBeingPacedIsNotDeliveredAfterAStepOrStop) {
+    struct row {
+        const char* what;
+        std::function<void(local_playback_impl&)> act;
+        std::vector<uint64_t> delivered;  // times, in order
+        uint64_t position;
+    };
+    const row rows[] = {
+        {"pause, two steps back",
+         [](local_playback_impl& w) {
+             w.pause();
+             w.step_frame(DIRECTION_BACK);
+             w.step_frame(DIRECTION_BACK);
+         },
+         {800, 840, 880, 920, 960, 1000, 800, 840, 880, 920, 960},
+         960},
+        {"pause, step forward",
+         [](local_playback_impl& w) {
+             w.pause();
+             w.step_frame(DIRECTION_FORWARD);
+         },
+         {1040},
+         1040},
+        {"stop", [](local_playback_impl& w) { w.stop(); }, {}, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // The thread has read the frame at 1,000 ms and is pacing it.
+        thread_hold hold;
+        std::shared_ptr<local_playback_impl> w = play_until_held(hold, true, 960);
+        r.act(*w);
+        hold.let_go();
+        EXPECT_EQ(w->uninit(), 0);
+        std::vector<uint64_t> times;
+        for (const delivered& d : log.frames()) times.push_back(d.time);
+        EXPECT_EQ(times, r.delivered);
+        EXPECT_DOUBLE_EQ(w->get_position(), r.position * 100.0 / 2000);
     }
 }
 
