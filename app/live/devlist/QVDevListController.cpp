@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "app/live/tree/QVExpandViewController.h"
+#include "app/live/tree/node_text.h"
 #include "app/live/tree/screen_links.h"
 #include "app/live/tree/tree_demo.h"
 #include "app/live/tree/tree_rows.h"
@@ -26,6 +27,17 @@ void QVDevListController::initDevArray(std::vector<QVObjNodePtr> rows) {
 
 void QVDevListController::setGroup(const QVNodeRef& group) {
     controller().setGroup(group);
+}
+
+void QVDevListController::setMynode(const QVNodeRef& node) {
+    my_node_id_.reset();
+    if (node) my_node_id_ = node_id(node.node);
+}
+
+QVNodeRef QVDevListController::mynode() const {
+    if (!my_node_id_) return {};
+    const QVObjNodePtr group = tree_session().group(*my_node_id_);
+    return group ? group->node() : QVNodeRef{};
 }
 
 void QVDevListController::afterDelete(const DeleteTarget& target, int result) {

@@ -7,6 +7,8 @@
 // When a new sign-in replaces the session's tree the list shows its group
 // in the new tree, and closes when the group is gone from it.
 
+#include <optional>
+
 #include "app/live/tree/DeviceRowsScreen.h"
 
 class QVDevListController : public qv::tree::DeviceRowsScreen {
@@ -17,14 +19,16 @@ public:
     void initDevArray(std::vector<QVObjNodePtr> rows);
     // The group the rows are the content of.
     void setGroup(const QVNodeRef& group);
-    // The group's node as the opener handed it on (kept only).
-    void setMynode(const QVNodeRef& node) { my_node_ = node; }
-    const QVNodeRef& mynode() const { return my_node_; }
+    // The group's node as the opener handed it on. Only its id is kept:
+    // mynode() is that group in the session's tree of now (none once it left
+    // the account), so a tree a new sign-in replaced is not held for it.
+    void setMynode(const QVNodeRef& node);
+    QVNodeRef mynode() const;
 
 protected:
     void afterDelete(const qv::tree::DeleteTarget& target, int result) override;
     void collectionsChanged() override;
 
 private:
-    QVNodeRef my_node_;
+    std::optional<unsigned> my_node_id_;
 };

@@ -1,5 +1,7 @@
 #include "device_rows_controller.h"
 
+#include <utility>
+
 #include "node_text.h"
 #include "node_wrap.h"
 #include "tree_rights.h"
@@ -21,6 +23,12 @@ const QString& DeviceRowsController::fallbackName() const {
 }
 
 bool DeviceRowsController::rebuild() {
+    // A channel sheet still on screen chooses in the new tree: its device
+    // found there again, or none when it left the account.
+    if (dvs_) {
+        const QVObjNodePtr device = tree_session().device(node_id(dvs_.node));
+        dvs_ = device ? device->node() : QVNodeRef{};
+    }
     if (mode_ == RowsMode::Tree) {
         treeNodes_ = fillNodesArray(tree_session().expandViewArray());
         displayArray_ = fillDisplayArray(treeNodes_);
@@ -148,14 +156,16 @@ RowAction DeviceRowsController::select(int index) {
 
 RowAction DeviceRowsController::chooseChannel(int button) {
     RowAction a;
-    const ChannelSheet sheet = std::move(sheet_);
-    sheet_ = {};
-    if (!dvs_ || button < 0 || button >= static_cast<int>(sheet.channels.size()))
+    const ChannelSheet sheet = std::exchange(sheet_, {});
+    // The sheet is done with: the device goes with it (the player holds its
+    // own node).
+    const QVNodeRef device = std::exchange(dvs_, {});
+    if (!device || button < 0 || button >= static_cast<int>(sheet.channels.size()))
         return a;  // the cancel button, or no sheet
     a.kind = RowAction::Kind::Player;
-    a.wrapper = wrap_node(dvs_, 1);
+    a.wrapper = wrap_node(device, 1);
     a.channel = sheet.channels[static_cast<size_t>(button)].number;
-    a.devCurindex = tree_session().deviceIndex(node_id(dvs_.node));
+    a.devCurindex = tree_session().deviceIndex(node_id(device.node));
     return a;
 }
 

@@ -59,7 +59,8 @@ public:
     // New rows from the session's tree, after a new sign-in replaced it or
     // a reload changed it: the tree's rows (every group folded), or the
     // group's content in the new tree; a search on screen runs again with
-    // its term. False when the group list's group is gone from the tree (its
+    // its term, and a channel sheet on screen chooses from its device in the
+    // new tree. False when the group list's group is gone from the tree (its
     // rows are then left as they were).
     bool rebuild();
     // Group list: the rows given by the opener, and the group they are the
@@ -101,7 +102,8 @@ private:
     bool searching_ = false;
     std::optional<QString> term_;  // what the results on screen were searched for
     std::vector<QVObjNodePtr> searchArray_;
-    QVNodeRef dvs_;  // the device of the channel sheet on screen
+    // The device of the channel sheet on screen; none once it was answered.
+    QVNodeRef dvs_;
     ChannelSheet sheet_;
 };
 

@@ -61,6 +61,17 @@ QVObjNodePtr TreeSession::group(unsigned id) const {
     return delegate()->session().groupWithId(id);
 }
 
+QVObjNodePtr TreeSession::device(unsigned id) const {
+    if (!delegate()) return nullptr;
+    // By the node's own id: the id text keys of the dictionaries are shared
+    // with the groups.
+    for (const QVObjNodePtr& d : delegate()->AllDevice()) {
+        unsigned other = 0xFFFFFFFFu;
+        if (sdk_node_get_id(d->getNodeHandel(), &other) == SDK_OK && other == id) return d;
+    }
+    return nullptr;
+}
+
 int TreeSession::deviceIndex(unsigned id) const {
     if (!delegate()) return 0;
     return delegate()->DictCurDevAtindex().value(QString::number(id)).toInt();

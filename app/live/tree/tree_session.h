@@ -35,6 +35,9 @@ public:
     SearchScope searchScope() const;
     // The account's group with that platform id, null when there is none.
     QVObjNodePtr group(unsigned id) const;
+    // The account's device (a camera or a device with channels) with that
+    // platform id, null when there is none.
+    QVObjNodePtr device(unsigned id) const;
     // The device's position in the account's device list (0 when unknown).
     int deviceIndex(unsigned id) const;
     // Whether a camera with this serial number is in the account.

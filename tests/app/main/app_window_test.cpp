@@ -339,8 +339,9 @@ TEST_F(AppWindowTest, ArrowKeysInTheWindowSwitchTheLiveViewsCamera) {
     ASSERT_TRUE(wait_until([&] { return row_named("Door") != nullptr; }));
     ASSERT_TRUE(click_row("Door"));
     ASSERT_TRUE(playing("Door"));
-    // The focus is wherever the last click left it.
-    ASSERT_TRUE(click("btnListen"));
+    // The focus is wherever the last click left it: on a control the player
+    // enables once the stream runs.
+    ASSERT_TRUE(click_when_ready("btnListen"));
 
     // Right: the next camera of the account, the recorder, at its first
     // channel in the tree's order (its title is the channel's name, Back

@@ -196,6 +196,81 @@ TEST_F(ReplacedTreeTest, TheRecordScreensShowTheNewTree) {
     }
 }
 
+// A new sign-in replaces the tree while the device tab or a group's list
+// stays (the device tab's refresh signs in again, and so does the alarm list
+// opened from the menu): the screen shows the new tree and keeps nothing of
+// the old one, which goes. A channel sheet still open then chooses from its
+// device in the new tree.
+TEST_F(ReplacedTreeTest, TheDeviceScreensLetGoOfTheTreeANewSignInReplaced) {
+    ASSERT_TRUE(sign_in());
+    uint64_t signIns = 0;
+    auto unfoldShop = [&] {
+        return (row_named("NVR") != nullptr || click_row("商店")) &&
+               wait_until([&] { return row_named("NVR") != nullptr; });
+    };
+    auto onTabs = [&] {
+        return wait_until([&] { return rootNav()->top() == tabs() && tabs()->isVisible(); });
+    };
+    // Back to the screen of that name, or to the tab bar (null).
+    auto signInAgainFromTheAlarmList = [&](const char* back) {
+        return platformControl("forget-sessions") == "ok" && choose("action_alarms") &&
+               signedInAgain(++signIns) && click("nav_back") && (back ? onTop(back) : onTabs());
+    };
+    const struct {
+        const char* what;
+        std::function<bool()> before;  // on the device tab, rows shown
+        std::function<bool()> signIn;  // ends where the screen shows again
+        std::function<bool()> after;   // what the screen shows then
+    } cases[] = {
+        {"a channel chosen on a sheet, then a refresh",
+         [&] {
+             return unfoldShop() && click_row("NVR") &&
+                    wait_until([&] { return shown<QWidget>("action_sheet") != nullptr; }) &&
+                    click("sheet_button_0") && onTop("player_screen") &&
+                    click_when_ready("btnGoBack") && onTabs();
+         },
+         [&] { return click("btnRefresh") && signedInAgain(++signIns); },
+         [&] { return wait_until([&] { return row_named("商店") != nullptr; }); }},
+        {"a channel sheet open",
+         [&] {
+             return unfoldShop() && click_row("NVR") &&
+                    wait_until([&] { return shown<QWidget>("action_sheet") != nullptr; });
+         },
+         [&] { return signInAgainFromTheAlarmList(nullptr); },
+         [&] {
+             // The recorder's second channel, found in the new tree.
+             return shown<QWidget>("action_sheet") != nullptr && click("sheet_button_1") &&
+                    wait_until([&] {
+                        plat::Screen* top = rootNav()->top();
+                        return top != nullptr && top->objectName() == "player_screen" &&
+                               top->title().startsWith("Back");
+                    }) &&
+                    click_when_ready("btnGoBack") && onTabs();
+         }},
+        {"the list of a group inside a group",
+         [&] {
+             return unfoldShop() && click_row("后院") && onTop("QVDevListController") &&
+                    wait_until([&] { return row_named("Yard") != nullptr; });
+         },
+         [&] { return signInAgainFromTheAlarmList("QVDevListController"); },
+         [&] {
+             return wait_until([&] { return row_named("Yard") != nullptr; }) && click("nav_back") &&
+                    onTabs();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.before());
+        const std::weak_ptr<const QVTree> shownTree = delegate().GetTreeHandle();
+        ASSERT_FALSE(shownTree.expired());
+        ASSERT_TRUE(c.signIn());
+        EXPECT_NE(delegate().GetTreeHandle(), shownTree.lock());
+        EXPECT_TRUE(wait_until([&] { return shownTree.expired(); }))
+            << shownTree.use_count() << " holders of the replaced tree left";
+        EXPECT_TRUE(c.after());
+    }
+}
+
 // The live view's camera came from the tree a new sign-in replaced (the
 // shop-patrol right is asked for as the view opens, and signs in again): it
 // goes on playing, and "连接方式" names its path.

@@ -127,6 +127,12 @@ protected:
         return true;
     }
 
+    // Clicks the button as click() does once the application has shown and
+    // enabled it; false when it does not within timeout_ms.
+    bool click_when_ready(const QString& name, int timeout_ms = k_wait_ms) {
+        return ui_click_when_ready([&] { return find<QAbstractButton>(name); }, timeout_ms);
+    }
+
     // A real click through the window system at the widget's centre, as a
     // pointer clicks: the press and the release go to whatever lies under
     // that point of the window when each arrives, so a widget that moves on

@@ -218,7 +218,8 @@ TEST_F(PlayerEndToEnd, PlaysTheCameraAndItsControlsReachIt) {
         return pcm.count(char(0xd5)) >= 400;
     })) << QFile(out_file_).size()
         << " bytes; camera audio frames sent: " << camera->lines("sent").size();
-    ASSERT_TRUE(click("btnListen"));
+    // Enabled again once the listening has started.
+    ASSERT_TRUE(click_when_ready("btnListen"));
     ASSERT_TRUE(wait_until([&] { return !p->engine().listening(); }));
 
     // Talk: held past a second, the microphone's sound goes up.

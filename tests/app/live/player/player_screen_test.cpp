@@ -306,7 +306,7 @@ TEST_F(PlayerScreen, SnapshotLandsInTheAlbum) {
     };
     auto* p = open_player();
     ASSERT_TRUE(started(p));
-    ASSERT_TRUE(click("btnSnapshot"));
+    ASSERT_TRUE(click_when_ready("btnSnapshot"));
     push_frames(1);
     ASSERT_TRUE(wait_until(
         [&] { return !QDir(qv::plat::album_dir()).entryList({"*.png"}, QDir::Files).isEmpty(); }));
@@ -345,11 +345,11 @@ TEST_F(PlayerScreen, WindowKeepsAnsweringWhileEveryCallWaitsForTheCamera) {
     clock().advance(std::chrono::milliseconds(1000));  // held: the talk opens
     ASSERT_TRUE(wait_until([&] { return sdk().count("sdk_talk_open") == 1; }, k_slow_wait_ms));
     watchdog.step("record");
-    ASSERT_TRUE(click("btnRecord"));
+    ASSERT_TRUE(click_when_ready("btnRecord"));
     watchdog.step("connection type");
     ASSERT_TRUE(click("btnConnectType"));
     watchdog.step("arm");
-    ASSERT_TRUE(click("btnDefense"));
+    ASSERT_TRUE(click_when_ready("btnDefense"));
     watchdog.step("steer");
     QTest::mouseClick(p->paintView(), Qt::LeftButton, {}, QPoint(5, 5));
     watchdog.step("talk release and press again");

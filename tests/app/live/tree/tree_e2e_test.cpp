@@ -60,6 +60,11 @@ protected:
         app_->launch();
         app_->setPlatform("127.0.0.1", platform_.port());
         ASSERT_NE(app_->signInOnLoginScreen(), nullptr);
+        // The device tab asks for the unread alarms as it loads: that call
+        // is over before a test makes the platform forget the session, or it
+        // would be the one that signs in again.
+        ASSERT_TRUE(wait_until([&] { return asked("GetAlarmHistoryUnReadCount") > 0; }));
+        ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
     }
     void TearDown() override {
         TreeRowsReading::TearDown();
@@ -70,11 +75,12 @@ protected:
     // The platform loses every session and keeps its account, as after a
     // restart.
     bool forgetSessions() { return platform_.control("fixture " + fixture()) == "ok"; }
-    int logins() const {
+    int asked(const std::string& op) const {
         int n = 0;
-        for (const auto& r : platform_.requests()) n += r.op == "AuthenticateV2";
+        for (const auto& r : platform_.requests()) n += r.op == op;
         return n;
     }
+    int logins() const { return asked("AuthenticateV2"); }
     // The n-th sign-in has happened and the work behind it is over (the
     // tree it replaced is gone unless something still holds it).
     bool signedInAgain(int n) {

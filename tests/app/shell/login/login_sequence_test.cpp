@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/platform/background.h"
 #include "app/shell/login/QVLoginSequence.h"
 #include "tests/app/support/screen_fixture.h"
 
@@ -253,6 +254,9 @@ TEST_F(LoginSequenceTest, TheSessionIsHandedOverOnlyOnceItsCollectionsAreBuilt) 
 TEST_F(LoginSequenceTest, ReturningEndsTheSessionAndReleasesTheTree) {
     seq->login("alice", "pw", true);
     ASSERT_TRUE(settled());
+    // The login's own thread holds its tree until it has ended, a little
+    // after the success is told.
+    ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
     ASSERT_NE(delegate_server.load(), nullptr);
     ASSERT_NE(seq->tree(), nullptr);
     seq->endSession();
