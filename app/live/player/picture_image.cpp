@@ -37,7 +37,11 @@ QImage from_bitmap_of(sdk_yuv_handle picture, Make make) {
         sdk_bitmap_get_data(bitmap, &size, &data) == SDK_OK && data) {
         QV_BITMAPINFOHEADER_EX h;
         std::memcpy(&h, header, sizeof h);
-        image = make(static_cast<const uint8_t*>(data), size, h.biWidth, h.biHeight);
+        // The header is packed: its fields are copied before make may take
+        // them by reference.
+        const int width = h.biWidth;
+        const int height = h.biHeight;
+        image = make(static_cast<const uint8_t*>(data), size, width, height);
     }
     sdk_bitmap_release(bitmap);
     return image;
