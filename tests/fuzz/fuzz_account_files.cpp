@@ -40,7 +40,6 @@ public:
         kept_[account] = password;
     }
     void lookup(const QString&, Found) override {}
-    void remove(const QString& account) override { kept_.erase(account); }
     void forgetAllBut(const QStringList& accounts, Done) override {
         std::erase_if(kept_, [&](const auto& e) { return !accounts.contains(e.first); });
     }

@@ -5,6 +5,7 @@
 #include "app/shell/core/QVAppDelegate.h"
 #include "app/shell/core/binding_calls.h"
 #include "app/shell/core/session_call.h"
+#include "node_text.h"
 
 namespace qv::tree {
 namespace {
@@ -65,10 +66,8 @@ QVObjNodePtr TreeSession::device(unsigned id) const {
     if (!delegate()) return nullptr;
     // By the node's own id: the id text keys of the dictionaries are shared
     // with the groups.
-    for (const QVObjNodePtr& d : delegate()->AllDevice()) {
-        unsigned other = 0xFFFFFFFFu;
-        if (sdk_node_get_id(d->getNodeHandel(), &other) == SDK_OK && other == id) return d;
-    }
+    for (const QVObjNodePtr& d : delegate()->AllDevice())
+        if (node_id(d->getNodeHandel()) == id) return d;
     return nullptr;
 }
 

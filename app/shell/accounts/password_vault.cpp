@@ -16,7 +16,6 @@ public:
     void lookup(const QString& account, Found found) override {
         plat::SecretStore::shared().lookup(account, std::move(found));
     }
-    void remove(const QString& account) override { plat::SecretStore::shared().remove(account); }
     void forgetAllBut(const QStringList& accounts, Done done) override {
         plat::SecretStore::shared().forgetAllBut(accounts, std::move(done));
     }

@@ -20,10 +20,11 @@ public:
     virtual ~QVPasswordVault() = default;
     virtual void store(const QString& account, const QString& password, Done done = {}) = 0;
     virtual void lookup(const QString& account, Found found) = 0;
-    virtual void remove(const QString& account) = 0;
     // Forgets the password of every account of this application's data
     // folder that is not among accounts; done(true) once all of them are
-    // gone, done(false) when some may remain.
+    // gone, done(false) when some may remain. It is the only way a password
+    // goes: a single removal cannot tell a locked keyring from one that had
+    // nothing to remove.
     virtual void forgetAllBut(const QStringList& accounts, Done done = {}) = 0;
 };
 

@@ -25,9 +25,6 @@ public:
         if (reachable && secrets.contains(a)) p = secrets.value(a);
         plat::post([found, p] { found(p); });
     }
-    void remove(const QString& a) override {
-        if (!silent && reachable) secrets.remove(a);
-    }
     void forgetAllBut(const QStringList& accounts, Done done) override {
         ++sweeps;
         if (silent) return;
