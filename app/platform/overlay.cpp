@@ -1,7 +1,12 @@
 #include "app/platform/overlay.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QHideEvent>
 #include <QPainter>
+#include <QShowEvent>
+
+#include "app/platform/cover_focus.h"
 
 namespace qv::plat {
 
@@ -9,6 +14,10 @@ Overlay::Overlay(QWidget* host, bool dim) : QWidget(host), dim_(dim) {
     setAttribute(Qt::WA_TransparentForMouseEvents, !dim);
     setGeometry(host->rect());
     host->installEventFilter(this);
+}
+
+Overlay::~Overlay() {
+    if (dim_) cover_gone(this);
 }
 
 bool Overlay::eventFilter(QObject* watched, QEvent* event) {
@@ -21,6 +30,23 @@ void Overlay::paintEvent(QPaintEvent*) {
     if (!dim_) return;
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 100));
+}
+
+void Overlay::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Before the overlay shows, the focus is still where the user left it.
+    if (dim_ && !event->spontaneous()) cover_up(this, window()->focusWidget());
+}
+
+void Overlay::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Hidden itself, not with what holds it: the keys go back.
+    if (dim_ && !event->spontaneous() && isHidden()) cover_down(this);
+}
+
+bool Overlay::focusNextPrevChild(bool next) {
+    if (const std::optional<bool> handled = focus_next_in_cover(this, next)) return *handled;
+    return QWidget::focusNextPrevChild(next);
 }
 
 }  // namespace qv::plat

@@ -10,12 +10,17 @@ namespace qv::plat {
 class Overlay : public QWidget {
     Q_OBJECT
 public:
-    // dim: darken what lies below and swallow its input.
+    // dim: darken what lies below and take its input, the keys as well as
+    // the pointer, while shown.
     Overlay(QWidget* host, bool dim);
+    ~Overlay() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool dim_;

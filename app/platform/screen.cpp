@@ -4,6 +4,7 @@
 #include <QHideEvent>
 #include <QShowEvent>
 
+#include "app/platform/cover_focus.h"
 #include "app/platform/heap_release.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/top_screen.h"
@@ -16,6 +17,7 @@ Screen::Screen(QWidget* parent) : QWidget(parent) {
 }
 
 Screen::~Screen() {
+    cover_gone(this);
     if (presented_) delete presented_.data();
     // Presented and gone without a dismissal (its presenter went): what it
     // covered is uncovered once it is gone.
@@ -69,6 +71,8 @@ void Screen::present(Screen* screen, bool /*animated*/) {
     if (screen == nullptr) return;
     if (presented_) presented_->dismiss();
     QWidget* host = cover_host(this);
+    // Where the keys went before: they go there again once it is dismissed.
+    QWidget* had_focus = host->window()->focusWidget();
     presented_ = screen;
     screen->presenting_ = this;
     screen->setParent(host);
@@ -76,6 +80,7 @@ void Screen::present(Screen* screen, bool /*animated*/) {
     host->installEventFilter(screen);
     screen->show();
     screen->raise();
+    cover_up(screen, had_focus);
     top_screen_may_have_changed(this);
 }
 
@@ -90,6 +95,9 @@ void Screen::dismiss(bool /*animated*/) {
             target = s;
     if (target == nullptr) return;  // neither presented nor presenting
     Screen* presenter = target->presenting_;
+    // The keys go back under it before it hides, so that they return where
+    // they were rather than to whatever follows it in the window.
+    cover_down(target);
     target->hide();
     presenter->presented_ = nullptr;
     target->presenting_ = nullptr;
@@ -113,6 +121,12 @@ bool Screen::eventFilter(QObject* watched, QEvent* event) {
     if (presenting_ && event->type() == QEvent::Resize && watched == parentWidget())
         setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+bool Screen::focusNextPrevChild(bool next) {
+    // Presented, it keeps Tab inside what the user sees.
+    if (const std::optional<bool> handled = focus_next_in_cover(this, next)) return *handled;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void Screen::backRequested() {

@@ -70,6 +70,7 @@ protected:
     // The back button of the navigation bar; pops by default.
     virtual void backRequested();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     // A screen appears when it becomes visible (pushed on top, its tab
     // selected, presented, its window shown) and disappears when hidden.
     void showEvent(QShowEvent* event) override;

@@ -45,6 +45,10 @@ Screen* innermost(Screen* s) {
 
 }  // namespace
 
+Screen* shown_screen(Screen* s) {
+    return innermost(s);
+}
+
 Screen* topmost_presented(QWidget* w) {
     QWidget* host = cover_host(w);
     if (qobject_cast<Screen*>(host) == nullptr) return nullptr;

@@ -27,6 +27,11 @@ class Screen;
 // The top screen of the window that holds w, or null when w is in no screen.
 Screen* top_screen_of(QWidget* w);
 
+// What s shows the user of itself: the screen it presents, the top of a
+// navigation, the selected tab, followed down to a screen that holds none
+// of these.
+Screen* shown_screen(Screen* s);
+
 // The screen presented last over the window that holds w and still there,
 // or null when nothing is presented.
 Screen* topmost_presented(QWidget* w);

@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QShortcut>
 #include <QTabBar>
+#include <QVBoxLayout>
+#include <QWindow>
 
+#include "app/platform/dialogs.h"
 #include "app/platform/heap_release.h"
 #include "app/platform/navigation_controller.h"
+#include "app/platform/progress_hud.h"
 #include "app/platform/tab_bar_controller.h"
 #include "app/platform/top_screen.h"
 #include "tests/app/support/screen_fixture.h"
@@ -39,6 +47,33 @@ class Navigation : public ScreenFixture {
 protected:
     // Outlives the window, whose teardown still calls the screens.
     std::vector<QString> events;
+};
+
+// A screen of a field and two buttons, with a shortcut of the window (the
+// right arrow) as the live view has one; counts what the keys did to it.
+class Controls : public Screen {
+public:
+    explicit Controls(const QString& name) {
+        setObjectName(name);
+        auto* column = new QVBoxLayout(this);
+        field = new QLineEdit(this);
+        field->setObjectName(name + "_field");
+        first = new QPushButton("first", this);
+        first->setObjectName(name + "_first");
+        second = new QPushButton("second", this);
+        second->setObjectName(name + "_second");
+        for (QWidget* w : std::initializer_list<QWidget*>{field, first, second})
+            column->addWidget(w);
+        for (QPushButton* b : {first, second})
+            connect(b, &QPushButton::clicked, this, [this] { ++pressed; });
+        new QShortcut(
+            QKeySequence(Qt::Key_Right), this, [this] { ++shortcuts; }, Qt::WindowShortcut);
+    }
+    QLineEdit* field;
+    QPushButton* first;
+    QPushButton* second;
+    int pressed = 0;
+    int shortcuts = 0;
 };
 
 TEST_F(Navigation, PushPopAndPopToRootKeepTheStackAndCallTheScreens) {
@@ -278,6 +313,97 @@ TEST_F(Navigation, ScreensThatGoHaveTheirFreedMemoryGivenBackOnce) {
     nav()->pop();
     clock().advance(10s);
     ASSERT_TRUE(wait_until([&] { return qv::plat::heap_give_backs() == before + 2; }));
+}
+
+// Whatever covers the window (a presented screen or navigation, an alert, a
+// busy shade) holds the keys: the focus moves into it, Tab and Shift+Tab go
+// round inside it, a widget under it asking for the focus waits, and a
+// shortcut under it does nothing. When it goes the focus returns where it
+// was, or to the widget that asked for it meanwhile.
+TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
+    auto* under = show(new Controls("under"));
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(window()->windowHandle(), k, mods);
+        QCoreApplication::processEvents();
+    };
+    const auto focus = [] { return QApplication::focusWidget(); };
+    struct Cover {
+        QPointer<QWidget> widget;      // what covers the window
+        std::function<void()> remove;  // as its own path closes it
+    };
+    const struct {
+        const char* name;
+        std::function<Cover()> put;
+    } covers[] = {
+        {"a presented screen",
+         [&] {
+             auto* over = new Controls("over");
+             under->present(over);
+             return Cover{over, [over] { over->dismiss(); }};
+         }},
+        {"a presented navigation",
+         [&] {
+             auto* flow = new NavigationController(new Controls("flow"));
+             flow->setLeavesFromRoot(true);
+             under->present(flow);
+             return Cover{flow, [flow] { flow->dismiss(); }};
+         }},
+        {"an alert",
+         [&] {
+             qv::plat::Dialog* d =
+                 qv::plat::show_alert(under, {"标题", "消息", "取消", {"好"}}, {});
+             return Cover{d, [d] { d->press(0); }};
+         }},
+        {"a busy shade",
+         [&] {
+             qv::plat::ProgressHud* hud = qv::plat::ProgressHud::showOn(nullptr, "请稍候");
+             return Cover{hud, [hud] { hud->finish(); }};
+         }},
+    };
+    for (const auto& c : covers) {
+        for (const bool asked : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (asked ? ", the field asking" : ""));
+            under->second->setFocus();
+            ASSERT_TRUE(wait_until([&] { return under->second->hasFocus(); }));
+            const Cover cover = c.put();
+            const auto inside = [&] {
+                QWidget* f = focus();
+                return f != nullptr && (f == cover.widget || cover.widget->isAncestorOf(f));
+            };
+            ASSERT_TRUE(wait_until(inside));
+            QSet<QWidget*> visited;
+            for (int i = 0; i < 6; ++i) {
+                key(Qt::Key_Tab);
+                EXPECT_TRUE(inside()) << focus()->objectName().toStdString();
+                visited.insert(focus());
+            }
+            for (int i = 0; i < 6; ++i) {
+                key(Qt::Key_Tab, Qt::ShiftModifier);
+                EXPECT_TRUE(inside()) << focus()->objectName().toStdString();
+            }
+            // Inside a screen Tab reaches each of its controls.
+            if (qobject_cast<Screen*>(cover.widget)) {
+                EXPECT_GE(visited.size(), 3);
+            }
+            key(Qt::Key_Right);
+            EXPECT_EQ(under->shortcuts, 0);
+            if (asked) {
+                under->field->setFocus();
+                EXPECT_TRUE(inside());
+            }
+            cover.remove();
+            QWidget* back = asked ? static_cast<QWidget*>(under->field) : under->second;
+            EXPECT_TRUE(wait_until([&] { return cover.widget.isNull() && focus() == back; }));
+            // Uncovered, the shortcut acts again (a field keeps the arrow
+            // for its cursor).
+            key(Qt::Key_Right);
+            EXPECT_EQ(under->shortcuts, asked ? 0 : 1);
+            EXPECT_EQ(under->pressed, 0);
+            under->shortcuts = 0;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,217 @@
+#include "app/platform/cover_focus.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QWidget>
+#include <vector>
+
+#include "app/platform/screen.h"
+#include "app/platform/top_screen.h"
+#include "app/platform/ui_thread.h"
+
+namespace qv::plat {
+namespace {
+
+// Whether a is drawn over b in their window: a child is drawn over its
+// parent, and of two siblings the later one (raise() moves a widget to the
+// end of its parent's children) over the earlier with all it holds.
+bool stacked_above(const QWidget* a, const QWidget* b) {
+    if (a == b || a->isAncestorOf(b)) return false;
+    if (b->isAncestorOf(a)) return true;
+    for (const QWidget* from_b = b; !from_b->isWindow(); from_b = from_b->parentWidget()) {
+        const QWidget* common = from_b->parentWidget();
+        if (common == nullptr) return false;
+        if (!common->isAncestorOf(a)) continue;
+        const QWidget* from_a = a;
+        while (from_a->parentWidget() != common) from_a = from_a->parentWidget();
+        const QObjectList& children = common->children();
+        return children.indexOf(from_a) > children.indexOf(from_b);
+    }
+    return false;  // in another window
+}
+
+bool holds(const QWidget* outer, const QWidget* w) {
+    return w != nullptr && (w == outer || outer->isAncestorOf(w));
+}
+
+// Whether Tab may land on w, as the window's own chain decides it: the
+// widget (or the one it hands its focus to) takes focus by Tab, and both
+// can be seen and used. A compound widget whose focus goes to a child of
+// its own is passed over in the direction that would return to it.
+bool takes_tab(QWidget* w, bool next, const QWidget* focus) {
+    QWidget* proxy = w;
+    while (proxy->focusProxy() != nullptr) proxy = proxy->focusProxy();
+    if (!proxy->isEnabled() || (proxy->focusPolicy() & Qt::TabFocus) != Qt::TabFocus) return false;
+    if (proxy != w && (next ? proxy->isAncestorOf(w) : w->isAncestorOf(proxy))) return false;
+    return proxy != focus && w->isVisible() && w->isEnabled();
+}
+
+// The next (or previous) widget inside cover that Tab lands on, walking
+// the window's chain from start; null when there is none but start.
+QWidget* next_inside(QWidget* cover, QWidget* start, bool next) {
+    QWidget* focus = cover->window()->focusWidget();
+    for (QWidget* w = next ? start->nextInFocusChain() : start->previousInFocusChain();
+         w != nullptr && w != start; w = next ? w->nextInFocusChain() : w->previousInFocusChain())
+        if (holds(cover, w) && takes_tab(w, next, focus)) return w;
+    return nullptr;
+}
+
+// The covers that are up, in the order they came up, each with the widget
+// the focus goes back to when it goes. UI thread only.
+class CoverGuard : public QObject {
+public:
+    explicit CoverGuard(QObject* app) : QObject(app) {
+        app->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { focusMoved(now); });
+    }
+
+    static CoverGuard& get() {
+        if (!guard()) guard() = new CoverGuard(qApp);
+        return *guard();
+    }
+    // Null before the first cover, and once the application is gone.
+    static CoverGuard* existing() { return guard(); }
+
+    void up(QWidget* cover, QWidget* had_focus) {
+        Record* r = find(cover);
+        if (r == nullptr) {
+            covers_.push_back({cover, cover, nullptr});
+            r = &covers_.back();
+        }
+        if (had_focus != nullptr && !holds(cover, had_focus)) r->back = had_focus;
+        if (!cover->isVisible()) return;
+        if (!holds(cover, cover->window()->focusWidget())) enter(cover);
+    }
+
+    void down(QWidget* cover) {
+        Record* r = find(cover);
+        if (r == nullptr) return;
+        const QPointer<QWidget> back = r->back;
+        drop(cover);
+        QWidget* window = cover->window();
+        QWidget* focus = window->focusWidget();
+        // Put elsewhere already (by the user or by the cover's own
+        // closing): it stays there.
+        if (focus != nullptr && !holds(cover, focus) && focus->isVisible()) return;
+        // A widget under another cover hands it on to that one.
+        if (back && back->window() == window && back->isVisible() && back->isEnabled()) {
+            back->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        if (QWidget* top = topmost(window, nullptr)) enter(top);
+    }
+
+    void drop(const QWidget* cover) {
+        std::erase_if(covers_, [&](const Record& r) { return r.key == cover || !r.cover; });
+    }
+
+    bool isUp(const QWidget* cover) const {
+        for (const Record& r : covers_)
+            if (r.key == cover && r.cover) return r.cover->isVisible();
+        return false;
+    }
+
+    // The cover the user sees on top of w: the topmost cover shown that
+    // lies over w. With w null, the topmost of all in window.
+    QWidget* topmost(const QWidget* window, const QWidget* w) const {
+        QWidget* top = nullptr;
+        for (const Record& r : covers_) {
+            QWidget* c = r.cover;
+            if (c == nullptr || !c->isVisible() || c->window() != window) continue;
+            if (w != nullptr && (holds(c, w) || !stacked_above(c, w))) continue;
+            if (top == nullptr || stacked_above(c, top)) top = c;
+        }
+        return top;
+    }
+
+    // The focus onto what the cover shows (a presented navigation: its top
+    // screen), not onto one of its controls: a key pressed before the user
+    // has chosen a control (Space, an arrow) does nothing, and the first Tab
+    // goes to the first control of what is shown.
+    static void enter(QWidget* cover) {
+        QWidget* content = cover;
+        if (auto* screen = qobject_cast<Screen*>(cover))
+            if (Screen* shown = shown_screen(screen); holds(cover, shown)) content = shown;
+        content->setFocus(Qt::OtherFocusReason);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A shortcut acts for the widget it belongs to: not while that one
+        // is out of the user's sight under a cover.
+        if (event->type() == QEvent::Shortcut && !covers_.empty())
+            if (auto* shortcut = qobject_cast<QShortcut*>(watched))
+                if (auto* owner = qobject_cast<QWidget*>(shortcut->parent()))
+                    if (topmost(owner->window(), owner) != nullptr) return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Record {
+        const QWidget* key;
+        QPointer<QWidget> cover;
+        QPointer<QWidget> back;
+    };
+
+    Record* find(const QWidget* cover) {
+        for (Record& r : covers_)
+            if (r.key == cover && r.cover) return &r;
+        return nullptr;
+    }
+
+    void focusMoved(QWidget* now) {
+        if (now == nullptr || covers_.empty() || redirecting_) return;
+        QWidget* cover = topmost(now->window(), now);
+        if (cover == nullptr) return;
+        // It gets the focus back once nothing covers it.
+        if (Record* r = find(cover)) r->back = now;
+        redirecting_ = true;
+        enter(cover);
+        redirecting_ = false;
+    }
+
+    // A child of the application: it goes with it, and a new application
+    // gets a new one.
+    static QPointer<CoverGuard>& guard() {
+        static QPointer<CoverGuard> g;
+        return g;
+    }
+
+    std::vector<Record> covers_;
+    bool redirecting_ = false;
+};
+
+}  // namespace
+
+void cover_up(QWidget* cover, QWidget* had_focus) {
+    assert_ui_thread("cover_up");
+    if (cover != nullptr) CoverGuard::get().up(cover, had_focus);
+}
+
+void cover_down(QWidget* cover) {
+    assert_ui_thread("cover_down");
+    if (cover != nullptr) CoverGuard::get().down(cover);
+}
+
+void cover_gone(QWidget* cover) {
+    if (CoverGuard* guard = CoverGuard::existing()) guard->drop(cover);
+}
+
+bool covered(const QWidget* w) {
+    return w != nullptr && CoverGuard::get().topmost(w->window(), w) != nullptr;
+}
+
+std::optional<bool> focus_next_in_cover(QWidget* cover, bool next) {
+    CoverGuard& guard = CoverGuard::get();
+    if (!guard.isUp(cover)) return std::nullopt;
+    QWidget* focus = cover->window()->focusWidget();
+    QWidget* start = holds(cover, focus) ? focus : cover;
+    if (QWidget* to = next_inside(cover, start, next))
+        to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+}  // namespace qv::plat
