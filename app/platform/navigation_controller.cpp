@@ -120,4 +120,12 @@ void NavigationController::update_bar() {
     right_->setVisible(!right.isEmpty());
 }
 
+void return_to_window_root(QWidget* w, bool animated) {
+    assert_ui_thread("return_to_window_root");
+    QWidget* host = cover_host(w);
+    if (host == nullptr) return;
+    while (Screen* over = topmost_presented(host)) over->dismiss(animated);
+    if (auto* nav = qobject_cast<NavigationController*>(host)) nav->popToRoot(animated);
+}
+
 }  // namespace qv::plat

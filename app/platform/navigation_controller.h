@@ -59,4 +59,11 @@ private:
     bool leaves_from_root_ = false;
 };
 
+// The navigation of the window holding w (its outermost screen) back at its
+// root with nothing presented over it, whichever screen asks: where the
+// user stands once the session has ended. The presented screens are
+// dismissed first, the topmost first, so none outlives what it was shown
+// over.
+void return_to_window_root(QWidget* w, bool animated = true);
+
 }  // namespace qv::plat

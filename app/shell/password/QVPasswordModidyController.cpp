@@ -4,6 +4,7 @@
 
 #include "app/platform/navigation_controller.h"
 #include "app/platform/progress_hud.h"
+#include "app/platform/toast.h"
 #include "app/shell/accounts/password_vault.h"
 #include "app/shell/core/session_call.h"
 #include "app/shell/password/password_rules.h"
@@ -144,9 +145,11 @@ void QVPasswordModidyController::modifyPassword() {
                 setNotificationProfile(profile);
                 writeNotificationProfile(profile);
             }
-            if (self)
-                if (plat::NavigationController* nav = self->navigationController())
-                    nav->popToRoot(true);
+            // The session ends wherever the change was made (the settings
+            // tab, or a menu entry over a form in a navigation of its own):
+            // the window's navigation goes back to the login screen, with
+            // nothing left presented over it.
+            plat::return_to_window_root(self ? self.data() : plat::toast_window(), true);
         });
 }
 

@@ -5,10 +5,10 @@
 // settings), the login screen leads to the cameras of the local network,
 // and the arrow keys switch the live view's camera, except while its
 // picture is zoomed or its patrol capture is open; a camera that goes away
-// is told once and its return ends the tale. Nothing the application sets
-// itself is set here.
-
-#include "tests/app/support/app_window.h"
+// is told once and its return ends the tale. A screen presented over the
+// window holds the keys, and a password change made from the menu over a
+// form ends at the login screen. Nothing the application sets itself is set
+// here.
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,9 @@
 #include "app/platform/registry.h"
 #include "app/records/patrol/QVShopPatrol.h"
 #include "app/shell/common/QVAlertView.h"
+#include "app/shell/settings/QVSettingViewController.h"
 #include "tests/app/support/whole_text.h"
+#include "tests/app/support/window_forms.h"
 
 namespace qv::app {
 namespace {
@@ -39,7 +41,7 @@ constexpr char k_alarm_text[] = "移动侦测报警 Front door";
 // The index of the tab that carries the unread mark.
 constexpr int k_settings_tab = 1;
 
-class AppWindowTest : public qv::test::AppWindow {
+class AppWindowTest : public qv::test::WindowForms {
 protected:
     // The alarm alert on the window, or null.
     plat::Dialog* alert() const {
@@ -482,6 +484,131 @@ TEST(AppEntries, EveryEntryTheScreensLookUpResolves) {
         EXPECT_NE(screen, nullptr) << name;
     }
 }
+
+// The forms a menu entry can open over: the add-by-serial-number form (its
+// flow takes the entry's screen), and the record search form (the entry's
+// screen comes in a navigation of its own).
+enum class Under { AddForm, RecordSearch };
+const char* under_name(const ::testing::TestParamInfo<Under>& info) {
+    return info.param == Under::AddForm ? "AddForm" : "RecordSearch";
+}
+
+class OverAForm : public AppWindowTest, public ::testing::WithParamInterface<Under> {
+protected:
+    // The form, opened as the user opens it.
+    plat::Screen* openForm() {
+        if (GetParam() == Under::RecordSearch) return openRecordSearch();
+        QVDevListController* list = openGroupList();
+        return list != nullptr ? openAddForm(list) : nullptr;
+    }
+    // 设置详情 chosen from the menu, shown over the form.
+    QVSettingViewController* openSettingsDetail() {
+        if (!choose_from_menu("QVSettingViewController")) return nullptr;
+        QVSettingViewController* settings = nullptr;
+        wait_until([&] {
+            settings = qobject_cast<QVSettingViewController*>(topScreen());
+            return seen(settings);
+        });
+        return settings;
+    }
+    // w is outer or lies inside it.
+    static bool holds(const QWidget* outer, const QWidget* w) {
+        return w != nullptr && (w == outer || outer->isAncestorOf(w));
+    }
+    // Tab or Shift+Tab in the window, as the window system delivers it.
+    void tab(bool back) {
+        mainWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
+        QTest::keyClick(mainWindow()->windowHandle(), Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+};
+
+// 修改密码 on 设置详情 over a form: the change succeeds, and the window ends
+// where a change from the settings tab ends, at the login screen with
+// nothing presented over it and the session ended.
+TEST_P(OverAForm, APasswordChangeFromTheMenuEndsSignedOutAtTheLoginScreen) {
+    ASSERT_TRUE(sign_in());
+    QPointer<plat::Screen> form = openForm();
+    ASSERT_NE(form, nullptr);
+    QVSettingViewController* settings = openSettingsDetail();
+    ASSERT_NE(settings, nullptr);
+    auto* rows = settings->findChild<QListWidget*>("settingListArr");
+    ASSERT_NE(rows, nullptr);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      rows->visualItemRect(rows->item(0)).center());  // 修改密码
+    QWidget* change = nullptr;
+    ASSERT_TRUE(wait_until([&] {
+        change = topScreen();
+        return change != nullptr && change->objectName() == "QVPasswordModidyController" &&
+               seen(change);
+    }));
+    for (const auto& [field, typed] :
+         {std::pair{"textOldPassword", "secret"}, std::pair{"textNewPassword", "secret2"},
+          std::pair{"textConfirmPassword", "secret2"}}) {
+        auto* e = change->findChild<QLineEdit*>(field);
+        ASSERT_TRUE(click_in_window(e));
+        QTest::keyClicks(e, typed);
+    }
+    ASSERT_TRUE(clickIn(change, "btnModify"));
+    EXPECT_TRUE(wait_for_toast("修改成功，请重新登录", 60000));
+    EXPECT_TRUE(wait_until([&] {
+        return rootNav()->top() == rootNav()->root() && seen(rootNav()->root()) &&
+               plat::topmost_presented(rootNav()) == nullptr && form.isNull();
+    }));
+    EXPECT_EQ(rootNav()->top()->objectName().toStdString(), "QVLoginView");
+    EXPECT_FALSE(delegate().session().signedIn());
+}
+
+// A presented screen holds the keys. Over the add form Tab and Shift+Tab go
+// round its fields and never onto the list, the tab bar or the tree under
+// it. With 设置详情 over the record search form, Space and the arrows
+// change nothing of the form (its 定时录像 keeps its state, no search runs);
+// back on the form, the focus is where the user left it.
+TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
+    ASSERT_TRUE(sign_in());
+    QPointer<plat::Screen> form = openForm();
+    ASSERT_NE(form, nullptr);
+    plat::Screen* presented = plat::topmost_presented(rootNav());
+    ASSERT_NE(presented, nullptr);
+    plat::Screen* list = rootNav()->top();
+    const int selectedTab = tabs()->selectedIndex();
+    const auto insidePresented = [&] { return holds(presented, QApplication::focusWidget()); };
+    if (GetParam() == Under::AddForm) {
+        QSet<QString> visited;
+        for (const bool back : {false, true})
+            for (int i = 0; i < 12; ++i) {
+                tab(back);
+                ASSERT_TRUE(insidePresented())
+                    << QApplication::focusWidget()->objectName().toStdString();
+                visited.insert(QApplication::focusWidget()->objectName());
+            }
+        for (const auto& [field, typed] : k_typed) EXPECT_TRUE(visited.contains(field)) << field;
+    } else {
+        auto* timed = form->findChild<QAbstractButton*>("timerButton");
+        ASSERT_TRUE(click_in_window(timed));  // the focus stays on it
+        const bool checked = timed->isChecked();
+        ASSERT_TRUE(timed->hasFocus());
+        QVSettingViewController* settings = openSettingsDetail();
+        ASSERT_NE(settings, nullptr);
+        EXPECT_TRUE(holds(settings, QApplication::focusWidget()));
+        for (const Qt::Key k :
+             {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Space})
+            press(k);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(timed->isChecked(), checked);
+        EXPECT_EQ(topScreen(), settings);
+        ASSERT_TRUE(clickIn(settings, "btnBack"));  // 返回
+        EXPECT_TRUE(wait_until([&] { return seen(form) && timed->hasFocus(); }));
+        EXPECT_EQ(timed->isChecked(), checked);
+    }
+    EXPECT_EQ(rootNav()->top(), list);  // nothing pushed under the form
+    EXPECT_EQ(tabs()->selectedIndex(), selectedTab);
+    EXPECT_EQ(shown<QWidget>("action_sheet"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OverAForm, ::testing::Values(Under::AddForm, Under::RecordSearch),
+                         under_name);
 
 }  // namespace
 }  // namespace qv::app

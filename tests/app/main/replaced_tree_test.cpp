@@ -26,105 +26,17 @@
 #include "app/records/playback/QVRecordListViewController.h"
 #include "app/records/playback/QVSelectedRecordDateView.h"
 #include "app/records/playback/record_node_actions.h"
-#include "tests/app/support/app_window.h"
+#include "tests/app/support/window_forms.h"
 
 namespace qv::app {
 namespace {
 
-class ReplacedTreeTest : public qv::test::AppWindow {
+class ReplacedTreeTest : public qv::test::WindowForms {
 protected:
-    // Chooses a menu entry, as the user does.
-    bool choose(const char* action) {
-        auto* a = mainWindow()->menuBar()->findChild<QAction*>(QString::fromLatin1(action));
-        if (a == nullptr || !a->isEnabled()) return false;
-        a->trigger();
-        QCoreApplication::processEvents();
-        return true;
-    }
-    bool onTop(const QString& objectName) {
-        return wait_until([&] {
-            plat::Screen* top = rootNav()->top();
-            return top != nullptr && top->objectName() == objectName && top->isVisible();
-        });
-    }
     // The n-th new sign-in is over, and so is the work that asked for it.
     bool signedInAgain(uint64_t n) {
         return wait_until([&] { return delegate().session().reloginAttempts() >= n; }, 60000) &&
                wait_until([] { return plat::background_running() == 0; }, 60000);
-    }
-
-    // The rows of a list of the record screens, as shown.
-    QStringList rowTexts(const char* list) const {
-        QStringList out;
-        if (auto* t = shown<QListWidget>(list))
-            for (int i = 0; i < t->count(); ++i) out << t->item(i)->text().trimmed();
-        return out;
-    }
-    // Clicks the row whose text begins with name; false when there is none.
-    bool clickRow(const char* list, const QString& name) {
-        auto* t = shown<QListWidget>(list);
-        if (t == nullptr) return false;
-        for (int i = 0; i < t->count(); ++i)
-            if (t->item(i)->text().trimmed().startsWith(name)) {
-                QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
-                                  t->visualItemRect(t->item(i)).center());
-                QCoreApplication::processEvents();
-                return true;
-            }
-        return false;
-    }
-
-    // What the user sees in the middle of w is w, not something over it.
-    bool seen(QWidget* w) const {
-        if (w == nullptr || !w->isVisible()) return false;
-        QWidget* at = mainWindow()->childAt(w->mapTo(mainWindow(), w->rect().center()));
-        return at != nullptr && (at == w || w->isAncestorOf(at));
-    }
-    // A real click at the middle of that widget of screen s: it reaches
-    // whatever lies there.
-    bool clickIn(QWidget* s, const char* name) {
-        return s != nullptr && click_in_window(s->findChild<QAbstractButton*>(name));
-    }
-    // The screen on top of the window, whatever holds it.
-    plat::Screen* topScreen() const { return plat::top_screen_of(rootNav()); }
-
-    // The list of the group 后院 (inside 商店), opened from the device tab.
-    QVDevListController* openGroupList() {
-        if (!click_row("商店") || !wait_until([&] { return row_named("后院") != nullptr; }) ||
-            !click_row("后院"))
-            return nullptr;
-        QVDevListController* list = nullptr;
-        wait_until([&] {
-            list = qobject_cast<QVDevListController*>(rootNav()->top());
-            return list != nullptr && row_named("Yard") != nullptr;
-        });
-        return list;
-    }
-    // The add-by-serial-number form over the list, filled in with the
-    // stage's spare camera.
-    QVAddDevbySN* openAddForm(QVDevListController* list) {
-        if (!clickIn(list, "btnAddDev")) return nullptr;  // the list's 添加设备
-        auto* flow = qobject_cast<plat::NavigationController*>(list->presentedScreen());
-        if (flow == nullptr || !wait_until([&] { return seen(flow); }) || !clickIn(flow, "btnSn"))
-            return nullptr;
-        QVAddDevbySN* form = nullptr;
-        wait_until([&] {
-            form = qobject_cast<QVAddDevbySN*>(flow->top());
-            return seen(form);
-        });
-        for (const auto& [field, typed] : k_typed) {
-            auto* e = form != nullptr ? form->findChild<QLineEdit*>(field) : nullptr;
-            if (!click_in_window(e)) return nullptr;
-            QTest::keyClicks(e, typed);
-        }
-        return form;
-    }
-    static bool keptItsText(QVAddDevbySN* form) {
-        for (const auto& [field, typed] : k_typed) {
-            auto* e = form != nullptr ? form->findChild<QLineEdit*>(field) : nullptr;
-            if (e == nullptr || e->text() != typed) return false;
-        }
-        return true;
     }
     // The group 后院 leaves the account, and the platform forgets the
     // session: the next request signs in again and finds it gone.
@@ -137,15 +49,7 @@ protected:
         return wait_until(
             [&] { return rootNav()->top() == tabs() && row_named(camera) != nullptr; });
     }
-
-    // The stage's camera that the account may bind, with a name of the
-    // user's own.
-    static constexpr std::pair<const char*, const char*> k_typed[] = {
-        {"textSN", "QVDEMO0000005"}, {"textKey", "QVKEY00005"}, {"textName", "Garage"}};
 };
-
-constexpr char k_tree_rows[] = "remoteNodeListTableView";
-constexpr char k_group_rows[] = "deviceListTableView";
 
 // The record screens read their rows from the tree; the alarm list, opened
 // over them, signs in again. Back on them a tap acts on the new tree: the
@@ -327,7 +231,6 @@ TEST_P(FormOverAGroupList, AMenuEntryOpensOverTheFormAndTheListLeavesAfterIt) {
     ASSERT_TRUE(sign_in());
     QPointer<QVDevListController> groupList;
     QPointer<QVAddDevbySN> addForm;
-    QPointer<QVRecordDeviceListViewController> recordList;
     QPointer<QVSelectedRecordDateView> searchForm;
     const struct {
         std::function<plat::Screen*()> open;  // the list and the form over it
@@ -348,20 +251,9 @@ TEST_P(FormOverAGroupList, AMenuEntryOpensOverTheFormAndTheListLeavesAfterIt) {
          },
          [&] { return treeShows("Garage"); }},
         {[&]() -> plat::Screen* {
-             if (!choose("action_records") || !onTop("QVRecordListViewController") ||
-                 !click("segRemote") ||
-                 !wait_until([&] { return rowTexts(k_tree_rows).size() == 2; }) ||
-                 !clickRow(k_tree_rows, "商店") ||
-                 !wait_until([&] { return rowTexts(k_tree_rows).size() == 5; }) ||
-                 !clickRow(k_tree_rows, "后院") || !onTop("QVRecordDeviceListViewController"))
-                 return nullptr;
-             recordList = qobject_cast<QVRecordDeviceListViewController*>(rootNav()->top());
-             if (!clickRow(k_group_rows, "Yard")) return nullptr;
-             searchForm = qobject_cast<QVSelectedRecordDateView*>(recordList->presentedScreen());
+             searchForm = openRecordSearch();
              // Alarm recordings are left out of the search.
-             if (!wait_until([&] { return seen(searchForm); }) ||
-                 !clickIn(searchForm, "alarmButton"))
-                 return nullptr;
+             if (!clickIn(searchForm, "alarmButton")) return nullptr;
              return searchForm;
          },
          [&] {
