@@ -6,6 +6,7 @@
 
 #include "app/live/player/picture_image.h"
 #include "app/live/player/touch_grid.h"
+#include "app/platform/picture_fit.h"
 #include "app/platform/rgb_picture_view.h"
 #include "app/platform/yuv_gl_view.h"
 
@@ -42,6 +43,7 @@ void PaintingView::DisplayYUVdata(const YUV_PICTURE* p, sdk_yuv_handle picture) 
         // Here, on the display thread: the UI thread only scales the image.
         rgb_->setImage(screen_image_from_picture(picture));
     }
+    picture_size_ = QSize(static_cast<int>(p->width), static_cast<int>(p->height));
     ++pictures_;
 }
 
@@ -54,6 +56,11 @@ void PaintingView::erase() {
 
 bool PaintingView::hasPicture() const {
     return gl_ ? gl_->hasPicture() : rgb_->hasPicture();
+}
+
+QRect PaintingView::pictureRect() const {
+    const QSize picture = pictureSize();
+    return qv::plat::fitted_picture_rect(width(), height(), picture.width(), picture.height());
 }
 
 long PaintingView::getPointInRect(QPointF point) const {

@@ -12,6 +12,8 @@
 // directions, the centre (and anything outside) as the centre.
 
 #include <QPointF>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <atomic>
 
@@ -39,6 +41,11 @@ public:
     // Any thread: clears the view to black.
     void erase();
     bool hasPicture() const;
+    // The shape of the picture drawn last (empty before the first), and
+    // where the drawing child shows it in this view: at its own shape,
+    // centred, the rest black.
+    QSize pictureSize() const { return picture_size_.load(); }
+    QRect pictureRect() const;
 
     void setVideoPlayerDelegate(QVVideoPlayerDelegate* delegate) { delegate_ = delegate; }
     QVVideoPlayerDelegate* videoPlayerDelegate() const { return delegate_; }
@@ -68,6 +75,7 @@ private:
     QVVideoPlayerDelegate* delegate_ = nullptr;  // not owned
     QPointF previous_;                           // the pointer's location before the current one
     std::atomic<int> pictures_{0};
+    std::atomic<QSize> picture_size_{QSize()};
 };
 
 }  // namespace qv::player

@@ -10,10 +10,11 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include "app/live/patrolcapture/QVShopRoundCapture.h"
 #include "app/live/player/PaintingView.h"
+#include "app/live/player/picture_pointer.h"
+#include "app/live/player/picture_zoom.h"
 #include "app/live/player/player_engine.h"
 #include "app/live/player/player_screen_presenter.h"
 #include "app/live/player/snapshot_album.h"
@@ -27,9 +28,6 @@
 namespace qv::player {
 namespace {
 
-// The picture zooms between these scales.
-constexpr double k_min_zoom = 1.0;
-constexpr double k_max_zoom = 6.0;
 // The prompts blink at this pace; the gesture prompt changes six times.
 constexpr std::chrono::milliseconds k_prompt_tick{500};
 constexpr int k_ptz_prompt_ticks = 6;
@@ -143,8 +141,11 @@ void QVPlayerViewController::build() {
     paint_view_ = new PaintingView;
     paint_view_->setObjectName("PaintView");
     paint_view_->setVideoPlayerDelegate(this);
-    paint_view_->installEventFilter(this);
     scroll_->setWidget(paint_view_);
+    // Ctrl and the wheel zoom the picture, as a pinch would, and a drag
+    // moves it once enlarged; a click stays a touch of the picture's grid.
+    zoom_ = new picture_zoom(scroll_, paint_view_);
+    new picture_pointer(zoom_, paint_view_);
     // The desktop's swipes: an arrow key pressed anywhere in the window
     // while the player is shown, whichever of its widgets has the focus
     // (left: the previous camera, as a swipe to the right). A key held down
@@ -253,7 +254,7 @@ void QVPlayerViewController::resizeEvent(QResizeEvent* event) {
 void QVPlayerViewController::lay_out() {
     const int w = width(), h = height();
     scroll_->setGeometry(0, 0, w, h);
-    paint_view_->resize(static_cast<int>(w * zoom_), static_cast<int>(h * zoom_));
+    zoom_->lay_out();
     cover_->setGeometry(0, 0, w, h);
     menu_up_->setGeometry(0, 0, w, 56);
     menu_left_->setGeometry(0, 64, 110, h - 64);
@@ -337,11 +338,11 @@ void QVPlayerViewController::PlayerStopBackground() {
 }
 
 void QVPlayerViewController::touchArea(long area) {
-    engine_->touch_directions({static_cast<int>(area)}, zoom_ != 1.0);
+    engine_->touch_directions({static_cast<int>(area)}, zoomed());
 }
 
 void QVPlayerViewController::touchAreas(const std::vector<int>& areas) {
-    engine_->touch_directions(areas, zoom_ != 1.0);
+    engine_->touch_directions(areas, zoomed());
 }
 
 void QVPlayerViewController::touchCentralArea() {
@@ -355,36 +356,31 @@ void QVPlayerViewController::toggleControlBarHidden() {
 
 void QVPlayerViewController::ButtonZoomAction(int tag) {
     if (tag == k_tag_zoom_in)
-        engine_->touch_directions({k_ptz_zoom_in}, zoom_ != 1.0);
+        engine_->touch_directions({k_ptz_zoom_in}, zoomed());
     else if (tag == k_tag_zoom_out)
-        engine_->touch_directions({k_ptz_zoom_out}, zoom_ != 1.0);
+        engine_->touch_directions({k_ptz_zoom_out}, zoomed());
     else if (tag == k_tag_connect_type)
         engine_->show_connect_type();
 }
 
+double QVPlayerViewController::zoomScale() const {
+    return zoom_->scale();
+}
+
+bool QVPlayerViewController::zoomed() const {
+    return zoomScale() != picture_zoom::k_min_scale;
+}
+
 void QVPlayerViewController::setZoomScale(double scale) {
-    zoom_ = std::clamp(scale, k_min_zoom, k_max_zoom);
-    lay_out();
+    // About the middle of what is shown.
+    zoom_->zoom_at(scale, QRectF(QPointF(), scroll_->maximumViewportSize()).center());
 }
 
 void QVPlayerViewController::swipe(bool left) {
     // The patrol panel belongs to the camera its picture came from: no
     // switching while it is open.
     if (!shop_round_->isHidden()) return;
-    engine_->swipe(left, zoom_ != 1.0);
-}
-
-bool QVPlayerViewController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == paint_view_ && event->type() == QEvent::Wheel) {
-        // Ctrl and the wheel zoom the picture, as a pinch would.
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        if (wheel->modifiers() & Qt::ControlModifier) {
-            setZoomScale(zoom_ * (wheel->angleDelta().y() > 0 ? 1.25 : 0.8));
-            if (zoom_ < 1.05) setZoomScale(1.0);
-            return true;
-        }
-    }
-    return qv::plat::Screen::eventFilter(watched, event);
+    engine_->swipe(left, zoomed());
 }
 
 void QVPlayerViewController::show_network_alert() {

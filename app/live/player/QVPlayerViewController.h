@@ -29,6 +29,7 @@ class QVShopRoundCapture;
 namespace qv::player {
 
 class PaintingView;
+class picture_zoom;
 class player_engine;
 class player_screen_presenter;
 enum class player_button;
@@ -67,7 +68,9 @@ public:
 
     player_engine& engine() const { return *engine_; }
     PaintingView* paintView() const { return paint_view_; }
-    double zoomScale() const { return zoom_; }
+    // How far the picture is enlarged (1: whole). Set here, it zooms about
+    // the middle of what is shown.
+    double zoomScale() const;
     void setZoomScale(double scale);
     bool controlBarHidden() const { return control_bar_hidden_; }
     void toggleControlBarHidden();
@@ -82,12 +85,12 @@ protected:
     void viewWillDisappear() override;
     void backRequested() override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class player_screen_presenter;
 
     void build();
+    bool zoomed() const;
     void lay_out();
     QPushButton* button_of(player_button b) const;
     void show_image(player_button b, const QString& image);
@@ -109,6 +112,7 @@ private:
 
     PaintingView* paint_view_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    picture_zoom* zoom_ = nullptr;  // a child of scroll_
     QWidget* cover_ = nullptr;
     QLabel* load_round_ = nullptr;
     QLabel* load_label_ = nullptr;
@@ -144,7 +148,6 @@ private:
     int speak_counter_ = 0;
     int record_counter_ = 0;
     int cover_angle_ = 0;
-    double zoom_ = 1.0;
     bool control_bar_hidden_ = false;
     int channel_ = 0;
 };

@@ -4,11 +4,13 @@
 // text; never without a text or with receiving switched off in the
 // settings), the login screen leads to the cameras of the local network,
 // and the arrow keys switch the live view's camera, except while its
-// picture is zoomed or its patrol capture is open; a camera that goes away
-// is told once and its return ends the tale. A screen presented over the
-// window holds the keys, and a password change made from the menu over a
-// form ends at the login screen. Nothing the application sets itself is set
-// here.
+// picture is zoomed or its patrol capture is open; the live picture zooms
+// about the pointer and a drag moves it, never past its edges and never as
+// a touch that steers the camera; a camera that goes away is told once and
+// its return ends the tale. A screen presented over
+// the window holds the keys, and a password change made from the menu over
+// a form ends at the login screen. Nothing the application sets itself is
+// set here.
 
 #include <gtest/gtest.h>
 
@@ -18,14 +20,19 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointingDevice>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QWheelEvent>
 #include <QWindow>
+#include <memory>
 
 #include "app/live/player/PaintingView.h"
 #include "app/live/player/QVPlayerViewController.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/registry.h"
+#include "app/platform/rgb_picture_view.h"
+#include "app/platform/yuv_gl_view.h"
 #include "app/records/patrol/QVShopPatrol.h"
 #include "app/shell/common/QVAlertView.h"
 #include "app/shell/settings/QVSettingViewController.h"
@@ -40,6 +47,20 @@ constexpr char k_alarm[] =
 constexpr char k_alarm_text[] = "移动侦测报警 Front door";
 // The index of the tab that carries the unread mark.
 constexpr int k_settings_tab = 1;
+
+// A point of the picture stays under the pointer as it zooms if it is shown
+// this near it, as a share of the shown area's width and height.
+constexpr double k_kept_under_pointer = 0.03;
+// Geometry read back from a drawn picture is this exact, in pixels: its
+// edges are scaled from the camera's pixels.
+constexpr double k_edge_pixels = 2.0;
+// Darker than this, in every colour, is the black around the picture.
+constexpr int k_black_level = 16;
+// Rows and columns of the drawn picture read to find its edges: the
+// camera's pattern has dark spots, never along a whole row.
+constexpr int k_edge_probes = 8;
+
+enum class pointer { mouse, finger };
 
 class AppWindowTest : public qv::test::WindowForms {
 protected:
@@ -108,14 +129,124 @@ protected:
     }
     int most_network_alerts_ = 0;
 
-    // Ctrl and the wheel over the picture, as the user zooms it (in: away
-    // from the user).
-    void zoom(bool in) {
-        auto* view = player()->paintView();
-        const QPointF at = view->rect().center();
-        QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, in ? 120 : -120),
+    // Ctrl and one notch of the wheel at a point of the window (in: away
+    // from the user), as the window system hands it to the window: to
+    // whatever lies under the pointer.
+    void zoom_at(QPoint at, bool in) {
+        QWheelEvent wheel(at, mainWindow()->mapToGlobal(at), QPoint(), QPoint(0, in ? 120 : -120),
                           Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(view, &wheel);
+        QCoreApplication::sendEvent(mainWindow()->windowHandle(), &wheel);
+    }
+    // The same over the middle of the picture's area.
+    void zoom(bool in) { zoom_at(picture_area().center(), in); }
+
+    // Where the player shows its picture in the window: the area of its
+    // scroll view.
+    QRect picture_area() const {
+        QWidget* area = player()->findChild<QScrollArea*>("myscrollView")->viewport();
+        return QRect(area->mapTo(mainWindow(), QPoint()), area->size());
+    }
+    // A point of that area, by its share of the area's width and height.
+    QPoint in_picture_area(QPointF share) const {
+        const QRect area = picture_area();
+        return area.topLeft() +
+               QPoint(qRound(share.x() * area.width()), qRound(share.y() * area.height()));
+    }
+    // Where the picture lies in the window, enlarged or not, read from what
+    // the drawing view draws (with OpenGL or without): its part that is not
+    // black, at the place the view has in the window.
+    QRectF picture_in_window() const {
+        auto* view = player()->paintView();
+        QImage drawn;
+        if (auto* gl = view->findChild<plat::YuvGlView*>())
+            drawn = gl->grabFramebuffer();
+        else if (auto* rgb = view->findChild<plat::RgbPictureView*>())
+            drawn = rgb->grab().toImage();
+        int left = drawn.width(), right = -1, top = drawn.height(), bottom = -1;
+        auto lit = [&](int x, int y) {
+            const QRgb c = drawn.pixel(x, y);
+            return std::max({qRed(c), qGreen(c), qBlue(c)}) > k_black_level;
+        };
+        for (int i = 1; i < k_edge_probes; ++i) {
+            const int y = drawn.height() * i / k_edge_probes;
+            for (int x = 0; x < drawn.width(); ++x)
+                if (lit(x, y)) left = std::min(left, x), right = std::max(right, x);
+            const int x = drawn.width() * i / k_edge_probes;
+            for (int y = 0; y < drawn.height(); ++y)
+                if (lit(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+        if (right < left || bottom < top) return {};
+        // The drawing fills the view, in the view's pixels or the screen's.
+        const double ratio = drawn.width() / static_cast<double>(view->width());
+        const QRectF in_view(left / ratio, top / ratio, (right + 1 - left) / ratio,
+                             (bottom + 1 - top) / ratio);
+        return in_view.translated(view->mapTo(mainWindow(), QPoint()));
+    }
+    // The point of the picture shown at a point of the window, as a share
+    // of the picture's width and height.
+    QPointF picture_point_at(QPoint at) const {
+        const QRectF p = picture_in_window();
+        return {(at.x() - p.x()) / p.width(), (at.y() - p.y()) / p.height()};
+    }
+    // Where a point of the picture (as such a share) is shown now.
+    QPointF where_shown(QPointF point) const {
+        const QRectF p = picture_in_window();
+        return p.topLeft() + QPointF(point.x() * p.width(), point.y() * p.height());
+    }
+    // The area shows as much picture as it can: along a side where the
+    // picture is longer than the area it covers the area, along the others
+    // it lies whole within it. False with a reason on the first side that
+    // shows black beyond the picture's edge, or cuts off a picture that
+    // would fit.
+    ::testing::AssertionResult shows_all_it_can() const {
+        const QRectF p = picture_in_window();
+        const QRectF a = picture_area();
+        const struct {
+            const char* side;
+            double p_from, p_to, a_from, a_to;
+        } sides[] = {{"across", p.left(), p.right(), a.left(), a.right()},
+                     {"down", p.top(), p.bottom(), a.top(), a.bottom()}};
+        for (const auto& s : sides) {
+            const bool longer = s.p_to - s.p_from > s.a_to - s.a_from;
+            const bool ok =
+                longer ? s.p_from <= s.a_from + k_edge_pixels && s.p_to >= s.a_to - k_edge_pixels
+                       : s.p_from >= s.a_from - k_edge_pixels && s.p_to <= s.a_to + k_edge_pixels;
+            if (!ok)
+                return ::testing::AssertionFailure()
+                       << s.side << ": the picture spans " << s.p_from << ".." << s.p_to
+                       << ", the area " << s.a_from << ".." << s.a_to;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // A drag over the picture from a point of the window by some pixels, in
+    // a few steps, with the left button or one finger, as the window system
+    // hands it to the window.
+    void drag(QPoint from, QPoint by, pointer with) {
+        constexpr int k_steps = 4;
+        QWindow* window = mainWindow()->windowHandle();
+        if (with == pointer::mouse) {
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            for (int i = 1; i <= k_steps; ++i) QTest::mouseMove(window, from + by * i / k_steps);
+            QTest::mouseRelease(window, Qt::LeftButton, {}, from + by);
+        } else {
+            if (!finger_) finger_.reset(QTest::createTouchDevice());
+            QTest::touchEvent(window, finger_.get()).press(0, from, window);
+            for (int i = 1; i <= k_steps; ++i)
+                QTest::touchEvent(window, finger_.get()).move(0, from + by * i / k_steps, window);
+            QTest::touchEvent(window, finger_.get()).release(0, from + by, window);
+        }
+        QCoreApplication::processEvents();
+    }
+    std::unique_ptr<QPointingDevice> finger_;
+
+    // The pan-tilt-zoom commands the door's camera has received; -1 when
+    // the stage does not say.
+    int door_ptz_commands() {
+        const std::optional<QString> n = ask_stage("ptz Door");
+        bool number = false;
+        const int commands = n ? n->toInt(&number) : -1;
+        return number ? commands : -1;
     }
     // The record button shows a recording running.
     bool recording() const { return text("btnRecord") == "停止录像"; }
@@ -409,6 +540,157 @@ TEST_F(AppWindowTest, ArrowsChangeNothingWhileZoomedOrWhileThePatrolCaptureIsOpe
     EXPECT_EQ(shown<QWidget>("shop_round_panel"), nullptr);
     press(Qt::Key_Right);
     EXPECT_TRUE(shows("Back"));
+}
+
+// Ctrl and the wheel zoom about the pointer: the point of the picture under
+// it stays there, while the enlarged picture is still shorter than the area
+// and once it covers it; zoomed out, the picture is whole and centred again.
+TEST_F(AppWindowTest, CtrlAndTheWheelZoomAboutThePointOfThePictureUnderThePointer) {
+    ASSERT_TRUE(sign_in());
+    ASSERT_TRUE(open_door());
+    const QRectF whole = picture_in_window();
+    ASSERT_FALSE(whole.isEmpty());
+    const struct {
+        const char* what;
+        QPointF at;  // share of the picture's area
+        bool in;
+        int notches;
+    } steps[] = {
+        {"in, right of and below the middle", {0.7, 0.6}, true, 1},
+        {"out there, to the whole picture", {0.7, 0.6}, false, 1},
+        {"in at the middle, until the picture covers the area", {0.5, 0.5}, true, 4},
+        {"in, right of and below the middle of the covered area", {0.65, 0.6}, true, 1},
+        {"out there", {0.65, 0.6}, false, 1},
+        {"out at the middle, to the whole picture", {0.5, 0.5}, false, 4},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const QPoint at = in_picture_area(step.at);
+        for (int notch = 0; notch < step.notches; ++notch) {
+            const QPointF point = picture_point_at(at);
+            ASSERT_TRUE(point.x() > 0 && point.x() < 1 && point.y() > 0 && point.y() < 1)
+                << "the pointer is off the picture";
+            const double scale = player()->zoomScale();
+            zoom_at(at, step.in);
+            ASSERT_NE(player()->zoomScale(), scale);
+            if (player()->zoomScale() == 1.0) {
+                const QRectF now = picture_in_window();
+                EXPECT_EQ(now, whole)
+                    << "whole at " << whole.x() << "," << whole.y() << " " << whole.width() << "x"
+                    << whole.height() << ", now at " << now.x() << "," << now.y() << " "
+                    << now.width() << "x" << now.height();
+                continue;
+            }
+            const QPointF shown = where_shown(point);
+            const QRect area = picture_area();
+            EXPECT_LE(std::abs(shown.x() - at.x()), k_kept_under_pointer * area.width())
+                << "notch " << notch << ": shown at " << shown.x() << "," << shown.y()
+                << ", the pointer at " << at.x() << "," << at.y();
+            EXPECT_LE(std::abs(shown.y() - at.y()), k_kept_under_pointer * area.height())
+                << "notch " << notch << ": shown at " << shown.x() << "," << shown.y()
+                << ", the pointer at " << at.x() << "," << at.y();
+            EXPECT_TRUE(shows_all_it_can()) << "notch " << notch;
+        }
+        if (step.in && step.at == QPointF(0.5, 0.5)) {
+            // What follows zooms where the picture covers the area.
+            const QRectF p = picture_in_window();
+            ASSERT_TRUE(p.contains(QRectF(picture_area())));
+        }
+    }
+    EXPECT_EQ(player()->zoomScale(), 1.0);
+}
+
+// A drag moves the enlarged picture with the pointer or the finger, as far
+// as the picture's edges; the whole picture stays where it is. A drag is no
+// touch: its end neither steers the camera nor shows or hides the bars,
+// which a click on the picture still does.
+TEST_F(AppWindowTest, ADragMovesTheZoomedPictureWithinItsEdgesAndIsNoTouch) {
+    ASSERT_TRUE(sign_in());
+    ASSERT_TRUE(open_door());
+    ASSERT_EQ(door_ptz_commands(), 0);
+    enum class goes { nowhere, all_the_way, to_its_edge };
+    const struct {
+        const char* what;
+        int notches_in;  // at the middle, before the drag
+        QPointF from;    // share of the picture's area
+        QPoint by;       // each time
+        int times;
+        pointer with;
+        goes moves;
+    } drags[] = {
+        // At the whole picture, in the grid's left cell, where a click steers.
+        {"whole, down", 0, {0.3, 0.5}, {0, 120}, 1, pointer::mouse, goes::nowhere},
+        {"enlarged, left", 4, {0.6, 0.5}, {-120, 0}, 1, pointer::mouse, goes::all_the_way},
+        {"up, past the bottom edge",
+         0,
+         {0.5, 0.6},
+         {0, -120},
+         1,
+         pointer::mouse,
+         goes::to_its_edge},
+        {"right, with a finger", 0, {0.4, 0.5}, {120, 0}, 1, pointer::finger, goes::all_the_way},
+        {"right, past the left edge",
+         0,
+         {0.3, 0.5},
+         {240, 0},
+         3,
+         pointer::mouse,
+         goes::to_its_edge},
+        {"left, with a finger, past the right edge",
+         0,
+         {0.7, 0.5},
+         {-240, 0},
+         4,
+         pointer::finger,
+         goes::to_its_edge},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.what);
+        for (int i = 0; i < d.notches_in; ++i) zoom(true);
+        const QRectF before = picture_in_window();
+        for (int i = 0; i < d.times; ++i) drag(in_picture_area(d.from), d.by, d.with);
+        const QRectF after = picture_in_window();
+        const QPointF moved = after.topLeft() - before.topLeft();
+        const QPointF wanted = d.by * d.times;
+        EXPECT_EQ(after.size(), before.size());
+        switch (d.moves) {
+            case goes::nowhere:
+                EXPECT_LE(moved.manhattanLength(), k_edge_pixels) << moved.x() << "," << moved.y();
+                break;
+            case goes::all_the_way:
+                EXPECT_LE((moved - wanted).manhattanLength(), k_edge_pixels)
+                    << moved.x() << "," << moved.y();
+                break;
+            case goes::to_its_edge: {
+                // Part of the way, and then the edge it was dragged away
+                // from lies on the area's.
+                EXPECT_GT(QPointF::dotProduct(moved, wanted), 0.0);
+                EXPECT_LT(moved.manhattanLength(), wanted.manhattanLength());
+                const QRectF area = picture_area();
+                const double edge = wanted.x() > 0   ? after.left() - area.left()
+                                    : wanted.x() < 0 ? after.right() - area.right()
+                                    : wanted.y() < 0 ? after.bottom() - area.bottom()
+                                                     : after.top() - area.top();
+                EXPECT_LE(std::abs(edge), k_edge_pixels) << moved.x() << "," << moved.y();
+                break;
+            }
+        }
+        EXPECT_TRUE(shows_all_it_can());
+        EXPECT_NE(shown<QWidget>("menuViewUp"), nullptr) << "the bars were hidden";
+    }
+
+    // Whole again, a click where the first drag began steers the camera
+    // left, once: no drag sent a command before it.
+    for (int i = 0; i < 4; ++i) zoom(false);
+    ASSERT_EQ(player()->zoomScale(), 1.0);
+    QTest::mouseClick(mainWindow()->windowHandle(), Qt::LeftButton, {},
+                      in_picture_area(drags[0].from));
+    ASSERT_TRUE(wait_until([&] { return door_ptz_commands() >= 1; }));
+    EXPECT_EQ(door_ptz_commands(), 1);
+    // And a click in the middle still hides the bars.
+    QTest::mouseClick(mainWindow()->windowHandle(), Qt::LeftButton, {},
+                      in_picture_area({0.5, 0.5}));
+    EXPECT_EQ(shown<QWidget>("menuViewUp"), nullptr);
 }
 
 // The recorder fails for real (its process ends) while the user goes to it

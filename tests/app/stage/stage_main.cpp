@@ -46,6 +46,10 @@
 //   up NAME    it starts again on the same port, as it was.
 // Each is answered on standard output with "stage: down NAME" or
 // "stage: up NAME" once done, or "stage: refused LINE: why".
+// And one asks what a camera was sent, for the tests of what the user's
+// touches make a camera do:
+//   ptz NAME   answered "stage: ptz NAME N": the pan-tilt-zoom commands the
+//              camera has received since it last started.
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -57,6 +61,7 @@
 #include <QVariantMap>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -95,6 +100,8 @@ const char* const k_lan_password = "";
 // characters and a device key of 10, as the add-by-code screen takes them.
 const char* const k_spare_sn = "QVDEMO0000005";
 const char* const k_spare_key = "QVKEY00005";
+// The device protocol's pan-tilt-zoom request, as a camera receives it.
+constexpr uint32_t k_ptz_request = 0x0401;
 
 // Every device grants the lower byte of rights, the alarm history (bit 22)
 // and adding cameras (bit 23: the device tree shows its add button, so the
@@ -383,15 +390,27 @@ int main(int argc, char** argv) {
     std::printf("stage: ready\n");
     std::fflush(stdout);
 
-    // A control line: "down NAME" or "up NAME"; why it was refused, or "".
+    // A control line: "down NAME", "up NAME" or "ptz NAME"; why it was
+    // refused, or "" with what the answer adds to the line in said.
     const char* const camera_names[] = {"Door", "NVR", "Yard"};
-    auto control = [&](const std::string& line) -> std::string {
+    auto control = [&](const std::string& line, std::string& said) -> std::string {
         const auto space = line.find(' ');
         const std::string verb = line.substr(0, space);
         const std::string name = space == std::string::npos ? "" : line.substr(space + 1);
         std::size_t i = 0;
         while (i < cameras.size() && name != camera_names[i]) ++i;
-        if (i == cameras.size() || (verb != "down" && verb != "up")) return "unknown line";
+        if (i == cameras.size() || (verb != "down" && verb != "up" && verb != "ptz"))
+            return "unknown line";
+        if (verb == "ptz") {
+            if (!cameras[i]) return "the camera is down";
+            // Requests only: a reply to a request of the camera's own has
+            // the reply bit set.
+            int commands = 0;
+            for (const session_test::peer_message& m : cameras[i]->received(k_ptz_request))
+                commands += m.command == k_ptz_request;
+            said = " " + std::to_string(commands);
+            return "";
+        }
         if (verb == "down") {
             cameras[i].reset();  // the process ends: its sockets close with it
             return "";
@@ -417,9 +436,10 @@ int main(int argc, char** argv) {
             for (std::size_t end; (end = input.find('\n')) != std::string::npos;) {
                 const std::string line = input.substr(0, end);
                 input.erase(0, end + 1);
-                const std::string why = control(line);
+                std::string said;
+                const std::string why = control(line, said);
                 if (why.empty())
-                    std::printf("stage: %s\n", line.c_str());
+                    std::printf("stage: %s%s\n", line.c_str(), said.c_str());
                 else
                     std::printf("stage: refused %s: %s\n", line.c_str(), why.c_str());
                 std::fflush(stdout);

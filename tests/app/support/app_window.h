@@ -25,6 +25,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <memory>
+#include <optional>
 
 #include "app/main/main_window.h"
 #include "app/platform/app_config.h"
@@ -139,16 +140,14 @@ protected:
     }
     // A control line to the stage ("down NVR", "up NVR": a camera fails for
     // real and comes back); true once the stage has done it.
-    bool tell_stage(const QString& line) {
-        stage_.write((line + "\n").toUtf8());
-        QString said;
-        const bool answered = wait_until(
-            [&] {
-                said += QString::fromUtf8(stage_.readAllStandardOutput());
-                return said.contains("stage: " + line + "\n") || said.contains("stage: refused");
-            },
-            k_stage_start_ms);
-        return answered && !said.contains("stage: refused");
+    bool tell_stage(const QString& line) { return stage_answer(line).has_value(); }
+    // A question to the stage ("ptz Door": the pan-tilt-zoom commands the
+    // camera has received); its answer ("3"), or nothing when the stage
+    // refused it.
+    std::optional<QString> ask_stage(const QString& line) {
+        std::optional<QString> answer = stage_answer(line);
+        if (answer) *answer = answer->trimmed();
+        return answer;
     }
 
     // Clicks the row of that name; false when there is none.
@@ -161,6 +160,27 @@ protected:
     }
 
 private:
+    // Writes the line to the stage and waits for its answer, "stage: LINE"
+    // and what it adds; that addition, or nothing when the stage refused.
+    std::optional<QString> stage_answer(const QString& line) {
+        stage_.write((line + "\n").toUtf8());
+        const QString done = "stage: " + line;
+        QString said;
+        std::optional<QString> answer;
+        bool refused = false;
+        wait_until(
+            [&] {
+                said += QString::fromUtf8(stage_.readAllStandardOutput());
+                for (const QString& l : said.split('\n').mid(0, said.count('\n'))) {
+                    if (l == done || l.startsWith(done + ' ')) answer = l.mid(done.size());
+                    refused = refused || l.startsWith("stage: refused");
+                }
+                return answer.has_value() || refused;
+            },
+            k_stage_start_ms);
+        return refused ? std::nullopt : answer;
+    }
+
     void startStage() {
         stage_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         stage_.start(QV_STAGE_PROGRAM, stageOptions() << qv::plat::AppConfig::path());

@@ -253,9 +253,30 @@ TEST_F(PlayerScreen, TouchingTheGridSteersTheCameraAndTwoFingersDoNothing) {
     QTest::touchEvent(view, touch.get()).release(0, QPoint(5, 5)).release(1, QPoint(20, 20));
     QCoreApplication::processEvents();
     EXPECT_TRUE(p->controlBarHidden());
-    // While zoomed the picture does not steer.
+    // While zoomed the picture does not steer, and its middle still shows
+    // and hides the bars: clicks in the window on what it shows of the
+    // enlarged picture (the bars hidden first, as they cover its corners).
     p->setZoomScale(2.0);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, 5));
+    QWidget* area = view->parentWidget();
+    const QRect shown(area->mapTo(view->window(), QPoint()), area->size());
+    const struct {
+        const char* what;
+        QPoint at;
+        bool bars_hidden_after;
+    } zoomed_clicks[] = {
+        {"middle", shown.center(), false},
+        {"middle again", shown.center(), true},
+        {"top left", shown.topLeft() + QPoint(5, 5), true},
+        {"top right", shown.topRight() + QPoint(-5, 5), true},
+        {"left", QPoint(shown.left() + 5, shown.center().y()), true},
+    };
+    for (const auto& c : zoomed_clicks) {
+        QTest::mouseClick(view->window()->windowHandle(), Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(p->controlBarHidden(), c.bars_hidden_after) << c.what;
+        EXPECT_EQ(p->findChild<QWidget*>("menuViewUp")->isVisible(), !c.bars_hidden_after)
+            << c.what;
+    }
     p->setZoomScale(1.0);
     finish(p);
     std::lock_guard l(m);
