@@ -99,6 +99,9 @@ void picture_pointer::press(QPointF global) {
 void picture_pointer::move(QPointF global) {
     if (!pressed_) return;
     if (!dragging_) {
+        // The whole picture has nowhere to go: a finger moved over it and
+        // lifted is a touch of the grid where it was, as it always was.
+        if (zoom_->scale() <= picture_zoom::k_min_scale) return;
         if ((global - pressed_at_).manhattanLength() < click_wander()) return;
         dragging_ = true;
     }

@@ -3,7 +3,9 @@
 // Ctrl and the wheel zoom about the pointer (the desktop's pinch), and a
 // drag with the left button or one finger moves the enlarged picture. A
 // press that is let go where it began, or nearly, stays the view's touch of
-// its grid; one that moved further is a drag, and its end is no touch.
+// its grid; on the enlarged picture one that moved further is a drag, and
+// its end is no touch. On the whole picture, which a drag cannot move, a
+// press that moved ends as the touch it always was.
 //
 // Watches the drawing view's events ahead of the view itself.
 

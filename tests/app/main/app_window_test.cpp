@@ -5,9 +5,9 @@
 // settings), the login screen leads to the cameras of the local network,
 // and the arrow keys switch the live view's camera, except while its
 // picture is zoomed or its patrol capture is open; the live picture zooms
-// about the pointer and a drag moves it, never past its edges and never as
-// a touch that steers the camera; a camera that goes away is told once and
-// its return ends the tale. A screen presented over
+// about the pointer and a drag moves the enlarged picture, never past its
+// edges and never as a touch that steers the camera; a camera that goes
+// away is told once and its return ends the tale. A screen presented over
 // the window holds the keys, and a password change made from the menu over
 // a form ends at the login screen. Nothing the application sets itself is
 // set here.
@@ -601,9 +601,10 @@ TEST_F(AppWindowTest, CtrlAndTheWheelZoomAboutThePointOfThePictureUnderThePointe
 }
 
 // A drag moves the enlarged picture with the pointer or the finger, as far
-// as the picture's edges; the whole picture stays where it is. A drag is no
-// touch: its end neither steers the camera nor shows or hides the bars,
-// which a click on the picture still does.
+// as the picture's edges; the whole picture stays where it is, and a press
+// that moved over it ends as the touch of the grid it always was. A drag of
+// the enlarged picture is no touch: its end neither steers the camera nor
+// shows or hides the bars, which a click on the picture still does.
 TEST_F(AppWindowTest, ADragMovesTheZoomedPictureWithinItsEdgesAndIsNoTouch) {
     ASSERT_TRUE(sign_in());
     ASSERT_TRUE(open_door());
@@ -617,9 +618,11 @@ TEST_F(AppWindowTest, ADragMovesTheZoomedPictureWithinItsEdgesAndIsNoTouch) {
         int times;
         pointer with;
         goes moves;
+        int steers = 0;  // pan-tilt-zoom commands its end sends
     } drags[] = {
-        // At the whole picture, in the grid's left cell, where a click steers.
-        {"whole, down", 0, {0.3, 0.5}, {0, 120}, 1, pointer::mouse, goes::nowhere},
+        // At the whole picture, in the grid's left cell, where a touch steers
+        // left.
+        {"whole, down", 0, {0.3, 0.45}, {0, 60}, 1, pointer::mouse, goes::nowhere, 1},
         {"enlarged, left", 4, {0.6, 0.5}, {-120, 0}, 1, pointer::mouse, goes::all_the_way},
         {"up, past the bottom edge",
          0,
@@ -644,6 +647,7 @@ TEST_F(AppWindowTest, ADragMovesTheZoomedPictureWithinItsEdgesAndIsNoTouch) {
          pointer::finger,
          goes::to_its_edge},
     };
+    int commands = 0;
     for (const auto& d : drags) {
         SCOPED_TRACE(d.what);
         for (int i = 0; i < d.notches_in; ++i) zoom(true);
@@ -677,16 +681,21 @@ TEST_F(AppWindowTest, ADragMovesTheZoomedPictureWithinItsEdgesAndIsNoTouch) {
         }
         EXPECT_TRUE(shows_all_it_can());
         EXPECT_NE(shown<QWidget>("menuViewUp"), nullptr) << "the bars were hidden";
+        commands += d.steers;
+        if (d.steers > 0) {
+            ASSERT_TRUE(wait_until([&] { return door_ptz_commands() >= commands; }))
+                << "commands " << door_ptz_commands();
+        }
     }
 
     // Whole again, a click where the first drag began steers the camera
-    // left, once: no drag sent a command before it.
+    // left, once more: no drag of the enlarged picture sent a command.
     for (int i = 0; i < 4; ++i) zoom(false);
     ASSERT_EQ(player()->zoomScale(), 1.0);
     QTest::mouseClick(mainWindow()->windowHandle(), Qt::LeftButton, {},
                       in_picture_area(drags[0].from));
-    ASSERT_TRUE(wait_until([&] { return door_ptz_commands() >= 1; }));
-    EXPECT_EQ(door_ptz_commands(), 1);
+    ASSERT_TRUE(wait_until([&] { return door_ptz_commands() >= commands + 1; }));
+    EXPECT_EQ(door_ptz_commands(), commands + 1);
     // And a click in the middle still hides the bars.
     QTest::mouseClick(mainWindow()->windowHandle(), Qt::LeftButton, {},
                       in_picture_area({0.5, 0.5}));
