@@ -124,7 +124,7 @@ void player_engine::display_loop() {
             }
             if (is_running_) {
                 std::lock_guard lock(video_lock_);
-                presenter_->draw_picture(picture, planes);
+                presenter_->draw_picture(planes);
             }
         }
         sdk_yuv_release(picture);

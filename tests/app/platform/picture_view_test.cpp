@@ -1,9 +1,12 @@
-// The buffers between a thread that converts pictures and the painter: the
-// painter never sees a buffer being written, a size change makes the
-// buffers anew once, a clear is not undone by a picture begun before it.
+// The drawing view without OpenGL and the buffers between its two threads:
+// the painter never sees a buffer being written, a size change makes the
+// buffers anew once, a clear is not undone by a picture begun before it,
+// and the view shows what a thread hands it in its colours at its shape.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <set>
@@ -11,6 +14,9 @@
 #include <vector>
 
 #include "app/platform/picture_buffers.h"
+#include "app/platform/picture_fit.h"
+#include "app/platform/rgb_picture_view.h"
+#include "tests/app/support/screen_fixture.h"
 
 namespace {
 
@@ -177,6 +183,106 @@ TEST(PictureBuffers, APainterBesideAWriterNeverSeesAHalfWrittenPicture) {
     writer.join();
     EXPECT_EQ(torn, 0) << "of " << looks << " looks at " << seen.size() << " pictures";
     EXPECT_EQ(wrong_size, 0) << "of " << looks << " looks at " << seen.size() << " pictures";
+}
+
+// A solid picture (BT.601 limited range), planes each on a stride of its
+// own, wider than the picture.
+struct solid_planes {
+    int width, height, y_stride, c_stride;
+    std::vector<uint8_t> y, u, v;
+    solid_planes(int w, int h, uint8_t Y, uint8_t U, uint8_t V)
+        : width(w),
+          height(h),
+          y_stride(w + 16),
+          c_stride((w + 1) / 2 + 8),
+          y(static_cast<size_t>(y_stride) * h, Y),
+          u(static_cast<size_t>(c_stride) * ((h + 1) / 2), U),
+          v(static_cast<size_t>(c_stride) * ((h + 1) / 2), V) {}
+    void hand_to(qv::plat::RgbPictureView& view) const {
+        view.setPicture(y.data(), u.data(), v.data(), y_stride, c_stride, c_stride, width, height);
+    }
+};
+
+class RgbPictureViewTest : public qv::test::ScreenFixture {
+protected:
+    // The view as the user sees it: inside the fitted picture area (for a
+    // picture of that size) and outside it.
+    static QImage shot(qv::plat::RgbPictureView& view) {
+        return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+TEST_F(RgbPictureViewTest, ShowsEachPictureInItsColoursAtItsShape) {
+    struct picture_case {
+        const char* name;
+        int width, height;
+        uint8_t y, u, v;
+        QRgb colour;
+    };
+    // One view, the picture's size changing from one to the next; the
+    // odd sizes lose their last column or row.
+    const picture_case cases[] = {
+        {"red, wide", 64, 36, 81, 90, 240, qRgb(255, 0, 0)},
+        {"green, tall", 30, 41, 145, 54, 34, qRgb(0, 255, 0)},
+        {"blue, odd width", 33, 20, 41, 240, 110, qRgb(0, 0, 255)},
+        {"red again, wide", 64, 36, 81, 90, 240, qRgb(255, 0, 0)},
+    };
+    qv::plat::RgbPictureView view;
+    view.resize(200, 100);
+    EXPECT_FALSE(view.hasPicture());
+    EXPECT_EQ(qGray(shot(view).pixel(100, 50)), 0) << "black before any picture";
+    for (const picture_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        solid_planes(c.width, c.height, c.y, c.u, c.v).hand_to(view);
+        ASSERT_TRUE(view.hasPicture());
+        const QImage image = shot(view);
+        const QRect area = qv::plat::fitted_picture_rect(image.width(), image.height(),
+                                                         c.width / 2 * 2, c.height / 2 * 2);
+        for (QPoint p :
+             {area.center(), area.topLeft() + QPoint(1, 1), area.bottomRight() - QPoint(1, 1)}) {
+            const QRgb px = image.pixel(p);
+            EXPECT_NEAR(qRed(px), qRed(c.colour), 24) << p.x() << "," << p.y();
+            EXPECT_NEAR(qGreen(px), qGreen(c.colour), 24) << p.x() << "," << p.y();
+            EXPECT_NEAR(qBlue(px), qBlue(c.colour), 24) << p.x() << "," << p.y();
+        }
+        // Beside a picture narrower than the view: black bars.
+        if (area.left() > 2) {
+            EXPECT_EQ(qGray(image.pixel(1, image.height() / 2)), 0);
+            EXPECT_EQ(qGray(image.pixel(image.width() - 2, image.height() / 2)), 0);
+        }
+    }
+    // A picture the converter cannot take leaves the last one.
+    solid_planes(1, 1, 145, 54, 34).hand_to(view);
+    EXPECT_GT(qRed(shot(view).pixel(100, 50)), 200);
+    view.clearPicture();
+    EXPECT_FALSE(view.hasPicture());
+    EXPECT_EQ(qGray(shot(view).pixel(100, 50)), 0) << "black after the clear";
+}
+
+// A picture handed over from another thread reaches the screen by itself:
+// the view asks the UI thread for the repaint.
+TEST_F(RgbPictureViewTest, APictureFromAnotherThreadIsPainted) {
+    auto* screen = show(new qv::plat::Screen);
+    auto* view = new qv::plat::RgbPictureView(screen);
+    view->setGeometry(0, 0, 64, 36);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    struct paint_counter : QObject {
+        std::atomic<int> paints{0};
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    view->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    for (int round = 1; round <= 3; ++round) {
+        const int before = counter.paints;
+        std::thread display([view] { solid_planes(64, 36, 81, 90, 240).hand_to(*view); });
+        display.join();
+        ASSERT_TRUE(wait_until([&] { return counter.paints > before; })) << "round " << round;
+    }
+    view->removeEventFilter(&counter);
 }
 
 }  // namespace
