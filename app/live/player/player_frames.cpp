@@ -68,7 +68,7 @@ void player_engine::on_audio_frame(const _FRAME_DATA& frame) {
 }
 
 void player_engine::display_loop() {
-    pthread_setname_np(pthread_self(), "Run display thread");
+    pthread_setname_np(pthread_self(), k_display_thread_name);
     // On the platform clock, counted from the first picture on: the connect
     // attempt's own cover covers the wait for it.
     std::optional<std::chrono::milliseconds> last_picture;
