@@ -6,10 +6,8 @@ namespace qv::plat {
 
 namespace {
 
-std::size_t bytes_of(const PixelBuffer& b) {
-    return b.pixels ? static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height) *
-                          sizeof(uint32_t)
-                    : 0;
+std::size_t bytes_of(int width, int height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * sizeof(uint32_t);
 }
 
 }  // namespace
@@ -36,16 +34,15 @@ PictureBuffers::Writing PictureBuffers::write(int width, int height) {
         PixelBuffer& b = buffers_[static_cast<std::size_t>(i)];
         if (!idle[static_cast<std::size_t>(i)] || (b.width == width && b.height == height))
             continue;
-        held_ -= bytes_of(b);
+        held_ -= b.block.size();
         b = PixelBuffer{};
     }
     PixelBuffer& b = buffers_[static_cast<std::size_t>(slot)];
-    if (!b.pixels) {
-        b.pixels = std::make_unique_for_overwrite<uint32_t[]>(static_cast<std::size_t>(width) *
-                                                              static_cast<std::size_t>(height));
+    if (!b.pixels()) {
+        b.block = PageBlock(bytes_of(width, height));
         b.width = width;
         b.height = height;
-        held_ += bytes_of(b);
+        held_ += b.block.size();
         ++made_;
     }
     return Writing(*this, std::move(writer), slot, epoch);

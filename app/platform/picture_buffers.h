@@ -20,8 +20,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
+
+#include "app/platform/page_block.h"
 
 namespace qv::plat {
 
@@ -29,8 +30,10 @@ namespace qv::plat {
 struct PixelBuffer {
     int width = 0;
     int height = 0;
-    std::unique_ptr<uint32_t[]> pixels;
+    PageBlock block;
 
+    // Null until the buffer is made.
+    uint32_t* pixels() const { return static_cast<uint32_t*>(block.data()); }
     int bytes_per_line() const { return width * 4; }
 };
 
@@ -91,7 +94,7 @@ public:
     bool has_picture() const;
     // Buffers made so far: each is made once per picture size.
     int buffers_made() const { return made_.load(); }
-    // Bytes of pixels the buffers hold now.
+    // Bytes the buffers hold now, in whole pages.
     std::size_t bytes_held() const { return held_.load(); }
 
 private:

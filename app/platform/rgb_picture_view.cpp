@@ -36,7 +36,7 @@ void RgbPictureView::setPicture(const uint8_t* y, const uint8_t* u, const uint8_
                                           const_cast<uint8_t*>(v),
                                           nullptr};
         // Blue, green, red and 0xFF per pixel: Qt's RGB32, written once.
-        yuv_convert(planes, reinterpret_cast<unsigned char*>(b.pixels.get()), b.bytes_per_line(),
+        yuv_convert(planes, reinterpret_cast<unsigned char*>(b.pixels()), b.bytes_per_line(),
                     CYUVTable::opaque_rgb32());
         writing.publish();
     }
@@ -60,7 +60,7 @@ void RgbPictureView::paintEvent(QPaintEvent*) {
     if (!b) return;
     // The image only points at the buffer: nothing is copied, and nothing
     // writes through it.
-    const QImage image(reinterpret_cast<const uchar*>(b->pixels.get()), b->width, b->height,
+    const QImage image(reinterpret_cast<const uchar*>(b->pixels()), b->width, b->height,
                        b->bytes_per_line(), QImage::Format_RGB32);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(fitted_picture_rect(width(), height(), b->width, b->height), image);

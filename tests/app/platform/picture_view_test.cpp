@@ -4,15 +4,18 @@
 // and the view shows what a thread hands it in its colours at its shape.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "app/platform/page_block.h"
 #include "app/platform/picture_buffers.h"
 #include "app/platform/picture_fit.h"
 #include "app/platform/rgb_picture_view.h"
@@ -24,7 +27,7 @@ using qv::plat::PictureBuffers;
 using qv::plat::PixelBuffer;
 
 void fill(PixelBuffer& b, uint32_t value) {
-    std::fill(b.pixels.get(), b.pixels.get() + static_cast<size_t>(b.width) * b.height, value);
+    std::fill(b.pixels(), b.pixels() + static_cast<size_t>(b.width) * b.height, value);
 }
 
 // Writes one picture of that size, every pixel value.
@@ -36,9 +39,36 @@ void put(PictureBuffers& buffers, int width, int height, uint32_t value) {
 
 // Every pixel of the buffer is value.
 bool all_pixels_are(const PixelBuffer& b, uint32_t value) {
-    const uint32_t* p = b.pixels.get();
+    const uint32_t* p = b.pixels();
     return std::all_of(p, p + static_cast<size_t>(b.width) * b.height,
                        [value](uint32_t px) { return px == value; });
+}
+
+// Blocks below a large page, of exactly one, and of a 1080p picture's
+// pixels: every byte asked for can be written, the block is whole pages,
+// the larger ones start on a large page, and a moved block keeps its
+// mapping while the one it left holds none.
+TEST(PageBlock, EveryByteIsThereAndLargeBlocksStartOnALargePage) {
+    constexpr size_t k_large_page = size_t{2} << 20;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (const size_t bytes : {size_t{1}, page, k_large_page - 1, k_large_page,
+                               size_t{1920} * 1080 * 4, 3 * k_large_page + 5}) {
+        SCOPED_TRACE(bytes);
+        qv::plat::PageBlock block(bytes);
+        ASSERT_NE(block.data(), nullptr);
+        EXPECT_GE(block.size(), bytes);
+        EXPECT_EQ(block.size() % page, 0u);
+        const auto start = reinterpret_cast<uintptr_t>(block.data());
+        EXPECT_EQ(start % (bytes >= k_large_page ? k_large_page : page), 0u);
+        std::memset(block.data(), 0x5A, block.size());
+        qv::plat::PageBlock moved(std::move(block));
+        EXPECT_EQ(block.data(), nullptr);
+        EXPECT_EQ(block.size(), 0u);
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(moved.data()), start);
+        const auto* bytes_in = static_cast<const uint8_t*>(moved.data());
+        EXPECT_EQ(bytes_in[0], 0x5A);
+        EXPECT_EQ(bytes_in[moved.size() - 1], 0x5A);
+    }
 }
 
 TEST(PictureBuffers, ThePictureBeingPaintedStaysAsItWasWhileTheWriterGoesOn) {
@@ -61,10 +91,11 @@ TEST(PictureBuffers, ThePictureBeingPaintedStaysAsItWasWhileTheWriterGoesOn) {
     EXPECT_TRUE(all_pixels_are(*next.buffer(), 6));
 }
 
-// Bytes of the pixels of n buffers of a size.
+// Bytes n buffers of a size hold, in the whole pages they are mapped in.
 size_t bytes(int n, int width, int height) {
-    return static_cast<size_t>(n) * static_cast<size_t>(width) * static_cast<size_t>(height) *
-           sizeof(uint32_t);
+    const qv::plat::PageBlock one(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                                  sizeof(uint32_t));
+    return static_cast<size_t>(n) * one.size();
 }
 
 // Sizes as a stream gives them: a run at one size, a switch, a run at the
@@ -112,7 +143,9 @@ TEST(PictureBuffers, ASizeChangeMakesTheBuffersAnewAndLetsTheOldOnesGo) {
         const int made_large = buffers.buffers_made() - made_small;
         EXPECT_LE(made_large, PictureBuffers::k_buffers);
         EXPECT_EQ(buffers.bytes_held(), bytes(made_large, 6, 10));
-        if (!painter_holds) EXPECT_EQ(buffers.buffers_made(), made_before);
+        if (!painter_holds) {
+            EXPECT_EQ(buffers.buffers_made(), made_before);
+        }
         const PictureBuffers::Reading shown = buffers.read();
         ASSERT_NE(shown.buffer(), nullptr);
         EXPECT_EQ(shown.buffer()->width, 6);
@@ -160,7 +193,7 @@ TEST(PictureBuffers, APainterBesideAWriterNeverSeesAHalfWrittenPicture) {
             PixelBuffer& b = w.buffer();
             const size_t n = static_cast<size_t>(b.width) * b.height;
             for (size_t i = 0; i < n; ++i) {
-                b.pixels[i] = value;
+                b.pixels()[i] = value;
                 // Halfway, give the painter the processor.
                 if (i == n / 2) std::this_thread::yield();
             }
@@ -175,7 +208,7 @@ TEST(PictureBuffers, APainterBesideAWriterNeverSeesAHalfWrittenPicture) {
         const PixelBuffer* b = shown.buffer();
         if (!b) continue;
         ++looks;
-        const uint32_t value = b->pixels[0];
+        const uint32_t value = b->pixels()[0];
         seen.insert(value);
         if (!all_pixels_are(*b, value)) ++torn;
         if ((b->width == 64) != (value % 2 != 0)) ++wrong_size;
