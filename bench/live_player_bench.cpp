@@ -72,7 +72,7 @@ public:
     void leave(bool) override {}
     void save_snapshot(const QImage&) override {}
     void erase_picture() override {}
-    void draw_picture(sdk_yuv_handle, const YUV_PICTURE& p) override {
+    void draw_picture(const YUV_PICTURE& p) override {
         if (!view_) {
             view_ = std::make_unique<gl_offscreen_view>();
             std::string why;

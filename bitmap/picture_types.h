@@ -22,6 +22,9 @@ enum EColorModel : int32_t {
     k_color_rgb555 = 2,
     k_color_rgb888_32 = 3,
     k_color_rgb888_24 = 4,
+    // 32 bits, B, G, R and a fourth byte of 0xFF: what an image format of
+    // opaque pixels wants (Qt's RGB32), written without a second pass.
+    k_color_rgb888_32_opaque = 5,
 };
 
 #pragma pack(push, 4)

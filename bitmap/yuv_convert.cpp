@@ -144,7 +144,10 @@ inline int16_t clamp_channel(int16_t v) {
     return std::min<int16_t>(std::max<int16_t>(v, 0), 255);
 }
 
-void pixels_rgb32(const uint8_t* y, const chroma_terms& c, unsigned char* out, int n) {
+// pad: the fourth byte of every pixel, in place (0, or 0xFF000000 for
+// opaque pixels).
+void pixels_rgb32(const uint8_t* y, const chroma_terms& c, unsigned char* out, int n,
+                  uint32_t pad) {
     out32_t* dst = reinterpret_cast<out32_t*>(out);
     for (int x = 0; x < n; ++x) {
         const int16_t luma = y[x];
@@ -154,7 +157,7 @@ void pixels_rgb32(const uint8_t* y, const chroma_terms& c, unsigned char* out, i
             static_cast<uint16_t>(clamp_channel(static_cast<int16_t>(luma - c.g[x])));
         const uint32_t b =
             static_cast<uint16_t>(clamp_channel(static_cast<int16_t>(luma + c.b[x])));
-        dst[x] = (r << 16) | (g << 8) | b;
+        dst[x] = pad | (r << 16) | (g << 8) | b;
     }
 }
 
@@ -172,10 +175,16 @@ void pixels_rgb565(const uint8_t* y, const chroma_terms& c, unsigned char* out, 
     }
 }
 
-// A block row from block `from` on, in stretches.
+// A block row from block `from` on, in stretches; pad is the fourth byte
+// of 32-bit pixels, in place.
 template <int Bpp>
-void portable_row(const block_row& row, int from, int blocks) {
-    auto pixels = Bpp == 4 ? pixels_rgb32 : pixels_rgb565;
+void portable_row(const block_row& row, int from, int blocks, uint32_t pad) {
+    auto pixels = [pad](const uint8_t* y, const chroma_terms& c, unsigned char* out, int n) {
+        if constexpr (Bpp == 4)
+            pixels_rgb32(y, c, out, n, pad);
+        else
+            pixels_rgb565(y, c, out, n);
+    };
     chroma_terms terms;
     for (int j = from; j < blocks; j += k_stretch_blocks) {
         const int n = std::min(k_stretch_blocks, blocks - j);
@@ -189,17 +198,25 @@ void portable_row(const block_row& row, int from, int blocks) {
 // portable rows what is left at its end.
 template <int Bpp>
 void row_convert(const yuv_picture_record_t& p, unsigned char* out, int out_stride,
-                 yuv_rows_kind kind) {
+                 yuv_rows_kind kind, uint32_t pad = 0) {
     if (kind == yuv_rows_kind::avx2) {
-        auto rows = Bpp == 4 ? yuv_rows_avx2_rgb32 : yuv_rows_avx2_rgb565;
-        for_each_block_row(p, out, out_stride, [&](const block_row& row, int blocks) {
-            portable_row<Bpp>(row, rows(row, blocks), blocks);
+        for_each_block_row(p, out, out_stride, [pad](const block_row& row, int blocks) {
+            int done = 0;
+            if constexpr (Bpp == 4)
+                done = yuv_rows_avx2_rgb32(row, blocks, static_cast<uint8_t>(pad >> 24));
+            else
+                done = yuv_rows_avx2_rgb565(row, blocks);
+            portable_row<Bpp>(row, done, blocks, pad);
         });
         return;
     }
-    for_each_block_row(p, out, out_stride,
-                       [](const block_row& row, int blocks) { portable_row<Bpp>(row, 0, blocks); });
+    for_each_block_row(p, out, out_stride, [pad](const block_row& row, int blocks) {
+        portable_row<Bpp>(row, 0, blocks, pad);
+    });
 }
+
+// The fourth byte of an opaque 32-bit pixel, in place.
+constexpr uint32_t k_opaque_pad = 0xFF000000u;
 
 yuv_rows_kind best_rows() {
     return yuv_rows_avx2_available() ? yuv_rows_kind::avx2 : yuv_rows_kind::portable;
@@ -241,6 +258,9 @@ void yuv_convert_with(yuv_rows_kind kind, const yuv_picture_record_t& p, unsigne
     switch (table.model()) {
         case k_color_rgb888_32:
             row_convert<4>(p, out, out_stride, kind);
+            break;
+        case k_color_rgb888_32_opaque:
+            row_convert<4>(p, out, out_stride, kind, k_opaque_pad);
             break;
         case k_color_rgb565:
             row_convert<2>(p, out, out_stride, kind);

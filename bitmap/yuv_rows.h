@@ -21,6 +21,7 @@ bool yuv_rows_avx2_available();
 // Blocks per step of the AVX2 rows: 32 pixels of each luma row.
 inline constexpr int k_avx2_row_blocks = 16;
 
-// 32-bit pixels (B, G, R, 0) and RGB 5:6:5 words; only on a machine with AVX2.
-int yuv_rows_avx2_rgb32(const yuv_block_row& row, int blocks);
+// 32-bit pixels (B, G, R, pad: 0, or 0xFF for opaque pixels) and RGB 5:6:5
+// words; only on a machine with AVX2.
+int yuv_rows_avx2_rgb32(const yuv_block_row& row, int blocks, uint8_t pad);
 int yuv_rows_avx2_rgb565(const yuv_block_row& row, int blocks);

@@ -67,10 +67,12 @@ QV_AVX2 inline luma32 luma_of(const uint8_t* y) {
             _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bytes, 1))};
 }
 
-// 32 pixels of B, G, R, 0. The saturating packs clamp each channel to 0-255
-// as the table's padded channels do; they interleave the lanes, which the
-// unpacks and the last cross-lane moves put back in order.
-QV_AVX2 inline void rgb32_pixels(const uint8_t* y, const chroma32& c, unsigned char* out) {
+// 32 pixels of B, G, R and the pad byte of every byte of pad. The saturating
+// packs clamp each channel to 0-255 as the table's padded channels do; they
+// interleave the lanes, which the unpacks and the last cross-lane moves put
+// back in order.
+QV_AVX2 inline void rgb32_pixels(const uint8_t* y, const chroma32& c, __m256i pad,
+                                 unsigned char* out) {
     const luma32 l = luma_of(y);
     const __m256i r =
         _mm256_packus_epi16(_mm256_add_epi16(l.lo, c.r.lo), _mm256_add_epi16(l.hi, c.r.hi));
@@ -79,11 +81,10 @@ QV_AVX2 inline void rgb32_pixels(const uint8_t* y, const chroma32& c, unsigned c
     const __m256i b =
         _mm256_packus_epi16(_mm256_add_epi16(l.lo, c.b.lo), _mm256_add_epi16(l.hi, c.b.hi));
     // Lane 0 of r, g, b: pixels 0-7 then 16-23; lane 1: 8-15 then 24-31.
-    const __m256i zero = _mm256_setzero_si256();
     const __m256i bg_a = _mm256_unpacklo_epi8(b, g);  // pixels 0-7 | 8-15
     const __m256i bg_b = _mm256_unpackhi_epi8(b, g);  // 16-23 | 24-31
-    const __m256i r0_a = _mm256_unpacklo_epi8(r, zero);
-    const __m256i r0_b = _mm256_unpackhi_epi8(r, zero);
+    const __m256i r0_a = _mm256_unpacklo_epi8(r, pad);
+    const __m256i r0_b = _mm256_unpackhi_epi8(r, pad);
     const __m256i p0 = _mm256_unpacklo_epi16(bg_a, r0_a);  // 0-3 | 8-11
     const __m256i p1 = _mm256_unpackhi_epi16(bg_a, r0_a);  // 4-7 | 12-15
     const __m256i p2 = _mm256_unpacklo_epi16(bg_b, r0_b);  // 16-19 | 24-27
@@ -108,7 +109,10 @@ QV_AVX2 inline __m256i rgb565_of(__m256i r, __m256i g, __m256i b) {
     return _mm256_or_si256(_mm256_or_si256(red, green), blue);
 }
 
-QV_AVX2 inline void rgb565_pixels(const uint8_t* y, const chroma32& c, unsigned char* out) {
+// The pad argument is for the same shape as rgb32_pixels: 16-bit pixels
+// have none.
+QV_AVX2 inline void rgb565_pixels(const uint8_t* y, const chroma32& c, __m256i,
+                                  unsigned char* out) {
     const luma32 l = luma_of(y);
     auto* dst = reinterpret_cast<__m256i*>(out);
     _mm256_storeu_si256(dst,
@@ -120,12 +124,12 @@ QV_AVX2 inline void rgb565_pixels(const uint8_t* y, const chroma32& c, unsigned 
 }
 
 template <int Bpp, class Pixels>
-QV_AVX2 inline int rows(const yuv_block_row& row, int blocks, Pixels pixels) {
+QV_AVX2 inline int rows(const yuv_block_row& row, int blocks, Pixels pixels, __m256i pad) {
     int j = 0;
     for (; j + k_avx2_row_blocks <= blocks; j += k_avx2_row_blocks) {
         const chroma32 c = chroma_of(row.u + j, row.v + j);
-        pixels(row.y0 + 2 * j, c, row.out0 + 2 * j * Bpp);
-        pixels(row.y1 + 2 * j, c, row.out1 + 2 * j * Bpp);
+        pixels(row.y0 + 2 * j, c, pad, row.out0 + 2 * j * Bpp);
+        pixels(row.y1 + 2 * j, c, pad, row.out1 + 2 * j * Bpp);
     }
     return j;
 }
@@ -140,10 +144,10 @@ bool yuv_rows_avx2_available() {
     return available;
 }
 
-QV_AVX2 int yuv_rows_avx2_rgb32(const yuv_block_row& row, int blocks) {
-    return rows<4>(row, blocks, rgb32_pixels);
+QV_AVX2 int yuv_rows_avx2_rgb32(const yuv_block_row& row, int blocks, uint8_t pad) {
+    return rows<4>(row, blocks, rgb32_pixels, _mm256_set1_epi8(static_cast<char>(pad)));
 }
 
 QV_AVX2 int yuv_rows_avx2_rgb565(const yuv_block_row& row, int blocks) {
-    return rows<2>(row, blocks, rgb565_pixels);
+    return rows<2>(row, blocks, rgb565_pixels, _mm256_setzero_si256());
 }

@@ -12,6 +12,10 @@ uint32_t place(EColorModel model, int channel, uint32_t v) {
         case k_color_rgb888_32:
         case k_color_rgb888_24:
             return channel == 0 ? v << 16 : channel == 1 ? v << 8 : v;
+        case k_color_rgb888_32_opaque:
+            // The fourth byte rides on red: the three entries of a pixel
+            // are summed, so one of them carries it.
+            return channel == 0 ? 0xFF000000u | v << 16 : channel == 1 ? v << 8 : v;
         default:
             return 0;
     }
@@ -23,6 +27,7 @@ int bytes_per_pixel_of(EColorModel model) {
         case k_color_rgb555:
             return 2;
         case k_color_rgb888_32:
+        case k_color_rgb888_32_opaque:
             return 4;
         case k_color_rgb888_24:
             return 3;
@@ -72,6 +77,11 @@ void CYUVTable::build_packing() {
 
 const CYUVTable& CYUVTable::rgb32() {
     static const CYUVTable table(k_color_rgb888_32);
+    return table;
+}
+
+const CYUVTable& CYUVTable::opaque_rgb32() {
+    static const CYUVTable table(k_color_rgb888_32_opaque);
     return table;
 }
 

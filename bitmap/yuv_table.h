@@ -26,10 +26,12 @@ public:
     const uint32_t* green() const { return green_; }
     const uint32_t* blue() const { return blue_; }
 
-    // The two tables of the process: RGB 8:8:8 for the 32-bit formats and
-    // RGB 5:6:5 for the 16-bit format.
+    // The tables of the process: RGB 8:8:8 for the 32-bit formats, RGB
+    // 5:6:5 for the 16-bit format, and RGB 8:8:8 with a fourth byte of 0xFF
+    // for views that paint opaque 32-bit images (no bitmap format has it).
     static const CYUVTable& rgb32();
     static const CYUVTable& rgb565();
+    static const CYUVTable& opaque_rgb32();
 
 private:
     static constexpr int k_samples = 256;

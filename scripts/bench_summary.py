@@ -46,6 +46,10 @@ GOALS = [
      "BM_LoginToFirstFrame/0/", "first_frame_ms", False, "ms", None, None),
     ("LAN first frame: decoder open and decode", "bench_sdk_first_frame_bench",
      "BM_LoginToFirstFrame/0/", "decode_ms", False, "ms", None, None),
+    ("Live view without OpenGL 1080p: display thread / SDK conversion", "bench_software_picture_bench",
+     "software_picture_1080p/", "view_over_conversion", True, "x", "<=", 1.3),
+    ("Live view without OpenGL 1080p: allocations per picture, warm", "bench_software_picture_bench",
+     "software_picture_1080p/", "allocs_per_frame", False, "", "<=", 0),
     # References: side-by-side figures whose goals are kept elsewhere.
     ("YUV->RGB 1080p fmt 1: object / libyuv J420ToARGB", "bench_media_picture_bench",
      "yuv_to_rgb_beside_libyuv/1/", "object_over_libyuv", True, "x", None, None),
@@ -59,6 +63,11 @@ GOALS = [
      "BM_RecordVersusWrite/", "record_over_write", True, "x", None, None),
     ("Tree load 10,000 devices, peak growth", "bench_websvc_tree_bench",
      "BM_TreeLoadClient/10000/", "peak_growth_MiB", False, "MiB", None, None),
+    ("Live view without OpenGL 1080p: display thread per picture", "bench_software_picture_bench",
+     "software_picture_1080p/", "view_ms", False, "ms", None, None),
+    ("Live view without OpenGL 1080p: old bitmap road / SDK conversion",
+     "bench_software_picture_bench", "software_picture_1080p/", "old_over_conversion", True, "x",
+     None, None),
 ]
 
 

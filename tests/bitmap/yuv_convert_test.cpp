@@ -74,7 +74,8 @@ void expect_same(frame& f, const CYUVTable& table, int out_stride, int offset,
     EXPECT_EQ(chosen, reference) << what;
 }
 
-const CYUVTable* const k_tables[] = {&CYUVTable::rgb32(), &CYUVTable::rgb565()};
+const CYUVTable* const k_tables[] = {&CYUVTable::rgb32(), &CYUVTable::rgb565(),
+                                     &CYUVTable::opaque_rgb32()};
 
 TEST(YuvConvertRows, RandomFramesOfOddAndEvenSizesMatchTheTableForm) {
     // Sizes below, at and across a stretch of the row form, odd widths and
@@ -118,6 +119,46 @@ TEST(YuvConvertRows, EveryChromaPairAndTheLumaExtremesMatchTheTableForm) {
             expect_same(
                 f, *table, f.w * table->bytes_per_pixel(), 0,
                 std::to_string(table->bytes_per_pixel()) + " bytes, luma " + std::to_string(l[0]));
+    }
+}
+
+// Opaque pixels are the 32-bit ones with a fourth byte of 0xFF instead of 0,
+// whichever code writes them (every row code, the table form, the one
+// yuv_convert picks); bytes of pixels that are not written stay as they were.
+TEST(YuvConvertRows, OpaquePixelsAreThe32BitOnesWithAFullFourthByte) {
+    const int sizes[][2] = {{2, 2}, {33, 3}, {66, 6}, {1283, 5}};
+    std::mt19937 rng(11);
+    for (const auto& s : sizes) {
+        const std::string what = std::to_string(s[0]) + "x" + std::to_string(s[1]);
+        frame f(s[0], s[1], 3);
+        f.fill_random(rng);
+        const yuv_picture_record_t r = f.record();
+        const int stride = s[0] * 4 + 4;
+        std::vector<uint8_t> expected(static_cast<size_t>(stride) * s[1], k_untouched);
+        yuv_convert_by_table(r, expected.data(), stride, CYUVTable::rgb32());
+        for (int row = 0; row < s[1] / 2 * 2; ++row)
+            for (int col = 0; col < s[0] / 2 * 2; ++col) {
+                uint8_t& fourth = expected[static_cast<size_t>(row) * stride + col * 4 + 3];
+                ASSERT_EQ(fourth, 0) << what;
+                fourth = 0xFF;
+            }
+        auto opaque = [&](auto convert) {
+            std::vector<uint8_t> out(expected.size(), k_untouched);
+            convert(out.data());
+            return out;
+        };
+        const CYUVTable& table = CYUVTable::opaque_rgb32();
+        for (yuv_rows_kind kind : {yuv_rows_kind::portable, yuv_rows_kind::avx2}) {
+            if (!yuv_rows_available(kind)) continue;
+            EXPECT_EQ(opaque([&](uint8_t* out) { yuv_convert_with(kind, r, out, stride, table); }),
+                      expected)
+                << what << ", row code " << static_cast<int>(kind);
+        }
+        EXPECT_EQ(opaque([&](uint8_t* out) { yuv_convert_by_table(r, out, stride, table); }),
+                  expected)
+            << what << ", table form";
+        EXPECT_EQ(opaque([&](uint8_t* out) { yuv_convert(r, out, stride, table); }), expected)
+            << what;
     }
 }
 

@@ -4,7 +4,6 @@
 #include <QTouchEvent>
 #include <QVBoxLayout>
 
-#include "app/live/player/picture_image.h"
 #include "app/live/player/touch_grid.h"
 #include "app/platform/picture_fit.h"
 #include "app/platform/rgb_picture_view.h"
@@ -29,21 +28,21 @@ PaintingView::PaintingView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(false);
 }
 
-void PaintingView::DisplayYUVdata(const YUV_PICTURE* p, sdk_yuv_handle picture) {
+void PaintingView::DisplayYUVdata(const YUV_PICTURE* p) {
     if (!p || !p->y || !p->u || !p->v) return;
-    if (gl_) {
-        const auto* y = reinterpret_cast<const uint8_t*>(p->y);
-        const auto* u = reinterpret_cast<const uint8_t*>(p->u);
-        const auto* v = reinterpret_cast<const uint8_t*>(p->v);
-        gl_->setPicture(y, u, v, static_cast<int>(p->y_stride), static_cast<int>(p->u_stride),
-                        static_cast<int>(p->v_stride), static_cast<int>(p->width),
-                        static_cast<int>(p->height));
-    } else {
-        if (!picture) return;
-        // Here, on the display thread: the UI thread only scales the image.
-        rgb_->setImage(screen_image_from_picture(picture));
-    }
-    picture_size_ = QSize(static_cast<int>(p->width), static_cast<int>(p->height));
+    const auto* y = reinterpret_cast<const uint8_t*>(p->y);
+    const auto* u = reinterpret_cast<const uint8_t*>(p->u);
+    const auto* v = reinterpret_cast<const uint8_t*>(p->v);
+    const int y_stride = static_cast<int>(p->y_stride);
+    const int u_stride = static_cast<int>(p->u_stride);
+    const int v_stride = static_cast<int>(p->v_stride);
+    const int width = static_cast<int>(p->width);
+    const int height = static_cast<int>(p->height);
+    if (gl_)
+        gl_->setPicture(y, u, v, y_stride, u_stride, v_stride, width, height);
+    else
+        rgb_->setPicture(y, u, v, y_stride, u_stride, v_stride, width, height);
+    picture_size_ = QSize(width, height);
     ++pictures_;
 }
 
@@ -51,7 +50,7 @@ void PaintingView::erase() {
     if (gl_)
         gl_->clearPicture();
     else
-        rgb_->clearImage();
+        rgb_->clearPicture();
 }
 
 bool PaintingView::hasPicture() const {

@@ -3,9 +3,9 @@
 // touch grid on top. It draws through one of two children, chosen when it
 // is made by whether this process can use OpenGL (YuvGlView::usable()):
 // the OpenGL view, which copies the planes a display thread hands it and
-// draws them on the UI thread, or, without OpenGL, a plain widget that
-// shows the picture as the SDK converts it to RGB on the display thread.
-// Both draw at the picture's own shape, centred on black.
+// draws them on the UI thread, or, without OpenGL, a plain widget into
+// whose buffer the display thread converts the planes to RGB. Both draw at
+// the picture's own shape, centred on black.
 //
 // A finished one-finger touch (or mouse click) maps to a cell of the 3 x 3
 // grid and is reported to the delegate: outer cells as pan-tilt-zoom
@@ -32,12 +32,11 @@ class PaintingView : public QWidget {
 public:
     explicit PaintingView(QWidget* parent = nullptr);
 
-    // Any thread (a display thread). Draws a decoded picture: its planes,
-    // valid only during the call, and the picture they belong to, which a
-    // view without OpenGL converts whole on the calling thread (given none,
-    // such a view keeps its last picture). A picture with a missing plane is
-    // not drawn: the view keeps its last picture.
-    void DisplayYUVdata(const YUV_PICTURE* planes, sdk_yuv_handle picture = nullptr);
+    // Any thread (a display thread). Draws a decoded picture from its
+    // planes, valid only during the call; a view without OpenGL converts
+    // them on the calling thread. A picture with a missing plane is not
+    // drawn: the view keeps its last picture.
+    void DisplayYUVdata(const YUV_PICTURE* planes);
     // Any thread: clears the view to black.
     void erase();
     bool hasPicture() const;

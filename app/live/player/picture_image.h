@@ -1,8 +1,7 @@
 #pragma once
-// A decoded picture as an image. For snapshots the picture's 32-bit bitmap
+// A decoded picture as an image, for snapshots: the picture's 32-bit bitmap
 // (blue, green, red, pad per pixel, rows top-down) is copied one byte on, so
-// each pixel reads pad, blue, green, red, and converted; for the screen it is
-// read as it is.
+// each pixel reads pad, blue, green, red, and converted.
 
 #include <QImage>
 #include <cstdint>
@@ -21,10 +20,5 @@ QImage image_from_bitmap(const uint8_t* data, std::size_t size, int width, int h
 
 // Null when the picture cannot be converted.
 QImage image_from_picture(sdk_yuv_handle picture);
-
-// The picture as the drawing view shows it without OpenGL: the SDK's
-// bitmap, opaque, in an image of its own. The conversion is the caller's
-// thread's work. Null when the picture cannot be converted.
-QImage screen_image_from_picture(sdk_yuv_handle picture);
 
 }  // namespace qv::player

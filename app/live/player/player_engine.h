@@ -81,6 +81,10 @@ inline constexpr std::chrono::milliseconds k_display_idle_wait{200};
 // a key frame every few seconds even at its lowest rate, so a gap this long
 // is a lost stream, not a slow one.
 inline constexpr std::chrono::milliseconds k_stall_cover_after{3000};
+// The display thread's name, as top and a debugger show it. Linux keeps 15
+// characters and refuses a longer name outright.
+inline constexpr char k_display_thread_name[] = "live display";
+static_assert(sizeof k_display_thread_name <= 16);
 // The device login for a tree node: login type 0, connect policy 4, all
 // three paths (direct, NAT traversal, relay).
 inline constexpr _DEVICE_CONNECT_PARAM k_node_connect_param{0, 4, 7};

@@ -68,7 +68,7 @@ void player_engine::on_audio_frame(const _FRAME_DATA& frame) {
 }
 
 void player_engine::display_loop() {
-    pthread_setname_np(pthread_self(), "Run display thread");
+    pthread_setname_np(pthread_self(), k_display_thread_name);
     // On the platform clock, counted from the first picture on: the connect
     // attempt's own cover covers the wait for it.
     std::optional<std::chrono::milliseconds> last_picture;
@@ -124,7 +124,7 @@ void player_engine::display_loop() {
             }
             if (is_running_) {
                 std::lock_guard lock(video_lock_);
-                presenter_->draw_picture(picture, planes);
+                presenter_->draw_picture(planes);
             }
         }
         sdk_yuv_release(picture);

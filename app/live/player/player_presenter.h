@@ -57,9 +57,8 @@ public:
     virtual void leave(bool animated) = 0;
 
     // Display thread, synchronous, under the engine's video lock: draw the
-    // decoded picture from its planes (both valid only during the call; a
-    // view without OpenGL converts the picture itself) or clear it.
-    virtual void draw_picture(sdk_yuv_handle picture, const YUV_PICTURE& planes) = 0;
+    // planes (valid only during the call) or clear the picture.
+    virtual void draw_picture(const YUV_PICTURE& planes) = 0;
     virtual void erase_picture() = 0;
     // A snapshot to save into the photo album; the screen reports the
     // album's answer.

@@ -121,9 +121,9 @@ void player_screen_presenter::leave(bool animated) {
     });
 }
 
-void player_screen_presenter::draw_picture(sdk_yuv_handle picture, const YUV_PICTURE& planes) {
+void player_screen_presenter::draw_picture(const YUV_PICTURE& planes) {
     std::lock_guard lock(view_mutex_);
-    if (view_) view_->DisplayYUVdata(&planes, picture);
+    if (view_) view_->DisplayYUVdata(&planes);
 }
 
 void player_screen_presenter::erase_picture() {

@@ -39,7 +39,7 @@ public:
     void stop_record_prompt() override;
     void reset_zoom() override;
     void leave(bool animated) override;
-    void draw_picture(sdk_yuv_handle picture, const YUV_PICTURE& planes) override;
+    void draw_picture(const YUV_PICTURE& planes) override;
     void erase_picture() override;
     void save_snapshot(const QImage& image) override;
 

@@ -33,9 +33,9 @@ struct RecordPictureSink {
     std::mutex lock;
     qv::player::PaintingView* view = nullptr;  // null once the view goes
 
-    void draw(sdk_yuv_handle picture, const YUV_PICTURE& planes) {
+    void draw(const YUV_PICTURE& planes) {
         std::lock_guard<std::mutex> g(lock);
-        if (view) view->DisplayYUVdata(&planes, picture);
+        if (view) view->DisplayYUVdata(&planes);
     }
     void erase() {
         std::lock_guard<std::mutex> g(lock);
@@ -176,9 +176,7 @@ QVRecordPlayView::QVRecordPlayView(QWidget* parent) : Screen(parent) {
     hooks.message = [](const QString& m) { qv::plat::show_toast(m); };
     picture_ = std::make_shared<RecordPictureSink>();
     picture_->view = paint_;
-    hooks.draw = [picture = picture_](sdk_yuv_handle decoded, const YUV_PICTURE& planes) {
-        picture->draw(decoded, planes);
-    };
+    hooks.draw = [picture = picture_](const YUV_PICTURE& planes) { picture->draw(planes); };
     hooks.clear = [picture = picture_] { picture->erase(); };
     sound_ = std::make_shared<RecordSoundSink>();
     hooks.sound_start = [sound = sound_](int rate, int channels, int primer) {

@@ -312,7 +312,7 @@ void RecordPlayer::display_run() {
                     cover_hidden_ = true;
                     if (hooks_.first_picture) hooks_.first_picture();
                 }
-                if (hooks_.draw) hooks_.draw(picture, planes);
+                if (hooks_.draw) hooks_.draw(planes);
             }
         }
         sdk_yuv_release(picture);

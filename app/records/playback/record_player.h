@@ -38,8 +38,8 @@ struct RecordPlayerHooks {
     std::function<void()> first_picture;  // of an opening: the cover goes
     std::function<void(const QString&)> message;
     // The display loop's thread, with the player's lock held: draw the
-    // decoded picture from its planes (both valid only during the call).
-    std::function<void(sdk_yuv_handle picture, const YUV_PICTURE& planes)> draw;
+    // planes (valid only during the call).
+    std::function<void(const YUV_PICTURE& planes)> draw;
     std::function<void()> clear;  // the loop ends: paint black
     // Sound output: started once per player, fed from frame threads.
     std::function<void(int sample_rate, int channels, int primer_bytes)> sound_start;

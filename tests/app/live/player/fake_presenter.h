@@ -43,7 +43,7 @@ public:
     void stop_record_prompt() override { add("record prompt stopped"); }
     void reset_zoom() override {}
     void leave(bool animated) override { add(QString("leave %1").arg(animated)); }
-    void draw_picture(sdk_yuv_handle, const YUV_PICTURE&) override { ++drawn; }
+    void draw_picture(const YUV_PICTURE&) override { ++drawn; }
     void erase_picture() override { ++erased; }
     void save_snapshot(const QImage& image) override {
         add(QString("snapshot %1x%2").arg(image.width()).arg(image.height()));

@@ -26,6 +26,7 @@
 #include "e2e/road_bench.h"
 #include "net/support/device_peer.h"
 #include "sdk/sdk.h"
+#include "tests/app/support/process_threads.h"
 #include "tests/app/support/screen_fixture_base.h"
 #include "tests/support/packed_value.h"
 
@@ -273,6 +274,22 @@ TEST_F(PlayerEndToEnd, PlaysTheCameraAndItsControlsReachIt) {
     EXPECT_TRUE(played.wait_end());
     sdk_local_playback_close(playback);
     EXPECT_GE(played.frames, k_clip_frames);
+    finish(p);
+}
+
+// While the view plays, its display thread is there under its own name, for
+// top and a debugger to tell it apart (Linux refuses a name longer than 15
+// characters, and the thread then keeps the process's).
+TEST_F(PlayerEndToEnd, TheDisplayThreadGoesByItsName) {
+    auto camera = start_camera();
+    ASSERT_TRUE(camera->started()) << camera->error();
+    auto* p = open_player(camera->port());
+    ASSERT_TRUE(wait_until([&] { return p->paintView()->pictures() >= 1; }));
+    const auto threads = qv::test::process_threads();
+    QStringList names;
+    for (const auto& [id, t] : threads) names << t.name;
+    EXPECT_TRUE(names.contains(QString::fromLatin1(k_display_thread_name)))
+        << names.join(", ").toStdString();
     finish(p);
 }
 

@@ -49,7 +49,7 @@ struct ViewLog {
         h.ended = [this] { note([&] { ++ended; }); };
         h.first_picture = [this] { note([&] { ++covers; }); };
         h.message = [this](const QString& m) { note([&] { messages.push_back(m); }); };
-        h.draw = [this](sdk_yuv_handle, const YUV_PICTURE&) { note([&] { ++draws; }); };
+        h.draw = [this](const YUV_PICTURE&) { note([&] { ++draws; }); };
         h.clear = [this] { note([&] { ++clears; }); };
         h.sound_start = [this](int, int, int) { note([&] { ++sound_starts; }); };
         h.sound_data = [this](const char*, int n) { note([&] { sound_bytes.push_back(n); }); };
