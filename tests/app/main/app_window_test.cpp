@@ -878,20 +878,28 @@ TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
     } else {
         auto* timed = form->findChild<QAbstractButton*>("timerButton");
         ASSERT_TRUE(click_in_window(timed));  // the focus stays on it
-        const bool checked = timed->isChecked();
         ASSERT_TRUE(timed->hasFocus());
+        // What the form's choices show, 定时录像 among them.
+        const auto choices = [&] {
+            QString shown;
+            for (const char* name :
+                 {"handleButton", "alarmButton", "timerButton", "nvsRecordButton"})
+                shown += form->findChild<QAbstractButton*>(name)->isChecked() ? '1' : '0';
+            return shown;
+        };
+        const QString chosen = choices();
         QVSettingViewController* settings = openSettingsDetail();
         ASSERT_NE(settings, nullptr);
         EXPECT_TRUE(holds(settings, QApplication::focusWidget()));
         for (const Qt::Key k :
-             {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Space})
+             {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
             press(k);
         QCoreApplication::processEvents();
-        EXPECT_EQ(timed->isChecked(), checked);
+        EXPECT_EQ(choices().toStdString(), chosen.toStdString());
         EXPECT_EQ(topScreen(), settings);
         ASSERT_TRUE(clickIn(settings, "btnBack"));  // 返回
         EXPECT_TRUE(wait_until([&] { return seen(form) && timed->hasFocus(); }));
-        EXPECT_EQ(timed->isChecked(), checked);
+        EXPECT_EQ(choices().toStdString(), chosen.toStdString());
     }
     EXPECT_EQ(rootNav()->top(), list);  // nothing pushed under the form
     EXPECT_EQ(tabs()->selectedIndex(), selectedTab);
