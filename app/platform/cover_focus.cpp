@@ -78,7 +78,7 @@ public:
     void up(QWidget* cover, QWidget* had_focus) {
         Record* r = find(cover);
         if (r == nullptr) {
-            covers_.push_back({cover, cover, nullptr});
+            covers_.push_back({cover, nullptr});
             r = &covers_.back();
         }
         if (had_focus != nullptr && !holds(cover, had_focus)) r->back = had_focus;
@@ -104,13 +104,15 @@ public:
         if (QWidget* top = topmost(window, nullptr)) enter(top);
     }
 
+    // Also from the cover's destructor, which runs before its pointers
+    // are cleared.
     void drop(const QWidget* cover) {
-        std::erase_if(covers_, [&](const Record& r) { return r.key == cover || !r.cover; });
+        std::erase_if(covers_, [&](const Record& r) { return !r.cover || r.cover == cover; });
     }
 
     bool isUp(const QWidget* cover) const {
         for (const Record& r : covers_)
-            if (r.key == cover && r.cover) return r.cover->isVisible();
+            if (r.cover == cover) return cover->isVisible();
         return false;
     }
 
@@ -151,14 +153,13 @@ protected:
 
 private:
     struct Record {
-        const QWidget* key;
         QPointer<QWidget> cover;
         QPointer<QWidget> back;
     };
 
     Record* find(const QWidget* cover) {
         for (Record& r : covers_)
-            if (r.key == cover && r.cover) return &r;
+            if (r.cover == cover) return &r;
         return nullptr;
     }
 
@@ -198,10 +199,6 @@ void cover_down(QWidget* cover) {
 
 void cover_gone(QWidget* cover) {
     if (CoverGuard* guard = CoverGuard::existing()) guard->drop(cover);
-}
-
-bool covered(const QWidget* w) {
-    return w != nullptr && CoverGuard::get().topmost(w->window(), w) != nullptr;
 }
 
 std::optional<bool> focus_next_in_cover(QWidget* cover, bool next) {

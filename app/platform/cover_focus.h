@@ -39,9 +39,6 @@ void cover_down(QWidget* cover);
 // cover is being destroyed: forgotten, without moving the focus.
 void cover_gone(QWidget* cover);
 
-// Whether a cover that is up and shown lies over w.
-bool covered(const QWidget* w);
-
 // Tab (next) or Shift+Tab inside cover: the focus goes to its next control
 // that takes Tab, round to its first; true once handled. No value when
 // cover is not up, so that the caller does what it does otherwise.

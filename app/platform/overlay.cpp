@@ -1,6 +1,5 @@
 #include "app/platform/overlay.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHideEvent>
 #include <QPainter>

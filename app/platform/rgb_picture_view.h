@@ -37,9 +37,6 @@ public:
     // Back to black (any thread).
     void clearPicture();
     bool hasPicture() const;
-    // Pixel buffers made so far: a few when the first picture comes, as
-    // many again when the picture's size changes, none for later frames.
-    int buffersMade() const { return buffers_.buffers_made(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
