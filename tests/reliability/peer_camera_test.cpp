@@ -226,10 +226,12 @@ TEST_F(PeerCamera, AHungCameraFailsWaitingOpensAndIsDroppedAtTheLivenessLimit) {
     }));
 
     // The stream is still wanted: the session logs in again and asks for it
-    // on the new connection, which answers.
+    // on the new connection, which answers. Frames are asked for once the
+    // answer went: the camera takes the stream on as it reads the request,
+    // and frames sent before the answer reach a stream not yet started.
     ASSERT_TRUE(cam.peer.wait_count("login-accepted conn=2", 1));
     ASSERT_TRUE(test_support::wait_until([&] {
-        for (const peer_message& m : cam.peer.received(0x0101))
+        for (const peer_message& m : cam.peer.messages("sent", 0x0101))
             if (m.conn == 2) return true;
         return false;
     }));
