@@ -32,7 +32,27 @@ bool TimeoutRace::claim() {
     bool expected = false;
     if (!claimed_.compare_exchange_strong(expected, true)) return false;
     disarm();
+    std::vector<std::shared_ptr<void>> done;
+    {
+        std::lock_guard lock(kept_mutex_);
+        done.swap(kept_);
+    }
+    // Let go outside the lock: what is kept may do work when it goes.
+    done.clear();
     return true;
+}
+
+void TimeoutRace::keep_until_claimed(std::shared_ptr<void> kept) {
+    {
+        std::lock_guard lock(kept_mutex_);
+        // A claim that set the flag before this lock drains nothing kept
+        // after it: checked here, under the same lock it drains under.
+        if (!claimed_.load()) {
+            kept_.push_back(std::move(kept));
+            return;
+        }
+    }
+    kept.reset();
 }
 
 bool TimeoutRace::hold() {

@@ -16,12 +16,18 @@
 // Any thread may call claim(), hold() and rearm(); the timer itself is armed
 // and cancelled on the UI thread. Each hold() and rearm() makes every timer
 // armed before it void at once, so a timer already due does nothing.
+//
+// What the wait holds up while it runs (a busy cover's hold) is given to
+// keep_until_claimed() and let go by the claim that ends the race, the
+// answer's or the time-out's alike.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app/platform/clock.h"
 
@@ -38,6 +44,10 @@ public:
     // before it finishes; a winning completion also disarms the time-out.
     bool claim();
     bool claimed() const { return claimed_.load(); }
+
+    // Keeps kept until the race is claimed, then lets it go (at once when it
+    // is claimed already). Any thread.
+    void keep_until_claimed(std::shared_ptr<void> kept);
 
     // No time-out runs until the next rearm(). False when the time-out has
     // won already.
@@ -58,6 +68,8 @@ private:
     // The only timer that may still fire is the one armed for this value.
     std::atomic<uint64_t> generation_{0};
     std::atomic<Clock::Id> timer_{0};
+    std::mutex kept_mutex_;
+    std::vector<std::shared_ptr<void>> kept_;
 };
 
 }  // namespace qv::plat

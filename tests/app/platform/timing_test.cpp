@@ -1,5 +1,5 @@
-// The UI thread hand-over, timers on the virtual clock, the time-out race and
-// the background runners.
+// The UI thread hand-over, timers on the virtual clock, the time-out race,
+// the busy cover's holds and the background runners.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/platform/background.h"
+#include "app/platform/busy_cover.h"
 #include "app/platform/timeout_race.h"
 #include "app/platform/timer.h"
 #include "app/platform/ui_thread.h"
@@ -204,6 +205,78 @@ TEST_F(Timing, BackgroundWorkIsCountedUntilWhatItHoldsIsGone) {
     release.stop();
     ASSERT_TRUE(wait_until([] { return qv::plat::background_running() == 0; }));
     EXPECT_FALSE(held_alive);
+}
+
+// A window-wide busy cover raised for waits: up while any wait holds it,
+// with the newest wait's text. A hold ends with its wait (kept by the race,
+// let go by the answer's claim or the time-out's alike) or with the screen
+// it was raised for, and a wait that ends late touches no other's hold.
+TEST_F(Timing, ABusyCoverStaysExactlyWhileAWaitAndItsScreenHoldIt) {
+    auto& clock = this->clock();
+    std::vector<QString> seen;  // what the view was told, in order
+    bool up = false;
+    qv::plat::BusyCover cover([&](const QString& text) { up = true, seen.push_back(text); },
+                              [&] { up = false, seen.push_back("(hidden)"); });
+    const auto settle = [] { QCoreApplication::processEvents(); };
+
+    // The answer ends the wait: its claim lets the hold go.
+    {
+        auto screen = std::make_unique<QObject>();
+        auto race = qv::plat::TimeoutRace::start(5s, [] {});
+        race->keep_until_claimed(cover.raise("正在验证", screen.get()));
+        EXPECT_TRUE(up);
+        std::thread([&] { EXPECT_TRUE(race->claim()); }).join();
+        settle();
+        EXPECT_FALSE(up);
+    }
+    // The time-out ends it the same way.
+    {
+        auto screen = std::make_unique<QObject>();
+        auto race = qv::plat::TimeoutRace::start(5s, [] {});
+        race->keep_until_claimed(cover.raise("正在处理", screen.get()));
+        clock.advance(5s);
+        settle();
+        EXPECT_FALSE(up);
+        EXPECT_FALSE(race->claim());
+    }
+    // The screen goes while its wait runs: the cover goes with it, and the
+    // wait's late end leaves a cover raised since for another screen.
+    {
+        auto gone = std::make_unique<QObject>();
+        auto late = qv::plat::TimeoutRace::start(5s, [] {});
+        late->keep_until_claimed(cover.raise("正在验证", gone.get()));
+        gone.reset();
+        EXPECT_FALSE(up);
+        auto other = std::make_unique<QObject>();
+        std::shared_ptr<qv::plat::BusyHold> held = cover.raise("正在注册", other.get());
+        std::thread([&] { EXPECT_TRUE(late->claim()); }).join();
+        clock.advance(10s);
+        settle();
+        EXPECT_TRUE(up);
+        EXPECT_EQ(cover.text(), "正在注册");
+        held.reset();
+        EXPECT_FALSE(up);
+    }
+    // Two waits at once: the newest text shows; when it ends the older one
+    // shows again; the cover goes with the last.
+    {
+        seen.clear();
+        auto a = cover.raise("一", nullptr);
+        auto b = cover.raise("二", nullptr);
+        b->end();
+        b->end();  // once only
+        a.reset();
+        EXPECT_EQ(seen, (std::vector<QString>{"一", "二", "一", "(hidden)"}));
+    }
+    // Raised from a worker and ended there before the UI thread took the
+    // raise: it never shows.
+    {
+        seen.clear();
+        std::thread([&] { cover.raise("正在刷新", nullptr).reset(); }).join();
+        settle();
+        EXPECT_EQ(cover.holds(), 0);
+        EXPECT_TRUE(seen.empty());
+    }
 }
 
 // A static object's timer may still run when the process exits; its
