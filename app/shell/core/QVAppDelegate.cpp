@@ -178,6 +178,20 @@ qv::plat::NavigationController* QVAppDelegate::didFinishLaunching() {
     nav_ = new qv::plat::NavigationController(login);
     nav_->setObjectName("root_navigation");
     shade_ = new QVShadeView(nav_);
+    QPointer<QVShadeView> shade = shade_;
+    busy_ = new qv::plat::BusyCover(
+        [shade](const QString& text) {
+            if (!shade) return;
+            shade->SetLabel(text);
+            shade->show();
+            shade->raise();
+        },
+        [shade] {
+            if (!shade) return;
+            shade->SetLabel("");
+            shade->hide();
+        },
+        shade_);
     qv::plat::set_toast_window(nav_);
     // The login screen is on top from the start.
     setMyTopViewController(qv::plat::top_screen_of(nav_));
@@ -400,25 +414,16 @@ void QVAppDelegate::ShowPostAlertMessage(const QString& text, QWidget* inView) {
     qv::plat::show_toast(text, inView);
 }
 
-void QVAppDelegate::SetMyShadeView(const QString& text) {
-    QPointer<QVShadeView> shade = shade_;
-    if (!shade) return;
-    shade->SetLabel(text);
-    // Shown on the UI thread, whatever thread asked.
-    qv::plat::post([shade] {
-        if (!shade) return;
-        shade->show();
-        shade->raise();
-    });
+std::shared_ptr<qv::plat::BusyHold> QVAppDelegate::SetMyShadeView(const QString& text,
+                                                                  QObject* onBehalfOf) {
+    QPointer<qv::plat::BusyCover> busy = busy_;
+    // Before the launch there is no shade to hold.
+    if (!busy) return nullptr;
+    return busy->raise(text, onBehalfOf);
 }
 
-void QVAppDelegate::RemoveMyShadeView() {
-    QPointer<QVShadeView> shade = shade_;
-    if (!shade) return;
-    shade->SetLabel("");
-    qv::plat::post([shade] {
-        if (shade) shade->hide();
-    });
+void QVAppDelegate::RemoveMyShadeView(const std::shared_ptr<qv::plat::BusyHold>& hold) {
+    if (hold) hold->end();
 }
 
 void QVAppDelegate::SaveAllGroupOrDevice() {

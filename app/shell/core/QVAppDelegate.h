@@ -18,6 +18,7 @@
 #include <QVariantMap>
 #include <mutex>
 
+#include "app/platform/busy_cover.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/network.h"
 #include "app/platform/screen.h"
@@ -142,9 +143,14 @@ public:
     // ---- services ----
     // A one-second overlay on the window (or view); any thread.
     void ShowPostAlertMessage(const QString& text, QWidget* inView = nullptr);
-    // The busy shade over the window; any thread.
-    void SetMyShadeView(const QString& text);
-    void RemoveMyShadeView();
+    // The busy shade over the window, raised for a wait on behalf of a
+    // screen (null: for the wait alone); any thread. It stays while the
+    // returned hold lives and the screen exists (plat::BusyCover), so a
+    // wait keeps the hold to its end and nobody has to take the shade away.
+    std::shared_ptr<qv::plat::BusyHold> SetMyShadeView(const QString& text,
+                                                       QObject* onBehalfOf = nullptr);
+    // Ends that hold now: the shade goes unless another wait holds it.
+    void RemoveMyShadeView(const std::shared_ptr<qv::plat::BusyHold>& hold);
     // Ends the running session, signs in again with the stored credentials
     // and loads the group list and tree; the new session takes the old one's
     // place once its collections are built, and a failure leaves the
@@ -205,5 +211,6 @@ private:
     QPointer<qv::plat::NavigationController> nav_;
     QPointer<qv::plat::RemoteNotifications> notifications_;
     QPointer<QVShadeView> shade_;
-    bool windowHidden_ = false;  // UI thread
+    QPointer<qv::plat::BusyCover> busy_;  // who holds the shade up
+    bool windowHidden_ = false;           // UI thread
 };

@@ -53,11 +53,13 @@ void QVRetrievePassForIphoneView::RetrievePassAction() {
         labAlert_->setText(refusal);
         return;
     }
-    showShade("正在处理...");
     QPointer<QVRetrievePassForIphoneView> self(this);
     m_TimeOut_ = plat::TimeoutRace::start(kTimeout, [self] {
         if (self) self->JugeRetrievePassForIphoneTimeOut();
     });
+    // Up until the answer or the time-out ends the request, or the screen
+    // goes.
+    m_TimeOut_->keep_until_claimed(showShade("正在处理...", this));
     std::shared_ptr<plat::TimeoutRace> race = m_TimeOut_;
     const QByteArray host = currentServerStr().toUtf8();
     const uint16_t port = platformPort();
@@ -72,7 +74,6 @@ void QVRetrievePassForIphoneView::RetrievePassAction() {
         if (!race->claim()) return;
         plat::post([self, result] {
             if (!self) return;
-            removeShade();
             if (result != 0) {
                 self->labAlert_->setText(recoveryResetText(result));
                 return;
@@ -86,7 +87,6 @@ void QVRetrievePassForIphoneView::RetrievePassAction() {
 
 void QVRetrievePassForIphoneView::JugeRetrievePassForIphoneTimeOut() {
     labAlert_->setText("修改密码超时");
-    removeShade();
 }
 
 }  // namespace qv::app

@@ -57,12 +57,14 @@ std::shared_ptr<plat::TimeoutRace> QVRetrievePassView::AddTimerInMainThread() {
 
 void QVRetrievePassView::JugeUserTimeOut() {
     showMessage(labEmaiOrPhone_, "验证超时");
-    removeShade();
 }
 
-void QVRetrievePassView::runRequest(std::function<int()> request,
+void QVRetrievePassView::runRequest(const QString& shadeText, std::function<int()> request,
                                     std::function<void(int)> onResult) {
     std::shared_ptr<plat::TimeoutRace> race = AddTimerInMainThread();
+    // Up until the first answer or the time-out ends the shared wait, or
+    // the screen goes.
+    race->keep_until_claimed(showShade(shadeText, this));
     QPointer<QVRetrievePassView> self(this);
     plat::run_in_background(
         [race, self, request = std::move(request), onResult = std::move(onResult)] {
@@ -70,7 +72,6 @@ void QVRetrievePassView::runRequest(std::function<int()> request,
             if (!race->claim()) return;  // the time-out or another answer came first
             plat::post([self, onResult, result] {
                 if (!self) return;
-                removeShade();
                 onResult(result);
             });
         });
@@ -85,13 +86,13 @@ void QVRetrievePassView::textFieldDidEndEditing(int tag) {
     }
     labUserExist_->hide();
     labUserExist_->setText("该用户名不存在,请重新输入");
-    showShade("正在验证用户名是否存在...");
     const QByteArray host = currentServerStr().toUtf8();
     const uint16_t port = platformPort();
     const QByteArray user = name.toUtf8();
     auto exists = std::make_shared<bool>(false);
     QPointer<QVRetrievePassView> self(this);
     runRequest(
+        "正在验证用户名是否存在...",
         [host, port, user, exists] {
             // A failed call leaves the flag false: the name reads as unknown.
             return sdk_account_user_exists(host.constData(), port, user.constData(), exists.get());
@@ -113,7 +114,6 @@ void QVRetrievePassView::btnDoneRetrievePass() {
     }
     labUserExist_->hide();
     labEmaiOrPhone_->hide();
-    showShade("正在处理...");
     const bool email = isEmailContact(contact);
     const QByteArray host = currentServerStr().toUtf8();
     const uint16_t port = platformPort();
@@ -121,6 +121,7 @@ void QVRetrievePassView::btnDoneRetrievePass() {
     const QByteArray to = contact.toUtf8();
     QPointer<QVRetrievePassView> self(this);
     runRequest(
+        "正在处理...",
         [host, port, user, to, email] {
             return email ? sdk_account_reset_password_by_email(host.constData(), port,
                                                                user.constData(), to.constData())

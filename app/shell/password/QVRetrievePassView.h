@@ -36,7 +36,10 @@ private:
     // Starts the time-out unless one is pending; the race the request uses.
     std::shared_ptr<plat::TimeoutRace> AddTimerInMainThread();
     void JugeUserTimeOut();
-    void runRequest(std::function<int()> request, std::function<void(int)> onResult);
+    // Runs request in the background under the screen's one time-out, with
+    // the busy shade showing shadeText until the wait ends.
+    void runRequest(const QString& shadeText, std::function<int()> request,
+                    std::function<void(int)> onResult);
 
     QLineEdit* textName_;
     QLineEdit* textPhoneOrEmail_;

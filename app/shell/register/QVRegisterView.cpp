@@ -88,7 +88,9 @@ void QVRegisterView::textFieldDidEndEditing(int tag) {
             });
         }
         LabNameExist_->setText("该用户名已存在,请重新输入");
-        showShade("正在验证用户名是否存在...");
+        // Up until the answer or the time-out ends the check, or the screen
+        // goes.
+        timeout_->keep_until_claimed(showShade("正在验证用户名是否存在...", this));
         JugeUserExist(name);
         return;
     }
@@ -115,7 +117,6 @@ void QVRegisterView::JugeUserExist(const QString& name) {
         if (!race->claim()) return;  // the time-out already answered
         plat::post([self, exists] {
             if (!self) return;
-            removeShade();
             self->LabNameExist_->setStyleSheet("color: #d0312d;");
             self->LabNameExist_->setVisible(exists);
         });
@@ -124,7 +125,6 @@ void QVRegisterView::JugeUserExist(const QString& name) {
 
 void QVRegisterView::JugeUserTimeOut() {
     showMessage(LabNameExist_, "判断用户名超时");
-    removeShade();
 }
 
 }  // namespace qv::app

@@ -130,11 +130,13 @@ void QVRegisterViewNext::textFieldDidEndEditing(int tag) {
 
 void QVRegisterViewNext::startRequest(const QString& shadeText, std::function<int()> request,
                                       std::function<void(int)> onResult) {
-    showShade(shadeText);
     QPointer<QVRegisterViewNext> self(this);
     timeout_ = plat::TimeoutRace::start(kRequestTimeout, [self] {
         if (self) self->JugeUserTimeOut();
     });
+    // Up until the answer or the time-out ends the request, or the screen
+    // goes.
+    timeout_->keep_until_claimed(showShade(shadeText, this));
     std::shared_ptr<plat::TimeoutRace> race = timeout_;
     plat::run_in_background(
         [race, self, request = std::move(request), onResult = std::move(onResult)] {
@@ -142,7 +144,6 @@ void QVRegisterViewNext::startRequest(const QString& shadeText, std::function<in
             if (!race->claim()) return;  // timed out: the answer is dropped
             plat::post([self, onResult, result] {
                 if (!self) return;
-                removeShade();
                 onResult(result);
             });
         });
@@ -270,7 +271,6 @@ void QVRegisterViewNext::JugeUserTimeOut() {
         showLabel(labelEmail_, "注册超时", true);
     else
         showLabel(labelPhone_, "获取验证码超时", true);
-    removeShade();
 }
 
 void QVRegisterViewNext::BtnGoBackUp() {

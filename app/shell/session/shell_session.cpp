@@ -234,12 +234,9 @@ void clearAutoLoginAndPlay() {
     }
 }
 
-void showShade(const QString& text) {
-    if (QVAppDelegate* d = delegate()) d->SetMyShadeView(text);
-}
-
-void removeShade() {
-    if (QVAppDelegate* d = delegate()) d->RemoveMyShadeView();
+std::shared_ptr<plat::BusyHold> showShade(const QString& text, QObject* screen) {
+    QVAppDelegate* d = delegate();
+    return d != nullptr ? d->SetMyShadeView(text, screen) : nullptr;
 }
 
 void showPostAlertMessage(const QString& text) {

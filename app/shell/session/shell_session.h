@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 #include "app/shell/accounts/QVAccountStore.h"
 #include "app/shell/login/QVLoginSequence.h"
@@ -13,8 +14,9 @@
 #include "sdk/sdk_types.h"
 
 namespace qv::plat {
+class BusyHold;
 class Screen;
-}
+}  // namespace qv::plat
 
 namespace qv::app {
 
@@ -74,8 +76,9 @@ QWidget* toastParent();
 void clearAutoLoginAndPlay();
 
 // --- shared views ---
-void showShade(const QString& text);
-void removeShade();
+// The busy shade raised for a wait on behalf of screen; it goes when the
+// hold goes (the wait keeps it to its end) or when screen goes.
+std::shared_ptr<plat::BusyHold> showShade(const QString& text, QObject* screen);
 void showPostAlertMessage(const QString& text);
 
 }  // namespace qv::app

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/platform/background.h"
+#include "app/platform/busy_cover.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/ui_thread.h"
@@ -55,10 +56,11 @@ void QVSettingController::logout() {
 void QVSettingController::actionSheetClicked(int index) {
     if (index != 0) return;
     clearAutoLoginAndPlay();
-    showShade("正在注销...");
     QPointer<QVSettingController> self(this);
-    plat::run_in_background([self] {
-        plat::post([self] {
+    // Up until the sign-out below has run, or the screen goes.
+    std::shared_ptr<plat::BusyHold> busy = showShade("正在注销...", this);
+    plat::run_in_background([self, busy] {
+        plat::post([self, busy] {
             QStringList profile = notificationProfile();
             if (profile.size() == 4) {
                 profile[3] = "0";
@@ -68,7 +70,7 @@ void QVSettingController::actionSheetClicked(int index) {
             // The tab bar leaves; the login screen ends the session.
             if (self)
                 if (plat::NavigationController* nav = self->navigationController()) nav->pop(true);
-            removeShade();
+            if (busy) busy->end();
         });
     });
 }

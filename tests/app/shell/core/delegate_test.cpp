@@ -232,14 +232,15 @@ TEST_F(Delegate, ReconnectEndsASessionThatAnswersWithATextAndReleasesTheOldTree)
 
 TEST_F(Delegate, ShadeAndMessagesFromABackgroundThreadReachTheUiThread) {
     QVAppDelegate& d = launch();
+    std::shared_ptr<qv::plat::BusyHold> hold;
     std::thread([&] {
-        d.SetMyShadeView("正在刷新");
+        hold = d.SetMyShadeView("正在刷新");
         d.ShowPostAlertMessage("刷新完成");
     }).join();
     ASSERT_TRUE(wait_until([&] { return d.shadeView()->isVisible(); }));
     ASSERT_TRUE(wait_until([&] { return d.shadeView()->label() == "正在刷新"; }));
     ASSERT_TRUE(wait_until([&] { return !find_all<QWidget>("toast").isEmpty(); }));
-    std::thread([&] { d.RemoveMyShadeView(); }).join();
+    std::thread([&] { d.RemoveMyShadeView(hold); }).join();
     ASSERT_TRUE(wait_until([&] { return !d.shadeView()->isVisible(); }));
     EXPECT_EQ(d.shadeView()->label(), "");
 }
