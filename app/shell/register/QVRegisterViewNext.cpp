@@ -92,6 +92,9 @@ void QVRegisterViewNext::SetEmailOrPhoneStyle(bool email) {
     for (QWidget* w : std::initializer_list<QWidget*>{BtnselectPhone_, textFieldEmail_})
         w->setVisible(email);
     labelEmail_->setVisible(email && !labelEmail_->text().isEmpty());
+    // The other way's messages leave no gap where its fields are gone.
+    keepMessageRoom(labelEmail_, email);
+    for (QLabel* l : {labelPhone_, labelRemainTime_, labelCode_}) keepMessageRoom(l, !email);
 }
 
 void QVRegisterViewNext::SelectEmailAction() {

@@ -22,10 +22,22 @@ inline QLineEdit* makeField(QWidget* parent, const char* objectName, const QStri
     return field;
 }
 
+// A message label keeps its room in the form, a line high, while it is
+// hidden: a field's check that shows its message as the field is left (by
+// a press on the form's button, say) moves nothing, so the button stays
+// under the pointer and the press is a click.
+inline void keepMessageRoom(QLabel* label, bool keep) {
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(keep);
+    label->setSizePolicy(policy);
+}
+
 inline QLabel* makeMessageLabel(QWidget* parent, const char* objectName) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setWordWrap(true);
+    label->setMinimumHeight(label->fontMetrics().lineSpacing());
+    keepMessageRoom(label, true);
     label->hide();
     return label;
 }
