@@ -1,7 +1,8 @@
 #pragma once
 // The simulated platform's account operations: registration in its forms,
 // name checks, captchas, password change and resets, privacy, user name and
-// feedback. Codes: 0 done, 1 name taken, 2 no such user, 5 wrong captcha.
+// feedback. Their codes are the platform's, and differ by operation (see
+// account_codes).
 
 #include <optional>
 #include <set>
@@ -13,9 +14,16 @@
 namespace platform {
 
 namespace account_codes {
+// The name check, the registrations with a mobile number, the
+// nickname check and feedback: 0 done (a free name), 1 taken.
 constexpr int done = 0;
 constexpr int taken = 1;
-constexpr int no_user = 2;
+// The e-mail registration, the captcha request and the password resets:
+// 1 done, 2 the name taken (registration) or unknown (reset), 3 the
+// address or number not the user's, 5 a wrong captcha.
+constexpr int sent = 1;
+constexpr int name_refused = 2;
+constexpr int not_users = 3;
 constexpr int wrong_captcha = 5;
 }  // namespace account_codes
 
@@ -90,25 +98,27 @@ inline std::optional<answer_t> account_op(op_context_t& c) {
         return code_result(c, k::done, "OK");
     }
     if (op == "RegisterUserWithEmail") {
-        if (find_user(c, a("name"))) return code_result(c, k::taken, "User exists");
+        if (find_user(c, a("name"))) return code_result(c, k::name_refused, "User exists");
         add_user(c, a("name"), a("pass"), "", a("email"), "");
-        return code_result(c, k::done, "OK");
+        return code_result(c, k::sent, "OK");
     }
     if (op == "RequestMobileCaptcha" || op == "RequestMobileAuthCode")
-        return code_result(c, k::done, "Sent");
+        return code_result(c, k::sent, "Sent");
     if (op == "ResetPasswordByEMail") {
         ptree* u = find_user(c, a("name"));
-        if (!u || u->get<std::string>("info.Email", "") != a("email"))
-            return code_result(c, k::no_user, "No such user");
-        return code_result(c, k::done, "Mail sent");
+        if (!u) return code_result(c, k::name_refused, "No such user");
+        if (u->get<std::string>("info.Email", "") != a("email"))
+            return code_result(c, k::not_users, "Not the user's address");
+        return code_result(c, k::sent, "Mail sent");
     }
     if (op == "ResetPasswordByMobile") {
         if (!captcha_ok(c, a("captcha"))) return code_result(c, k::wrong_captcha, "Wrong captcha");
         ptree* u = find_user(c, a("name"));
-        if (!u || u->get<std::string>("info.Mobile", "") != a("mobile"))
-            return code_result(c, k::no_user, "No such user");
+        if (!u) return code_result(c, k::name_refused, "No such user");
+        if (u->get<std::string>("info.Mobile", "") != a("mobile"))
+            return code_result(c, k::not_users, "Not the user's number");
         u->put("pass", a("newpass"));
-        return code_result(c, k::done, "OK");
+        return code_result(c, k::sent, "OK");
     }
     if (op == "SetPrivacy") {
         bool any = false;
