@@ -1,0 +1,158 @@
+// The whole application in its window against the stage, signed out: each
+// account screen that covers the window with the busy shade while it waits
+// for the platform (held back by the stage) is closed under the wait by an
+// alarm notification, as happens with no session. The shade goes with the
+// screen, and stays gone once the platform's late answer or the screen's
+// time-out arrives: the login screen is left free to use.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <functional>
+
+#include "app/platform/background.h"
+#include "app/shell/common/QVShadeView.h"
+#include "tests/app/support/window_forms.h"
+
+namespace qv::app {
+namespace {
+
+// With no session, an alarm closes whatever is presented over the login
+// screen.
+constexpr char k_alarm[] =
+    R"({"aps":{"alert":{"loc-key":"移动侦测报警 Front door"}},"channel":0,"sn":"QVDEMO0000001"})";
+
+class BusyShadeWindowTest : public qv::test::WindowForms {
+protected:
+    QVShadeView* shade() const { return delegate().shadeView(); }
+    bool shadeShows(const QString& text) {
+        return wait_until([&] { return shade()->isVisible() && shade()->label() == text; });
+    }
+
+    // The screen of that name, once it is what the user sees.
+    plat::Screen* screenNamed(const QString& name) {
+        plat::Screen* s = nullptr;
+        wait_until([&] {
+            s = topScreen();
+            return s != nullptr && s->objectName() == name && seen(s);
+        });
+        return s != nullptr && s->objectName() == name ? s : nullptr;
+    }
+    // Types into a field of s, as the user does: a click into it first.
+    bool typeIn(plat::Screen* s, const char* field, const QString& typed) {
+        auto* e = s != nullptr ? s->findChild<QLineEdit*>(field) : nullptr;
+        if (!click_in_window(e)) return false;
+        e->selectAll();
+        QTest::keyClicks(e, typed);
+        return true;
+    }
+    // Return in that field: it is left, as a tap elsewhere leaves it.
+    bool returnIn(plat::Screen* s, const char* field) {
+        auto* e = s != nullptr ? s->findChild<QLineEdit*>(field) : nullptr;
+        if (e == nullptr || !e->hasFocus()) return false;
+        QTest::keyClick(e, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        return true;
+    }
+    // The platform answers the next request of op that much later.
+    bool holdBack(const char* op, int ms) {
+        return platformControl("script " + std::string(op) + " delay " + std::to_string(ms))
+                   .rfind("ok", 0) == 0;
+    }
+    // Waits out every request a screen started, and what it posted back.
+    bool requestsEnded() {
+        if (!wait_until([] { return plat::background_running() == 0; }, 60000)) return false;
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+public:
+    // The ways to a screen waiting under the shade, from the login screen.
+
+    // The registration's first screen, waiting for the name check.
+    bool registrationNameCheck(int answerMs) {
+        if (!click("btnRegister")) return false;
+        plat::Screen* form = screenNamed("QVRegisterView");
+        return holdBack("UserExists", answerMs) && typeIn(form, "textName", "newcomer") &&
+               returnIn(form, "textName");
+    }
+    // The registration's second screen, waiting for the registration.
+    bool registrationRequest(int answerMs) {
+        if (!click("btnRegister")) return false;
+        plat::Screen* form = screenNamed("QVRegisterView");
+        if (!typeIn(form, "textName", "newcomer") || !returnIn(form, "textName") ||
+            !wait_until([&] { return !shade()->isVisible(); }) ||
+            !typeIn(form, "textPass", "abc123") || !typeIn(form, "textPassAgain", "abc123") ||
+            !clickIn(form, "btnRegister"))
+            return false;
+        plat::Screen* next = screenNamed("QVRegisterViewNext");
+        return typeIn(next, "textFieldEmail", "newcomer@example.com") &&
+               holdBack("RegisterUserWithEmail", answerMs) && clickIn(next, "btnDoneRegister");
+    }
+    // The recovery's first screen, waiting for the name check.
+    bool recoveryNameCheck(int answerMs) {
+        if (!click("btnRetrievePass")) return false;
+        plat::Screen* form = screenNamed("QVRetrievePassView");
+        return holdBack("UserExists", answerMs) && typeIn(form, "textName", "demo") &&
+               returnIn(form, "textName");
+    }
+    // The recovery's last screen, waiting for the new password to be set.
+    bool recoveryReset(int answerMs) {
+        if (!click("btnRetrievePass")) return false;
+        plat::Screen* form = screenNamed("QVRetrievePassView");
+        if (!typeIn(form, "textName", "demo") || !returnIn(form, "textName") ||
+            !wait_until([&] { return !shade()->isVisible(); }) ||
+            !typeIn(form, "textPhoneOrEmail", "13800000000") || !clickIn(form, "btnDone"))
+            return false;
+        plat::Screen* sent = screenNamed("QVRetrievePassNextView");
+        if (!clickIn(sent, "btnDone")) return false;  // 下一步
+        plat::Screen* reset = screenNamed("QVRetrievePassForIphoneView");
+        return typeIn(reset, "textPass", "abc123") && typeIn(reset, "textPassAgain", "abc123") &&
+               typeIn(reset, "textCode", "1234") && holdBack("ResetPasswordByMobile", answerMs) &&
+               clickIn(reset, "btnDone");
+    }
+};
+
+TEST_F(BusyShadeWindowTest, AScreenClosedWhileItWaitsTakesItsShadeWithIt) {
+    // How long the platform holds its answer back: long enough that the
+    // screen is closed first. The name check's 5 s time-out comes before
+    // the first answer, the others' answers before their time-outs.
+    const struct {
+        const char* name;
+        bool (BusyShadeWindowTest::*reach)(int answerMs);
+        int answerMs;
+        const char* shade;
+    } cases[] = {
+        {"registration, name check, time-out first", &BusyShadeWindowTest::registrationNameCheck,
+         6000, "正在验证用户名是否存在..."},
+        {"registration, second screen", &BusyShadeWindowTest::registrationRequest, 2000,
+         "正在注册..."},
+        {"recovery, name check", &BusyShadeWindowTest::recoveryNameCheck, 2000,
+         "正在验证用户名是否存在..."},
+        {"recovery, new password", &BusyShadeWindowTest::recoveryReset, 2000, "正在处理..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(seen(find("btnLogin")));
+        ASSERT_TRUE((this->*c.reach)(c.answerMs));
+        ASSERT_TRUE(shadeShows(QString::fromUtf8(c.shade)));
+        const QPointer<plat::Screen> waiting = topScreen();
+        notify(k_alarm);
+        // The flow is closed, and its shade with it.
+        ASSERT_TRUE(wait_until([&] { return waiting.isNull(); }));
+        EXPECT_EQ(plat::topmost_presented(rootNav()), nullptr);
+        EXPECT_TRUE(wait_until([&] { return !shade()->isVisible(); }));
+        // The late answer and the time-out bring nothing back: the login
+        // screen takes clicks and keys again.
+        ASSERT_TRUE(requestsEnded());
+        EXPECT_FALSE(shade()->isVisible());
+        EXPECT_TRUE(seen(find("btnLogin")));
+        EXPECT_TRUE(typeIn(topScreen(), "login_password", "x"));
+        EXPECT_EQ(text("login_password"), "x");
+    }
+}
+
+}  // namespace
+}  // namespace qv::app
