@@ -4,7 +4,6 @@
 
 #include "app/platform/navigation_controller.h"
 #include "app/platform/progress_hud.h"
-#include "app/platform/toast.h"
 #include "app/shell/accounts/password_vault.h"
 #include "app/shell/core/session_call.h"
 #include "app/shell/password/password_rules.h"
@@ -113,6 +112,9 @@ void QVPasswordModidyController::modifyPassword() {
     const QString newPassword = newPassword_;
     auto changed = std::make_shared<bool>(false);
     QPointer<QVPasswordModidyController> self(this);
+    // The window's own navigation, where a success signs out even when this
+    // screen is gone by the time the answer comes.
+    QPointer<QWidget> windowRoot = plat::cover_host(this);
     plat::ProgressHud::run(
         this, "正在修改...",
         [server, oldPassword, newPassword, changed](const std::function<void(QString)>&) {
@@ -126,7 +128,7 @@ void QVPasswordModidyController::modifyPassword() {
                            [](const std::optional<bool>& got) { return !got.has_value(); })
                            .value_or(false);
         },
-        [self, changed, newPassword] {
+        [self, windowRoot, changed, newPassword] {
             if (!*changed) {
                 showPostAlertMessage("修改失败，可能因为是子账号而没有权限");
                 return;
@@ -149,7 +151,8 @@ void QVPasswordModidyController::modifyPassword() {
             // tab, or a menu entry over a form in a navigation of its own):
             // the window's navigation goes back to the login screen, with
             // nothing left presented over it.
-            plat::return_to_window_root(self ? self.data() : plat::toast_window(), true);
+            if (QWidget* from = self ? static_cast<QWidget*>(self.data()) : windowRoot.data())
+                plat::return_to_window_root(from, true);
         });
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "app/platform/plist.h"
 #include "app/shell/accounts/QVAccountStore.h"
@@ -107,6 +111,35 @@ TEST_F(PasswordChangeTest, SuccessSignsOutTheProfileAndKeepsTheSecretCurrent) {
     // The keyring takes the new password later, without the screen waiting.
     EXPECT_TRUE(wait_until([&] { return vault.secrets.value("alice") == QString(15, 'c'); }));
     EXPECT_EQ(loginPass(), QString(15, 'c'));
+}
+
+// The screen gone before its answer (no user path gets there today: the
+// progress cover hides its way back, but whatever closes screens may): a
+// success still signs out at the window's own navigation, its root on top
+// with nothing presented over it.
+TEST_F(PasswordChangeTest, ASuccessForAScreenAlreadyGoneStillEndsAtTheWindowsRoot) {
+    answer("true");
+    const auto answered = sdk_double().hooks.sdk_server_common_command;
+    std::atomic<bool> asked{false}, release{false};
+    sdk_double().hooks.sdk_server_common_command = [&, answered](sdk_server_handle s,
+                                                                 const char* op, const char* body,
+                                                                 char** out, int* length) {
+        asked = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return answered(s, op, body, out, length);
+    };
+    enter("old1", "new1", "new1");
+    ASSERT_TRUE(click("btnModify"));
+    ASSERT_TRUE(wait_until([&] { return asked.load(); }));
+    QPointer<QVPasswordModidyController> gone(screen);
+    nav()->present(new plat::Screen);
+    ASSERT_TRUE(nav()->pop(false));
+    ASSERT_TRUE(wait_until([&] { return gone.isNull(); }));
+    release = true;
+    EXPECT_TRUE(wait_for_toast("修改成功，请重新登录"));
+    EXPECT_TRUE(wait_until([&] { return nav()->presentedScreen() == nullptr; }));
+    EXPECT_EQ(nav()->stack().size(), 1);
+    EXPECT_EQ(notificationProfile().value(3), "0");
 }
 
 TEST_F(PasswordChangeTest, FalseOrNoReplyIsAFailure) {
