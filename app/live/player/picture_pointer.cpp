@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
+#include <cmath>
 
 #include "app/live/player/PaintingView.h"
 #include "app/live/player/picture_zoom.h"
@@ -11,12 +13,15 @@
 namespace qv::player {
 namespace {
 
-// One notch of the wheel with Ctrl enlarges the picture by a quarter; a
-// notch back undoes one.
-constexpr double k_notch_in = 1.25;
-constexpr double k_notch_out = 0.8;
-// Notches back seldom land on 1 exactly: a picture enlarged less than this
-// is shown whole again.
+// One notch of the wheel with Ctrl enlarges the picture by a quarter, and
+// a notch back undoes one. A wheel that turns in finer steps, or a
+// touchpad, zooms by the share of a notch it turned, so that its steps add
+// up to the notch.
+constexpr double k_notch_scale = 1.25;
+constexpr double k_notch_angle = QWheelEvent::DefaultDeltasPerStep;
+// Zooming out seldom lands on 1 exactly: a picture zoomed out to less than
+// this is shown whole again. Only on the way out: the fine steps of a
+// touchpad zooming in from the whole picture stay below it for a while.
 constexpr double k_whole_below = 1.05;
 
 // How far the pointer may wander from the press and the press still be a
@@ -40,8 +45,20 @@ bool picture_pointer::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Wheel: {
             auto* wheel = static_cast<QWheelEvent*>(event);
             if (!(wheel->modifiers() & Qt::ControlModifier)) return false;
-            wheel_zoom(wheel->position(), wheel->angleDelta().y());
+            // A touchpad ends its scrolling with a wheel event that turns
+            // nothing.
+            if (const int angle = wheel->angleDelta().y(); angle != 0)
+                zoom_by(std::pow(k_notch_scale, angle / k_notch_angle), wheel->globalPosition());
             wheel->accept();
+            return true;
+        }
+        case QEvent::NativeGesture: {
+            // A touchpad's pinch, where the window system tells it as one:
+            // its value is the change of the scale.
+            auto* gesture = static_cast<QNativeGestureEvent*>(event);
+            if (gesture->gestureType() != Qt::ZoomNativeGesture) return false;
+            zoom_by(1 + gesture->value(), gesture->globalPosition());
+            gesture->accept();
             return true;
         }
         case QEvent::MouseButtonPress:
@@ -82,18 +99,21 @@ bool picture_pointer::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void picture_pointer::wheel_zoom(QPointF at, int angle_y) {
-    // A touchpad ends its scrolling with a wheel event that turns nothing.
-    if (angle_y == 0) return;
-    double scale = zoom_->scale() * (angle_y > 0 ? k_notch_in : k_notch_out);
-    if (scale < k_whole_below) scale = picture_zoom::k_min_scale;
-    zoom_->zoom_at(scale, view_->mapToParent(at));
+void picture_pointer::zoom_by(double factor, QPointF global) {
+    double scale = zoom_->scale() * factor;
+    if (factor < 1 && scale < k_whole_below) scale = picture_zoom::k_min_scale;
+    zoom_->zoom_at(scale, view_->mapToParent(view_->mapFromGlobal(global)));
+    // A press held through the zoom moves the picture on from where the
+    // zoom put it.
+    if (!pressed_) return;
+    drag_from_ = global;
+    zoom_->begin_move();
 }
 
 void picture_pointer::press(QPointF global) {
     pressed_ = true;
     dragging_ = false;
-    pressed_at_ = last_ = global;
+    pressed_at_ = drag_from_ = global;
 }
 
 void picture_pointer::move(QPointF global) {
@@ -104,10 +124,13 @@ void picture_pointer::move(QPointF global) {
         if (zoom_->scale() <= picture_zoom::k_min_scale) return;
         if ((global - pressed_at_).manhattanLength() < click_wander()) return;
         dragging_ = true;
+        zoom_->begin_move();
     }
-    // The picture follows the pointer from where the press began.
-    zoom_->move_by(global - last_);
-    last_ = global;
+    // The picture follows the pointer the whole way from where the press
+    // began, not step by step: positions with fractions of a pixel (a
+    // scaled screen, a touch screen) would otherwise round each step and
+    // the picture run ahead of the pointer or lag behind.
+    zoom_->move(global - drag_from_);
 }
 
 bool picture_pointer::release() {

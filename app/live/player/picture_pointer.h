@@ -1,11 +1,13 @@
 #pragma once
 // The pointer over the live picture, as a finger on the phone's scroll view:
-// Ctrl and the wheel zoom about the pointer (the desktop's pinch), and a
-// drag with the left button or one finger moves the enlarged picture. A
-// press that is let go where it began, or nearly, stays the view's touch of
-// its grid; on the enlarged picture one that moved further is a drag, and
-// its end is no touch. On the whole picture, which a drag cannot move, a
-// press that moved ends as the touch it always was.
+// Ctrl and the wheel zoom about the pointer by as far as the wheel turned,
+// and a touchpad's pinch about its point by as far as it spread (the
+// desktop's pinch); a drag with the left button or one finger moves the
+// enlarged picture as far as the pointer went. A press that is let go
+// where it began, or nearly, stays the view's touch of its grid; on the
+// enlarged picture one that moved further is a drag, and its end is no
+// touch. On the whole picture, which a drag cannot move, a press that
+// moved ends as the touch it always was.
 //
 // Watches the drawing view's events ahead of the view itself.
 
@@ -27,7 +29,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void wheel_zoom(QPointF at, int angle_y);
+    // Zooms by factor about a point of the screen.
+    void zoom_by(double factor, QPointF global);
     void press(QPointF global);
     void move(QPointF global);
     // Ends the press; true when it was a drag.
@@ -38,7 +41,9 @@ private:
     bool pressed_ = false;
     bool dragging_ = false;
     QPointF pressed_at_;  // global, where the press began
-    QPointF last_;        // global, where the picture was last moved to follow
+    // Global: the way the picture follows is measured from here, where the
+    // press began or where a zoom during it left the picture.
+    QPointF drag_from_;
 };
 
 }  // namespace qv::player

@@ -53,9 +53,13 @@ void picture_zoom::zoom_at(double scale, QPointF anchor) {
     scroll_to((kept - anchor).toPoint());
 }
 
-void picture_zoom::move_by(QPointF delta) {
+void picture_zoom::begin_move() {
+    move_from_ = offset();
+}
+
+void picture_zoom::move(QPointF way) {
     // The view moves with the pointer: the viewport goes the other way.
-    scroll_to(offset() - delta.toPoint());
+    scroll_to(move_from_ - way.toPoint());
 }
 
 void picture_zoom::lay_out() {

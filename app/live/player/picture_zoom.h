@@ -36,8 +36,16 @@ public:
     // (in the area's viewport) stays there as far as the picture's edges
     // allow; at scale 1 the picture is whole and centred.
     void zoom_at(double scale, QPointF anchor);
-    // Moves the picture by delta on the screen, as far as its edges allow.
-    void move_by(QPointF delta);
+    // A move of the picture with the pointer starts where the picture is
+    // now.
+    void begin_move();
+    // Places the picture the whole way the pointer went since the move
+    // began (on the screen) from where it was then, as far as its edges
+    // allow. Worked out from the start and rounded once, a way made of
+    // steps of a fraction of a pixel is no more and no less than the
+    // pointer went; and a picture held at an edge follows the pointer again
+    // once it is back where it left the picture.
+    void move(QPointF way);
     // The area changed its size: the view takes the scale's size again.
     void lay_out();
 
@@ -53,6 +61,7 @@ private:
     PaintingView* view_;
     double scale_ = k_min_scale;
     bool placing_ = false;  // scroll_to() is setting the bars
+    QPoint move_from_;      // the offset where the move began
 };
 
 }  // namespace qv::player

@@ -5,8 +5,9 @@
 // settings), the login screen leads to the cameras of the local network,
 // and the arrow keys switch the live view's camera, except while its
 // picture is zoomed or its patrol capture is open; the live picture zooms
-// about the pointer and a drag moves the enlarged picture, never past its
-// edges and never as a touch that steers the camera; a camera that goes
+// about the pointer, as far as the wheel turned or a pinch spread, and a
+// drag moves the enlarged picture as far as the pointer went, never past
+// its edges and never as a touch that steers the camera; a camera that goes
 // away is told once and its return ends the tale. A screen presented over
 // the window holds the keys, and a password change made from the menu over
 // a form ends at the login screen. Nothing the application sets itself is
@@ -15,17 +16,22 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QEventPoint>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include "app/live/player/PaintingView.h"
 #include "app/live/player/QVPlayerViewController.h"
@@ -54,6 +60,14 @@ constexpr double k_kept_under_pointer = 0.03;
 // Geometry read back from a drawn picture is this exact, in pixels: its
 // edges are scaled from the camera's pixels.
 constexpr double k_edge_pixels = 2.0;
+// One notch of the wheel, in eighths of a degree, and how much it enlarges
+// the picture (a notch back makes it as much smaller).
+constexpr int k_notch = 120;
+constexpr double k_notch_scale = 1.25;
+// A turn of the wheel or a pinch ends this near the scale the whole of it
+// asks for, as a share of that scale: the picture is read back from what
+// was drawn, to its pixels.
+constexpr double k_turned_scale = 0.03;
 // Darker than this, in every colour, is the black around the picture.
 constexpr int k_black_level = 16;
 // Rows and columns of the drawn picture read to find its edges: the
@@ -129,14 +143,33 @@ protected:
     }
     int most_network_alerts_ = 0;
 
-    // Ctrl and one notch of the wheel at a point of the window (in: away
-    // from the user), as the window system hands it to the window: to
-    // whatever lies under the pointer.
-    void zoom_at(QPoint at, bool in) {
-        QWheelEvent wheel(at, mainWindow()->mapToGlobal(at), QPoint(), QPoint(0, in ? 120 : -120),
+    // Ctrl and a turn of the wheel at a point of the window, in eighths of
+    // a degree (k_notch a notch; more than 0 away from the user), as the
+    // window system hands it to the window: to whatever lies under the
+    // pointer.
+    void turn_wheel_at(QPoint at, int angle) {
+        QWheelEvent wheel(at, mainWindow()->mapToGlobal(at), QPoint(), QPoint(0, angle),
                           Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(mainWindow()->windowHandle(), &wheel);
     }
+    // One notch of it (in: away from the user).
+    void zoom_at(QPoint at, bool in) { turn_wheel_at(at, in ? k_notch : -k_notch); }
+    // A touchpad's pinch at a point of the window, in steps, each the
+    // change of the scale it asks for (0.1: a tenth larger), begun and
+    // ended as the window system hands it to the window.
+    void pinch_at(QPoint at, const std::vector<double>& steps) {
+        if (!touchpad_)
+            touchpad_.reset(QTest::createTouchDevice(QInputDevice::DeviceType::TouchPad));
+        const QPointF global = mainWindow()->mapToGlobal(QPointF(at));
+        auto send = [&](Qt::NativeGestureType type, double value) {
+            QNativeGestureEvent gesture(type, touchpad_.get(), 2, at, at, global, value, {});
+            QCoreApplication::sendEvent(mainWindow()->windowHandle(), &gesture);
+        };
+        send(Qt::BeginNativeGesture, 0);
+        for (double step : steps) send(Qt::ZoomNativeGesture, step);
+        send(Qt::EndNativeGesture, 0);
+    }
+    std::unique_ptr<QPointingDevice> touchpad_;
     // The same over the middle of the picture's area.
     void zoom(bool in) { zoom_at(picture_area().center(), in); }
 
@@ -236,6 +269,38 @@ protected:
                 QTest::touchEvent(window, finger_.get()).move(0, from + by * i / k_steps, window);
             QTest::touchEvent(window, finger_.get()).release(0, from + by, window);
         }
+        QCoreApplication::processEvents();
+    }
+    // The same, a step at a time, through points of the window that need
+    // not be whole pixels, as a screen scaled by 1.5 or a touch screen
+    // gives them: pressed at a whole pixel, moved, and let go at a whole
+    // pixel.
+    void press_at(QPoint at, pointer with) {
+        QWindow* window = mainWindow()->windowHandle();
+        if (with == pointer::mouse) {
+            QTest::mousePress(window, Qt::LeftButton, {}, at);
+        } else {
+            if (!finger_) finger_.reset(QTest::createTouchDevice());
+            QTest::touchEvent(window, finger_.get()).press(0, at, window);
+        }
+    }
+    void move_to(QPointF at, pointer with) {
+        QWindow* window = mainWindow()->windowHandle();
+        const QPointF global = window->mapToGlobal(at);
+        if (with == pointer::mouse)
+            qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::NoButton, QEvent::MouseMove,
+                                {}, ++QTest::lastMouseTimestamp);
+        else
+            qt_handleTouchEvent(window, finger_.get(),
+                                {QEventPoint(0, QEventPoint::State::Updated, at, global)});
+        QCoreApplication::processEvents();
+    }
+    void release_at(QPoint at, pointer with) {
+        QWindow* window = mainWindow()->windowHandle();
+        if (with == pointer::mouse)
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        else
+            QTest::touchEvent(window, finger_.get()).release(0, at, window);
         QCoreApplication::processEvents();
     }
     std::unique_ptr<QPointingDevice> finger_;
@@ -600,6 +665,82 @@ TEST_F(AppWindowTest, CtrlAndTheWheelZoomAboutThePointOfThePictureUnderThePointe
     EXPECT_EQ(player()->zoomScale(), 1.0);
 }
 
+// The wheel zooms by as far as it turned, whether in whole notches or in
+// the fine steps of a touchpad or a free-running wheel, which add up to
+// the same; a touchpad's pinch zooms by as much as it spread. Either keeps
+// the point of the picture under the pointer where it is, and turned back
+// far enough the picture is whole and centred again.
+TEST_F(AppWindowTest, TheWheelZoomsByHowFarItTurnedAndAPinchByHowFarItSpread) {
+    ASSERT_TRUE(sign_in());
+    ASSERT_TRUE(open_door());
+    const QRectF whole = picture_in_window();
+    ASSERT_FALSE(whole.isEmpty());
+    const std::vector<int> eighths_in(8, k_notch / 8);
+    std::vector<int> in_then_out = {k_notch, k_notch};
+    in_then_out.insert(in_then_out.end(), 8, -k_notch / 8);
+    const struct {
+        const char* what;
+        QPointF at;                 // share of the picture's area
+        std::vector<int> turns;     // the wheel's steps, or
+        std::vector<double> pinch;  // the pinch's
+        bool whole = false;         // it ends whole and centred
+    } turns[] = {
+        // While the enlarged picture is shorter than the area along its
+        // height it stays whole in sight there, rather than about the
+        // pointer: until it covers the area, the pointer keeps to the
+        // middle of the height.
+        {"eight eighths of a notch in, from the whole picture", {0.7, 0.5}, eighths_in, {}},
+        {"one notch in", {0.7, 0.5}, {k_notch}, {}},
+        {"two halves of a notch in", {0.3, 0.5}, {k_notch / 2, k_notch / 2}, {}},
+        {"two notches in, then one out in eighths", {0.65, 0.6}, in_then_out, {}},
+        {"a pinch spread", {0.35, 0.4}, {}, {0.1, 0.1, 0.05}},
+        {"the pinch closed, past the whole picture", {0.35, 0.4}, {}, std::vector(6, -0.2), true},
+        {"two notches in at the middle", {0.5, 0.5}, {k_notch, k_notch}, {}},
+        {"out in eighths, past the whole picture",
+         {0.5, 0.5},
+         std::vector<int>(24, -k_notch / 8),
+         {},
+         true},
+    };
+    for (const auto& t : turns) {
+        SCOPED_TRACE(t.what);
+        const QPoint at = in_picture_area(t.at);
+        const QPointF point = picture_point_at(at);
+        ASSERT_TRUE(point.x() > 0 && point.x() < 1 && point.y() > 0 && point.y() < 1)
+            << "the pointer is off the picture";
+        double wanted = player()->zoomScale();
+        for (int angle : t.turns) {
+            turn_wheel_at(at, angle);
+            wanted *= std::pow(k_notch_scale, angle / static_cast<double>(k_notch));
+        }
+        if (!t.pinch.empty()) pinch_at(at, t.pinch);
+        for (double step : t.pinch) wanted *= 1 + step;
+        QCoreApplication::processEvents();
+        const QRectF now = picture_in_window();
+        if (t.whole) {
+            EXPECT_EQ(player()->zoomScale(), 1.0);
+            EXPECT_EQ(now, whole) << "whole at " << whole.x() << "," << whole.y() << " "
+                                  << whole.width() << "x" << whole.height() << ", now at "
+                                  << now.x() << "," << now.y() << " " << now.width() << "x"
+                                  << now.height();
+            continue;
+        }
+        const double drawn = now.width() / whole.width();
+        EXPECT_LE(std::abs(drawn / wanted - 1), k_turned_scale)
+            << "drawn at " << drawn << " times, zoomed to " << player()->zoomScale()
+            << ", the turn asks for " << wanted;
+        const QPointF shown = where_shown(point);
+        const QRect area = picture_area();
+        EXPECT_LE(std::abs(shown.x() - at.x()), k_kept_under_pointer * area.width())
+            << "shown at " << shown.x() << "," << shown.y() << ", the pointer at " << at.x() << ","
+            << at.y();
+        EXPECT_LE(std::abs(shown.y() - at.y()), k_kept_under_pointer * area.height())
+            << "shown at " << shown.x() << "," << shown.y() << ", the pointer at " << at.x() << ","
+            << at.y();
+        EXPECT_TRUE(shows_all_it_can());
+    }
+}
+
 // A drag moves the enlarged picture with the pointer or the finger, as far
 // as the picture's edges; the whole picture stays where it is, and a press
 // that moved over it ends as the touch of the grid it always was. A drag of
@@ -700,6 +841,51 @@ TEST_F(AppWindowTest, ADragMovesTheZoomedPictureWithinItsEdgesAndIsNoTouch) {
     QTest::mouseClick(mainWindow()->windowHandle(), Qt::LeftButton, {},
                       in_picture_area({0.5, 0.5}));
     EXPECT_EQ(shown<QWidget>("menuViewUp"), nullptr);
+}
+
+// A drag moves the enlarged picture exactly as far as the pointer or the
+// finger went, however finely its way was divided: where its positions
+// have fractions of a pixel, the picture neither runs ahead of it nor lags
+// behind, and brought back to where the press began it finds the picture
+// where it was.
+TEST_F(AppWindowTest, ADragInFractionsOfAPixelMovesThePictureAsFarAsThePointerWent) {
+    ASSERT_TRUE(sign_in());
+    ASSERT_TRUE(open_door());
+    for (int i = 0; i < 4; ++i) zoom(true);
+    const struct {
+        const char* what;
+        pointer with;
+        QPointF by;       // to the far end
+        double out_step;  // pixels a step on the way out
+        double back_step;
+    } drags[] = {
+        // Widgets may be handed the mouse's positions rounded to whole
+        // pixels; a finger's keep their fractions.
+        {"left and back, in half pixels", pointer::mouse, {-120, 0}, 0.5, 0.5},
+        {"right with a finger in half pixels, back in one and a half",
+         pointer::finger,
+         {120, 0},
+         0.5,
+         1.5},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.what);
+        const QPoint from = in_picture_area({0.5, 0.5});
+        const QRectF before = picture_in_window();
+        press_at(from, d.with);
+        const int out_steps = qRound(d.by.manhattanLength() / d.out_step);
+        for (int i = 1; i <= out_steps; ++i) move_to(from + d.by * i / out_steps, d.with);
+        const QPointF far = picture_in_window().topLeft() - before.topLeft();
+        EXPECT_LE((far - d.by).manhattanLength(), k_edge_pixels)
+            << "at the far end moved " << far.x() << "," << far.y();
+        const int back_steps = qRound(d.by.manhattanLength() / d.back_step);
+        for (int i = 1; i <= back_steps; ++i) move_to(from + d.by - d.by * i / back_steps, d.with);
+        release_at(from, d.with);
+        const QPointF back = picture_in_window().topLeft() - before.topLeft();
+        EXPECT_LE(back.manhattanLength(), k_edge_pixels)
+            << "back at the press, moved " << back.x() << "," << back.y();
+        EXPECT_TRUE(shows_all_it_can());
+    }
 }
 
 // The recorder fails for real (its process ends) while the user goes to it
