@@ -53,8 +53,10 @@ set(QV_APP_TEST_ENV
 # keyring_test, a private D-Bus session with a keyring).
 # A gtest executable labelled app, run as one ctest test. GUI tests run on an
 # X server of their own (tests/app/support/xvfb_test, the xvfb-run -a of this
-# suite: Xvfb picks a free display itself, so parallel tests never race for
-# one); the others run on Qt's offscreen platform.
+# suite: the display number is claimed through the X lock files, which every
+# network namespace shares, so parallel tests, of this run or of another
+# run beside it, never share one); the others run on Qt's offscreen
+# platform.
 function(qv_add_app_test name)
   cmake_parse_arguments(T "GUI;REAL_SDK;ALL_APP_LIBS" "WRAPPER" "LIBS" ${ARGN})
   if(T_ALL_APP_LIBS)

@@ -46,7 +46,6 @@
 // line on standard output is the bound port. The peer ends with the process
 // that started it.
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -64,6 +63,7 @@
 
 #include "common/device_protocol.h"
 #include "common/login_wire.h"
+#include "common/parent_death.h"
 
 namespace {
 
@@ -713,12 +713,9 @@ void parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A test that crashes must not leave its camera behind. The signal
-    // follows the thread that started this process, which is the test's
-    // main thread.
-    const pid_t parent = ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) return 1;  // the parent died before the request
+    // The signal follows the thread that started this process, which is the
+    // test's main thread.
+    if (!parent_death::end_with_parent()) return 1;
     parse(argc, argv);
     g_log.open(g_opt.log);
     if (!g_opt.video_file.empty()) {

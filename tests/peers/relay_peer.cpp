@@ -12,12 +12,13 @@
 // redirect: a <redirect> element with those of addr, port, addr_local and
 // port_local that were given (--redirect-self names this peer itself);
 // refuse: status N (default 2). The first line on standard output is the
-// bound port.
+// bound port. The peer ends with the process that started it.
 
 #include <cstdlib>
 #include <string>
 
 #include "common/login_wire.h"
+#include "common/parent_death.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ void parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!parent_death::end_with_parent()) return 1;
     parse(argc, argv);
     g_log.open(g_opt.log);
     const int listener = login_wire::listen_loopback(g_opt.port, login_wire::k_backlog, &g_bound);
