@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHideEvent>
 #include <QPointer>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QWidget>
 #include <vector>
 
@@ -199,6 +201,16 @@ void cover_down(QWidget* cover) {
 
 void cover_gone(QWidget* cover) {
     if (CoverGuard* guard = CoverGuard::existing()) guard->drop(cover);
+}
+
+void cover_shown(QWidget* cover, const QShowEvent* event) {
+    // Before the cover shows, the focus is still where the user left it.
+    if (!event->spontaneous()) cover_up(cover, cover->window()->focusWidget());
+}
+
+void cover_hidden(QWidget* cover, const QHideEvent* event) {
+    // Hidden itself, not with what holds it: the keys go back.
+    if (!event->spontaneous() && cover->isHidden()) cover_down(cover);
 }
 
 std::optional<bool> focus_next_in_cover(QWidget* cover, bool next) {

@@ -26,6 +26,8 @@
 
 #include <optional>
 
+class QHideEvent;
+class QShowEvent;
 class QWidget;
 
 namespace qv::plat {
@@ -38,6 +40,14 @@ void cover_up(QWidget* cover, QWidget* had_focus);
 void cover_down(QWidget* cover);
 // cover is being destroyed: forgotten, without moving the focus.
 void cover_gone(QWidget* cover);
+
+// For a widget that is a cover whenever it shows (a dimming overlay, the
+// application's own alert), from its showEvent and hideEvent: up when it
+// is shown, not when its window comes back; down when it is hidden itself,
+// not with what holds it. Its destructor calls cover_gone and its
+// focusNextPrevChild asks focus_next_in_cover.
+void cover_shown(QWidget* cover, const QShowEvent* event);
+void cover_hidden(QWidget* cover, const QHideEvent* event);
 
 // Tab (next) or Shift+Tab inside cover: the focus goes to its next control
 // that takes Tab, round to its first; true once handled. No value when

@@ -4,13 +4,14 @@
 // text; never without a text or with receiving switched off in the
 // settings), the login screen leads to the cameras of the local network,
 // and the arrow keys switch the live view's camera, except while its
-// picture is zoomed or its patrol capture is open; the live picture zooms
-// about the pointer and a drag moves the enlarged picture, never past its
-// edges and never as a touch that steers the camera; a camera that goes
-// away is told once and its return ends the tale. A screen presented over
-// the window holds the keys, and a password change made from the menu over
-// a form ends at the login screen. Nothing the application sets itself is
-// set here.
+// picture is zoomed, its patrol capture is open or its network alert is up;
+// the live picture zooms about the pointer and a drag moves the enlarged
+// picture, never past its edges and never as a touch that steers the
+// camera; a camera that goes away is told in one alert at a time and its
+// return ends the tale. A screen presented over the window, an alert and a
+// busy shade hold the keys, and a password change made from the menu over a
+// form ends at the login screen. Nothing the application sets itself is set
+// here.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointingDevice>
+#include <QProcess>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QWheelEvent>
@@ -319,6 +321,19 @@ protected:
         mainWindow()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
         QTest::keyClick(mainWindow()->windowHandle(), key);
+    }
+    // Keys typed at the window through the X server, as a keyboard types
+    // them (xdotool's names: "Right", "Tab", "shift+Tab", "space"): they
+    // reach whatever holds the focus there, as the application decided it.
+    void type_keys(const QStringList& keys) {
+        mainWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
+        ASSERT_EQ(QProcess::execute("xdotool", QStringList{"key"} + keys), 0);
+    }
+    // The name of the widget with the focus, for the messages.
+    static std::string focus_name() {
+        QWidget* f = QApplication::focusWidget();
+        return f == nullptr ? "nothing" : f->objectName().toStdString();
     }
 };
 
@@ -702,10 +717,12 @@ TEST_F(AppWindowTest, ADragMovesTheZoomedPictureWithinItsEdgesAndIsNoTouch) {
     EXPECT_EQ(shown<QWidget>("menuViewUp"), nullptr);
 }
 
-// The recorder fails for real (its process ends) while the user goes to it
-// and through its channels: each failure is told, yet one "网络异常!" alert
-// at most is up; when the recorder is back, its picture closes the alert.
-TEST_F(AppWindowTest, AFailingCameraShowsOneNetworkAlertAndItsPictureClosesIt) {
+// The recorder fails for real (its process ends) while the user goes to it:
+// each failure is told, yet one "网络异常!" alert at most is up; 重新连接
+// while it is still down tells it again, and once the recorder is back it
+// shows the recorder's picture with no alert left. (The arrows cannot leave
+// the failed camera while its alert is up: the alert holds the keys.)
+TEST_F(AppWindowTest, AFailingCameraShowsOneNetworkAlertUntilItIsBack) {
     ASSERT_TRUE(sign_in());
     ASSERT_TRUE(tell_stage("down NVR"));
     ASSERT_TRUE(open_door());
@@ -715,20 +732,73 @@ TEST_F(AppWindowTest, AFailingCameraShowsOneNetworkAlertAndItsPictureClosesIt) {
     press(Qt::Key_Right);
     ASSERT_TRUE(wait_until(
         [&] { return network_alerts() == 1 && player()->title().startsWith("Back"); }, 60000));
-    // On to its next channel, which fails the same way.
-    press(Qt::Key_Right);
+    // Again, which fails the same way.
+    QPointer<QVAlertView> first = find<QVAlertView>("QVAlertView");
+    ASSERT_TRUE(click_in_window(first->btnOk()));  // 重新连接
     ASSERT_TRUE(wait_until(
         [&] {
-            network_alerts();
-            return player()->title().startsWith("Front") && shown<QWidget>("coverView") == nullptr;
+            return (first.isNull() || !first->isVisible()) && network_alerts() == 1 &&
+                   player()->title().startsWith("Back") && shown<QWidget>("coverView") == nullptr;
         },
         60000));
     ASSERT_TRUE(tell_stage("up NVR"));
     const int before = pictures();
-    press(Qt::Key_Left);
+    ASSERT_TRUE(click_in_window(shown<QVAlertView>("QVAlertView")->btnOk()));
     EXPECT_TRUE(shows("Back", before));
     EXPECT_TRUE(wait_until([&] { return network_alerts() == 0; }));
     EXPECT_LE(most_network_alerts_, 1);
+}
+
+// The "网络异常!" alert over the live player holds the keys typed at the
+// window: the arrow does not switch the camera under it, Tab and Shift+Tab go
+// round its two buttons only, and once it is answered the focus is back
+// where it was before the alert came.
+TEST_F(AppWindowTest, TheNetworkAlertOverThePlayerHoldsTheKeysUntilItIsAnswered) {
+    ASSERT_TRUE(sign_in());
+    ASSERT_TRUE(tell_stage("down Door"));
+    ASSERT_TRUE(click_row("商店"));
+    ASSERT_TRUE(wait_until([&] { return row_named("Door") != nullptr; }));
+    ASSERT_TRUE(click_row("Door"));
+    QPointer<QWidget> before;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (network_alerts() == 0) before = mainWindow()->focusWidget();
+            return network_alerts() == 1 && player()->title().startsWith("Door");
+        },
+        60000));
+    const auto onAlert = [&](const char* button) {
+        QWidget* f = QApplication::focusWidget();
+        return f != nullptr && f->objectName() == button && f->parentWidget() != nullptr &&
+               f->parentWidget()->objectName() == "QVAlertView";
+    };
+    const struct {
+        const char* keys;
+        const char* focus;  // the alert's button it ends on
+    } steps[] = {
+        {"Right Tab", "btnOk"},        // 重新连接
+        {"Tab", "btnCancel"},          // 取消
+        {"Tab", "btnOk"},              // round to the first
+        {"shift+Tab", "btnCancel"},    // and back round to the last
+        {"Right shift+Tab", "btnOk"},  // the arrow again, from 取消
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        type_keys(QString::fromLatin1(step.keys).split(' '));
+        EXPECT_TRUE(wait_until([&] { return onAlert(step.focus); })) << focus_name();
+        // The keys before came first: an arrow that reached the player
+        // would have switched to the next camera by now.
+        EXPECT_TRUE(player()->title().startsWith("Door")) << player()->title().toStdString();
+        EXPECT_EQ(shown<QWidget>("coverView"), nullptr);
+    }
+    EXPECT_EQ(network_alerts(), 1);
+
+    // 重新连接, pressed with the keyboard, once the camera is back.
+    ASSERT_TRUE(tell_stage("up Door"));
+    type_keys({"space"});
+    EXPECT_TRUE(shows("Door"));
+    EXPECT_TRUE(wait_until([&] {
+        return network_alerts() == 0 && before && QApplication::focusWidget() == before;
+    })) << focus_name();
 }
 
 // 查看 on an alarm opens its camera where a tapped row would: the arrows go
