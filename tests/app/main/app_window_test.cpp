@@ -923,9 +923,14 @@ TEST_P(OverAForm, APasswordChangeFromTheMenuEndsSignedOutAtTheLoginScreen) {
 
 // A presented screen holds the keys. Over the add form Tab and Shift+Tab go
 // round its fields and never onto the list, the tab bar or the tree under
-// it. With 设置详情 over the record search form, Space and the arrows
-// change nothing of the form (its 定时录像 keeps its state, no search runs);
-// back on the form, the focus is where the user left it.
+// it; an add that fails tells so in an alert whose Tab stops are its buttons
+// only, and 继续添加 puts the focus back on 添加. With 设置详情 over either
+// form (pushed into the add flow, or presented over the record search) the
+// focus is on the screen, no control of it: Space and the arrows change
+// nothing (the screen stays, the record search form's 定时录像 keeps its
+// state, no search runs) and the first Tab goes to one of its controls.
+// Back on the record search form the focus is where the user left it; back
+// on the add form it is on the form.
 TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
     ASSERT_TRUE(sign_in());
     QPointer<plat::Screen> form = openForm();
@@ -935,6 +940,16 @@ TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
     plat::Screen* list = rootNav()->top();
     const int selectedTab = tabs()->selectedIndex();
     const auto insidePresented = [&] { return holds(presented, QApplication::focusWidget()); };
+    // What the record search form's choices show, 定时录像 among them.
+    const auto choices = [&] {
+        QString shown;
+        if (GetParam() == Under::RecordSearch)
+            for (const char* name :
+                 {"handleButton", "alarmButton", "timerButton", "nvsRecordButton"})
+                shown += form->findChild<QAbstractButton*>(name)->isChecked() ? '1' : '0';
+        return shown;
+    };
+    QAbstractButton* timed = nullptr;
     if (GetParam() == Under::AddForm) {
         QSet<QString> visited;
         for (const bool back : {false, true})
@@ -945,32 +960,51 @@ TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
                 visited.insert(QApplication::focusWidget()->objectName());
             }
         for (const auto& [field, typed] : k_typed) EXPECT_TRUE(visited.contains(field)) << field;
+
+        // A key the platform refuses: the add fails.
+        ASSERT_TRUE(type("textKey", "QVKEY99999"));
+        auto* add = form->findChild<QAbstractButton*>("btnAddDev");
+        ASSERT_TRUE(click_in_window(add));  // the focus goes to 添加
+        plat::Dialog* failed = nullptr;
+        ASSERT_TRUE(wait_until([&] {
+            failed = shown<plat::Dialog>("alert");
+            return failed != nullptr && text("alert_message") == "添加失败";
+        }));
+        for (int i = 0; i < 4; ++i) {
+            tab(i % 2 == 1);
+            QWidget* f = QApplication::focusWidget();
+            EXPECT_TRUE(holds(failed, f) && qobject_cast<QAbstractButton*>(f) != nullptr)
+                << "Tab stops on " << focus_name() << " ("
+                << (f != nullptr ? f->metaObject()->className() : "") << ")";
+        }
+        ASSERT_TRUE(click_in_window(find<QAbstractButton>("alert_button_0")));  // 继续添加
+        EXPECT_TRUE(wait_until([&] { return shown<plat::Dialog>("alert") == nullptr; }));
+        EXPECT_TRUE(wait_until([&] { return add->hasFocus(); })) << focus_name();
+        EXPECT_TRUE(seen(form));
     } else {
-        auto* timed = form->findChild<QAbstractButton*>("timerButton");
+        timed = form->findChild<QAbstractButton*>("timerButton");
         ASSERT_TRUE(click_in_window(timed));  // the focus stays on it
         ASSERT_TRUE(timed->hasFocus());
-        // What the form's choices show, 定时录像 among them.
-        const auto choices = [&] {
-            QString shown;
-            for (const char* name :
-                 {"handleButton", "alarmButton", "timerButton", "nvsRecordButton"})
-                shown += form->findChild<QAbstractButton*>(name)->isChecked() ? '1' : '0';
-            return shown;
-        };
-        const QString chosen = choices();
-        QVSettingViewController* settings = openSettingsDetail();
-        ASSERT_NE(settings, nullptr);
-        EXPECT_TRUE(holds(settings, QApplication::focusWidget()));
-        for (const Qt::Key k :
-             {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
-            press(k);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(choices().toStdString(), chosen.toStdString());
-        EXPECT_EQ(topScreen(), settings);
-        ASSERT_TRUE(clickIn(settings, "btnBack"));  // 返回
-        EXPECT_TRUE(wait_until([&] { return seen(form) && timed->hasFocus(); }));
-        EXPECT_EQ(choices().toStdString(), chosen.toStdString());
     }
+    const QString chosen = choices();
+    QVSettingViewController* settings = openSettingsDetail();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), settings) << focus_name();
+    for (const Qt::Key k : {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+        press(k);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(choices().toStdString(), chosen.toStdString());
+    ASSERT_EQ(topScreen(), settings);
+    tab(false);
+    EXPECT_TRUE(holds(settings, QApplication::focusWidget()) &&
+                QApplication::focusWidget() != settings)
+        << focus_name();
+    ASSERT_TRUE(clickIn(settings, "btnBack"));  // 返回
+    if (GetParam() == Under::AddForm)
+        EXPECT_TRUE(wait_until([&] { return seen(form) && form->hasFocus(); })) << focus_name();
+    else
+        EXPECT_TRUE(wait_until([&] { return seen(form) && timed->hasFocus(); })) << focus_name();
+    EXPECT_EQ(choices().toStdString(), chosen.toStdString());
     EXPECT_EQ(rootNav()->top(), list);  // nothing pushed under the form
     EXPECT_EQ(tabs()->selectedIndex(), selectedTab);
     EXPECT_EQ(shown<QWidget>("action_sheet"), nullptr);
