@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHideEvent>
 #include <QPointer>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QWidget>
 #include <vector>
 
@@ -107,7 +109,27 @@ public:
     // Also from the cover's destructor, which runs before its pointers
     // are cleared.
     void drop(const QWidget* cover) {
+        // A cover that came up while the focus was in this one (an alert
+        // shown before the busy shade under it went) kept a widget that
+        // goes with this one: it returns the focus where this one would.
+        if (const Record* going = find(cover))
+            for (Record& r : covers_)
+                if (r.cover != cover && holds(cover, r.back)) r.back = going->back;
         std::erase_if(covers_, [&](const Record& r) { return !r.cover || r.cover == cover; });
+    }
+
+    // shown now stands where the user looked inside the cover holding it:
+    // the focus, when in that cover or nowhere, goes onto it as it does
+    // when a cover comes up, not onto whichever control Qt picks.
+    void shows(QWidget* shown) {
+        QWidget* cover = nullptr;
+        for (const Record& r : covers_)
+            if (r.cover && r.cover->isVisible() && holds(r.cover, shown) &&
+                (cover == nullptr || cover->isAncestorOf(r.cover)))
+                cover = r.cover;
+        if (cover == nullptr || !shown->isVisible()) return;
+        QWidget* focus = cover->window()->focusWidget();
+        if (focus == nullptr || holds(cover, focus)) enter(shown);
     }
 
     bool isUp(const QWidget* cover) const {
@@ -129,10 +151,10 @@ public:
         return top;
     }
 
-    // The focus onto what the cover shows (a presented navigation: its top
-    // screen), not onto one of its controls: a key pressed before the user
-    // has chosen a control (Space, an arrow) does nothing, and the first Tab
-    // goes to the first control of what is shown.
+    // The focus onto what the cover (or a screen inside it) shows: a
+    // navigation's top screen, not one of its controls. A key pressed before
+    // the user has chosen a control (Space, an arrow) does nothing, and the
+    // first Tab goes to the first control of what is shown.
     static void enter(QWidget* cover) {
         QWidget* content = cover;
         if (auto* screen = qobject_cast<Screen*>(cover))
@@ -199,6 +221,22 @@ void cover_down(QWidget* cover) {
 
 void cover_gone(QWidget* cover) {
     if (CoverGuard* guard = CoverGuard::existing()) guard->drop(cover);
+}
+
+void cover_shows(QWidget* shown) {
+    assert_ui_thread("cover_shows");
+    if (shown != nullptr)
+        if (CoverGuard* guard = CoverGuard::existing()) guard->shows(shown);
+}
+
+void cover_shown(QWidget* cover, const QShowEvent* event) {
+    // Before the cover shows, the focus is still where the user left it.
+    if (!event->spontaneous()) cover_up(cover, cover->window()->focusWidget());
+}
+
+void cover_hidden(QWidget* cover, const QHideEvent* event) {
+    // Hidden itself, not with what holds it: the keys go back.
+    if (!event->spontaneous() && cover->isHidden()) cover_down(cover);
 }
 
 std::optional<bool> focus_next_in_cover(QWidget* cover, bool next) {

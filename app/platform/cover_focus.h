@@ -17,8 +17,11 @@
 //    form that puts the cursor back) hands it on to the cover and is kept
 //    instead, so it gets the focus once nothing covers it any more;
 //  - a shortcut belonging to a widget under it does nothing;
+//  - a screen that takes the place of another inside it (pushed or popped
+//    to in a navigation it holds) takes the focus as the cover did;
 //  - when it goes, the focus returns to the widget kept, when that one is
-//    still there to be seen.
+//    still there to be seen; a cover that goes while another that came up
+//    over it is still up hands that one the widget it kept.
 //
 // A widget lies under a cover when the cover is stacked above it in the
 // window (a later sibling of one of its ancestors, or a child drawn over
@@ -26,6 +29,8 @@
 
 #include <optional>
 
+class QHideEvent;
+class QShowEvent;
 class QWidget;
 
 namespace qv::plat {
@@ -38,6 +43,20 @@ void cover_up(QWidget* cover, QWidget* had_focus);
 void cover_down(QWidget* cover);
 // cover is being destroyed: forgotten, without moving the focus.
 void cover_gone(QWidget* cover);
+
+// shown took the place of what the user saw inside a cover (a screen pushed
+// or popped to in a navigation the cover holds): when the focus is in that
+// cover (on what left) or nowhere, it goes onto shown as onto a cover that
+// comes up.
+void cover_shows(QWidget* shown);
+
+// For a widget that is a cover whenever it shows (a dimming overlay, the
+// application's own alert), from its showEvent and hideEvent: up when it
+// is shown, not when its window comes back; down when it is hidden itself,
+// not with what holds it. Its destructor calls cover_gone and its
+// focusNextPrevChild asks focus_next_in_cover.
+void cover_shown(QWidget* cover, const QShowEvent* event);
+void cover_hidden(QWidget* cover, const QHideEvent* event);
 
 // Tab (next) or Shift+Tab inside cover: the focus goes to its next control
 // that takes Tab, round to its first; true once handled. No value when

@@ -59,6 +59,9 @@ public:
         // The panel's own background shows through.
         viewport()->setAutoFillBackground(false);
         label->setAutoFillBackground(false);
+        // No Tab stop: it draws no focus, so Tab would seem lost on it; a
+        // long message scrolls with the wheel.
+        setFocusPolicy(Qt::NoFocus);
     }
     void setCap(int height) {
         cap_ = height;

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/platform/cover_focus.h"
 #include "app/platform/heap_release.h"
 #include "app/platform/top_screen.h"
 #include "app/platform/ui_thread.h"
@@ -93,7 +94,13 @@ bool NavigationController::popTo(Screen* screen, bool animated) {
 }
 
 void NavigationController::show_top() {
-    if (Screen* s = top()) pages_->setCurrentWidget(s);
+    if (Screen* s = top()) {
+        pages_->setCurrentWidget(s);
+        // Inside a presented flow the new top takes the keys as the flow
+        // took them when it came up: the stack alone would hand them to a
+        // control (a Space pressed at once would press it).
+        cover_shows(s);
+    }
     update_bar();
     top_screen_may_have_changed(this);
     emit stackChanged();

@@ -1,9 +1,7 @@
 #include "app/platform/overlay.h"
 
 #include <QEvent>
-#include <QHideEvent>
 #include <QPainter>
-#include <QShowEvent>
 
 #include "app/platform/cover_focus.h"
 
@@ -33,14 +31,12 @@ void Overlay::paintEvent(QPaintEvent*) {
 
 void Overlay::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Before the overlay shows, the focus is still where the user left it.
-    if (dim_ && !event->spontaneous()) cover_up(this, window()->focusWidget());
+    if (dim_) cover_shown(this, event);
 }
 
 void Overlay::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    // Hidden itself, not with what holds it: the keys go back.
-    if (dim_ && !event->spontaneous() && isHidden()) cover_down(this);
+    if (dim_) cover_hidden(this, event);
 }
 
 bool Overlay::focusNextPrevChild(bool next) {

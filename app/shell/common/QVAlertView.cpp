@@ -7,6 +7,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "app/platform/cover_focus.h"
+
 const QStringList& QVAlertView::authModes() {
     static const QStringList l{"OPEN", "WAP-PSK", "WAP2-PSK"};
     return l;
@@ -117,11 +119,27 @@ QVAlertView::QVAlertView(int64_t type, const QString& titel, const QString& mess
     connect(btnCancel_, &QPushButton::clicked, this, [this] { buttonClicked(1); });
 }
 
+QVAlertView::~QVAlertView() {
+    qv::plat::cover_gone(this);
+}
+
 void QVAlertView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!enableOK_) setEnableBtnOK(false);
     if (!enableCancel_) setEnableBtnCancel(false);
     if (mytype_ == 3 && TextSSID_ != nullptr) TextSSID_->setText(mywifiname_);
+    qv::plat::cover_shown(this, event);
+}
+
+void QVAlertView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    qv::plat::cover_hidden(this, event);
+}
+
+bool QVAlertView::focusNextPrevChild(bool next) {
+    if (const std::optional<bool> handled = qv::plat::focus_next_in_cover(this, next))
+        return *handled;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void QVAlertView::setEnableBtnOK(bool e) {

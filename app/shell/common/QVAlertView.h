@@ -3,7 +3,10 @@
 // type 0 a titled message, 1 a bare message, 2 a titled input field, 3 the
 // device Wi-Fi form (network, password with a show toggle, authentication
 // and encryption drop-downs). OK reports index 0, cancel index 1. The alert
-// never removes itself; its delegate does.
+// never removes itself; its delegate does. While it shows it holds the
+// keyboard as the platform's alerts do (app/platform/cover_focus.h): what it
+// is laid over (its parent and what lies under it) gets no key, and the
+// focus comes back when it is hidden.
 
 #include <QPointer>
 #include <QString>
@@ -37,6 +40,7 @@ public:
     QVAlertView(int64_t type, const QString& titel, const QString& message, const QString& btnOk,
                 const QString& btnCancel, const QString& btnOther, bool isPortrait,
                 QWidget* parent = nullptr);
+    ~QVAlertView() override;
 
     QString GetQVAlertViewTitel() const { return mytitel_; }
     QString message() const { return mymessage_; }
@@ -74,6 +78,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void buttonClicked(int tag);

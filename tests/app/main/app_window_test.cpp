@@ -4,14 +4,14 @@
 // text; never without a text or with receiving switched off in the
 // settings), the login screen leads to the cameras of the local network,
 // and the arrow keys switch the live view's camera, except while its
-// picture is zoomed or its patrol capture is open; the live picture zooms
-// about the pointer, as far as the wheel turned or a pinch spread, and a
-// drag moves the enlarged picture as far as the pointer went, never past
-// its edges and never as a touch that steers the camera; a camera that goes
-// away is told once and its return ends the tale. A screen presented over
-// the window holds the keys, and a password change made from the menu over
-// a form ends at the login screen. Nothing the application sets itself is
-// set here.
+// picture is zoomed, its patrol capture is open or its network alert is up;
+// the live picture zooms about the pointer, as far as the wheel turned or a
+// pinch spread, and a drag moves the enlarged picture as far as the pointer
+// went, never past its edges and never as a touch that steers the camera; a
+// camera that goes away is told in one alert at a time and its return ends
+// the tale. A screen presented over the window, an alert and a busy shade
+// hold the keys, and a password change made from the menu over a form ends
+// at the login screen. Nothing the application sets itself is set here.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include <QMenuBar>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QProcess>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTest>
@@ -384,6 +385,19 @@ protected:
         mainWindow()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
         QTest::keyClick(mainWindow()->windowHandle(), key);
+    }
+    // Keys typed at the window through the X server, as a keyboard types
+    // them (xdotool's names: "Right", "Tab", "shift+Tab", "space"): they
+    // reach whatever holds the focus there, as the application decided it.
+    void type_keys(const QStringList& keys) {
+        mainWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
+        ASSERT_EQ(QProcess::execute("xdotool", QStringList{"key"} + keys), 0);
+    }
+    // The name of the widget with the focus, for the messages.
+    static std::string focus_name() {
+        QWidget* f = QApplication::focusWidget();
+        return f == nullptr ? "nothing" : f->objectName().toStdString();
     }
 };
 
@@ -888,10 +902,12 @@ TEST_F(AppWindowTest, ADragInFractionsOfAPixelMovesThePictureAsFarAsThePointerWe
     }
 }
 
-// The recorder fails for real (its process ends) while the user goes to it
-// and through its channels: each failure is told, yet one "网络异常!" alert
-// at most is up; when the recorder is back, its picture closes the alert.
-TEST_F(AppWindowTest, AFailingCameraShowsOneNetworkAlertAndItsPictureClosesIt) {
+// The recorder fails for real (its process ends) while the user goes to it:
+// each failure is told, yet one "网络异常!" alert at most is up; 重新连接
+// while it is still down tells it again, and once the recorder is back it
+// shows the recorder's picture with no alert left. (The arrows cannot leave
+// the failed camera while its alert is up: the alert holds the keys.)
+TEST_F(AppWindowTest, AFailingCameraShowsOneNetworkAlertUntilItIsBack) {
     ASSERT_TRUE(sign_in());
     ASSERT_TRUE(tell_stage("down NVR"));
     ASSERT_TRUE(open_door());
@@ -901,20 +917,73 @@ TEST_F(AppWindowTest, AFailingCameraShowsOneNetworkAlertAndItsPictureClosesIt) {
     press(Qt::Key_Right);
     ASSERT_TRUE(wait_until(
         [&] { return network_alerts() == 1 && player()->title().startsWith("Back"); }, 60000));
-    // On to its next channel, which fails the same way.
-    press(Qt::Key_Right);
+    // Again, which fails the same way.
+    QPointer<QVAlertView> first = find<QVAlertView>("QVAlertView");
+    ASSERT_TRUE(click_in_window(first->btnOk()));  // 重新连接
     ASSERT_TRUE(wait_until(
         [&] {
-            network_alerts();
-            return player()->title().startsWith("Front") && shown<QWidget>("coverView") == nullptr;
+            return (first.isNull() || !first->isVisible()) && network_alerts() == 1 &&
+                   player()->title().startsWith("Back") && shown<QWidget>("coverView") == nullptr;
         },
         60000));
     ASSERT_TRUE(tell_stage("up NVR"));
     const int before = pictures();
-    press(Qt::Key_Left);
+    ASSERT_TRUE(click_in_window(shown<QVAlertView>("QVAlertView")->btnOk()));
     EXPECT_TRUE(shows("Back", before));
     EXPECT_TRUE(wait_until([&] { return network_alerts() == 0; }));
     EXPECT_LE(most_network_alerts_, 1);
+}
+
+// The "网络异常!" alert over the live player holds the keys typed at the
+// window: the arrow does not switch the camera under it, Tab and Shift+Tab go
+// round its two buttons only, and once it is answered the focus is back
+// where it was before the alert came.
+TEST_F(AppWindowTest, TheNetworkAlertOverThePlayerHoldsTheKeysUntilItIsAnswered) {
+    ASSERT_TRUE(sign_in());
+    ASSERT_TRUE(tell_stage("down Door"));
+    ASSERT_TRUE(click_row("商店"));
+    ASSERT_TRUE(wait_until([&] { return row_named("Door") != nullptr; }));
+    ASSERT_TRUE(click_row("Door"));
+    QPointer<QWidget> before;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            if (network_alerts() == 0) before = mainWindow()->focusWidget();
+            return network_alerts() == 1 && player()->title().startsWith("Door");
+        },
+        60000));
+    const auto onAlert = [&](const char* button) {
+        QWidget* f = QApplication::focusWidget();
+        return f != nullptr && f->objectName() == button && f->parentWidget() != nullptr &&
+               f->parentWidget()->objectName() == "QVAlertView";
+    };
+    const struct {
+        const char* keys;
+        const char* focus;  // the alert's button it ends on
+    } steps[] = {
+        {"Right Tab", "btnOk"},        // 重新连接
+        {"Tab", "btnCancel"},          // 取消
+        {"Tab", "btnOk"},              // round to the first
+        {"shift+Tab", "btnCancel"},    // and back round to the last
+        {"Right shift+Tab", "btnOk"},  // the arrow again, from 取消
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.keys);
+        type_keys(QString::fromLatin1(step.keys).split(' '));
+        EXPECT_TRUE(wait_until([&] { return onAlert(step.focus); })) << focus_name();
+        // The keys before came first: an arrow that reached the player
+        // would have switched to the next camera by now.
+        EXPECT_TRUE(player()->title().startsWith("Door")) << player()->title().toStdString();
+        EXPECT_EQ(shown<QWidget>("coverView"), nullptr);
+    }
+    EXPECT_EQ(network_alerts(), 1);
+
+    // 重新连接, pressed with the keyboard, once the camera is back.
+    ASSERT_TRUE(tell_stage("up Door"));
+    type_keys({"space"});
+    EXPECT_TRUE(shows("Door"));
+    EXPECT_TRUE(wait_until([&] {
+        return network_alerts() == 0 && before && QApplication::focusWidget() == before;
+    })) << focus_name();
 }
 
 // 查看 on an alarm opens its camera where a tapped row would: the arrows go
@@ -1039,9 +1108,14 @@ TEST_P(OverAForm, APasswordChangeFromTheMenuEndsSignedOutAtTheLoginScreen) {
 
 // A presented screen holds the keys. Over the add form Tab and Shift+Tab go
 // round its fields and never onto the list, the tab bar or the tree under
-// it. With 设置详情 over the record search form, Space and the arrows
-// change nothing of the form (its 定时录像 keeps its state, no search runs);
-// back on the form, the focus is where the user left it.
+// it; an add that fails tells so in an alert whose Tab stops are its buttons
+// only, and 继续添加 puts the focus back on 添加. With 设置详情 over either
+// form (pushed into the add flow, or presented over the record search) the
+// focus is on the screen, no control of it: Space and the arrows change
+// nothing (the screen stays, the record search form's 定时录像 keeps its
+// state, no search runs) and the first Tab goes to one of its controls.
+// Back on the record search form the focus is where the user left it; back
+// on the add form it is on the form.
 TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
     ASSERT_TRUE(sign_in());
     QPointer<plat::Screen> form = openForm();
@@ -1051,6 +1125,16 @@ TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
     plat::Screen* list = rootNav()->top();
     const int selectedTab = tabs()->selectedIndex();
     const auto insidePresented = [&] { return holds(presented, QApplication::focusWidget()); };
+    // What the record search form's choices show, 定时录像 among them.
+    const auto choices = [&] {
+        QString shown;
+        if (GetParam() == Under::RecordSearch)
+            for (const char* name :
+                 {"handleButton", "alarmButton", "timerButton", "nvsRecordButton"})
+                shown += form->findChild<QAbstractButton*>(name)->isChecked() ? '1' : '0';
+        return shown;
+    };
+    QAbstractButton* timed = nullptr;
     if (GetParam() == Under::AddForm) {
         QSet<QString> visited;
         for (const bool back : {false, true})
@@ -1061,32 +1145,51 @@ TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
                 visited.insert(QApplication::focusWidget()->objectName());
             }
         for (const auto& [field, typed] : k_typed) EXPECT_TRUE(visited.contains(field)) << field;
+
+        // A key the platform refuses: the add fails.
+        ASSERT_TRUE(type("textKey", "QVKEY99999"));
+        auto* add = form->findChild<QAbstractButton*>("btnAddDev");
+        ASSERT_TRUE(click_in_window(add));  // the focus goes to 添加
+        plat::Dialog* failed = nullptr;
+        ASSERT_TRUE(wait_until([&] {
+            failed = shown<plat::Dialog>("alert");
+            return failed != nullptr && text("alert_message") == "添加失败";
+        }));
+        for (int i = 0; i < 4; ++i) {
+            tab(i % 2 == 1);
+            QWidget* f = QApplication::focusWidget();
+            EXPECT_TRUE(holds(failed, f) && qobject_cast<QAbstractButton*>(f) != nullptr)
+                << "Tab stops on " << focus_name() << " ("
+                << (f != nullptr ? f->metaObject()->className() : "") << ")";
+        }
+        ASSERT_TRUE(click_in_window(find<QAbstractButton>("alert_button_0")));  // 继续添加
+        EXPECT_TRUE(wait_until([&] { return shown<plat::Dialog>("alert") == nullptr; }));
+        EXPECT_TRUE(wait_until([&] { return add->hasFocus(); })) << focus_name();
+        EXPECT_TRUE(seen(form));
     } else {
-        auto* timed = form->findChild<QAbstractButton*>("timerButton");
+        timed = form->findChild<QAbstractButton*>("timerButton");
         ASSERT_TRUE(click_in_window(timed));  // the focus stays on it
         ASSERT_TRUE(timed->hasFocus());
-        // What the form's choices show, 定时录像 among them.
-        const auto choices = [&] {
-            QString shown;
-            for (const char* name :
-                 {"handleButton", "alarmButton", "timerButton", "nvsRecordButton"})
-                shown += form->findChild<QAbstractButton*>(name)->isChecked() ? '1' : '0';
-            return shown;
-        };
-        const QString chosen = choices();
-        QVSettingViewController* settings = openSettingsDetail();
-        ASSERT_NE(settings, nullptr);
-        EXPECT_TRUE(holds(settings, QApplication::focusWidget()));
-        for (const Qt::Key k :
-             {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
-            press(k);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(choices().toStdString(), chosen.toStdString());
-        EXPECT_EQ(topScreen(), settings);
-        ASSERT_TRUE(clickIn(settings, "btnBack"));  // 返回
-        EXPECT_TRUE(wait_until([&] { return seen(form) && timed->hasFocus(); }));
-        EXPECT_EQ(choices().toStdString(), chosen.toStdString());
     }
+    const QString chosen = choices();
+    QVSettingViewController* settings = openSettingsDetail();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), settings) << focus_name();
+    for (const Qt::Key k : {Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+        press(k);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(choices().toStdString(), chosen.toStdString());
+    ASSERT_EQ(topScreen(), settings);
+    tab(false);
+    EXPECT_TRUE(holds(settings, QApplication::focusWidget()) &&
+                QApplication::focusWidget() != settings)
+        << focus_name();
+    ASSERT_TRUE(clickIn(settings, "btnBack"));  // 返回
+    if (GetParam() == Under::AddForm)
+        EXPECT_TRUE(wait_until([&] { return seen(form) && form->hasFocus(); })) << focus_name();
+    else
+        EXPECT_TRUE(wait_until([&] { return seen(form) && timed->hasFocus(); })) << focus_name();
+    EXPECT_EQ(choices().toStdString(), chosen.toStdString());
     EXPECT_EQ(rootNav()->top(), list);  // nothing pushed under the form
     EXPECT_EQ(tabs()->selectedIndex(), selectedTab);
     EXPECT_EQ(shown<QWidget>("action_sheet"), nullptr);

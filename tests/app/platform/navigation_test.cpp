@@ -316,10 +316,12 @@ TEST_F(Navigation, ScreensThatGoHaveTheirFreedMemoryGivenBackOnce) {
 }
 
 // Whatever covers the window (a presented screen or navigation, an alert, a
-// busy shade) holds the keys: the focus moves into it, Tab and Shift+Tab go
-// round inside it, a widget under it asking for the focus waits, and a
-// shortcut under it does nothing. When it goes the focus returns where it
-// was, or to the widget that asked for it meanwhile.
+// busy shade) holds the keys: the focus moves into it, onto no control (nor
+// onto one when a screen is pushed or popped to inside it), Tab and
+// Shift+Tab go round its controls only, a widget under it asking for the
+// focus waits, and a shortcut under it does nothing. When it goes the focus
+// returns where it was (also when it came over a busy shade that went
+// before it), or to the widget that asked for it meanwhile.
 TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
     auto* under = show(new Controls("under"));
     window()->activateWindow();
@@ -329,6 +331,18 @@ TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
         QCoreApplication::processEvents();
     };
     const auto focus = [] { return QApplication::focusWidget(); };
+    const auto control = [](QWidget* w) {
+        return qobject_cast<QAbstractButton*>(w) != nullptr ||
+               qobject_cast<QLineEdit*>(w) != nullptr;
+    };
+    // A presented flow whose form the user was typing in.
+    const auto presentFlow = [&] {
+        auto* flow = new NavigationController(new Controls("flow"));
+        flow->setLeavesFromRoot(true);
+        under->present(flow);
+        static_cast<Controls*>(flow->top())->field->setFocus();
+        return flow;
+    };
     struct Cover {
         QPointer<QWidget> widget;      // what covers the window
         std::function<void()> remove;  // as its own path closes it
@@ -350,6 +364,21 @@ TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
              under->present(flow);
              return Cover{flow, [flow] { flow->dismiss(); }};
          }},
+        {"a screen pushed inside a presented navigation",
+         [&] {
+             NavigationController* flow = presentFlow();
+             flow->push(new Controls("pushed"));
+             return Cover{flow, [flow] { flow->dismiss(); }};
+         }},
+        {"a screen popped to inside a presented navigation",
+         [&] {
+             NavigationController* flow = presentFlow();
+             auto* pushed = new Controls("pushed");
+             flow->push(pushed);
+             pushed->field->setFocus();
+             flow->pop();
+             return Cover{flow, [flow] { flow->dismiss(); }};
+         }},
         {"an alert",
          [&] {
              qv::plat::Dialog* d =
@@ -360,6 +389,15 @@ TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
          [&] {
              qv::plat::ProgressHud* hud = qv::plat::ProgressHud::showOn(nullptr, "请稍候");
              return Cover{hud, [hud] { hud->finish(); }};
+         }},
+        {"an alert over a busy shade that goes first",
+         [&] {
+             QPointer<qv::plat::ProgressHud> hud = qv::plat::ProgressHud::showOn(under, "请稍候");
+             qv::plat::Dialog* d =
+                 qv::plat::show_alert(under, {"标题", "消息", "取消", {"好"}}, {});
+             hud->finish();
+             EXPECT_TRUE(wait_until([&] { return hud.isNull(); }));
+             return Cover{d, [d] { d->press(0); }};
          }},
     };
     for (const auto& c : covers) {
@@ -373,15 +411,21 @@ TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
                 return f != nullptr && (f == cover.widget || cover.widget->isAncestorOf(f));
             };
             ASSERT_TRUE(wait_until(inside));
+            QWidget* const entered = focus();
+            EXPECT_FALSE(control(entered)) << entered->objectName().toStdString();
+            // Each Tab stop shows the focus: a control, unless there is none.
+            const auto stop = [&] { return inside() && (control(focus()) || focus() == entered); };
             QSet<QWidget*> visited;
             for (int i = 0; i < 6; ++i) {
                 key(Qt::Key_Tab);
-                EXPECT_TRUE(inside()) << focus()->objectName().toStdString();
+                EXPECT_TRUE(stop()) << focus()->metaObject()->className() << " "
+                                    << focus()->objectName().toStdString();
                 visited.insert(focus());
             }
             for (int i = 0; i < 6; ++i) {
                 key(Qt::Key_Tab, Qt::ShiftModifier);
-                EXPECT_TRUE(inside()) << focus()->objectName().toStdString();
+                EXPECT_TRUE(stop()) << focus()->metaObject()->className() << " "
+                                    << focus()->objectName().toStdString();
             }
             // Inside a screen Tab reaches each of its controls.
             if (qobject_cast<Screen*>(cover.widget)) {
