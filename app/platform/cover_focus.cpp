@@ -121,7 +121,7 @@ public:
     // shown now stands where the user looked inside the cover holding it:
     // the focus, when in that cover or nowhere, goes onto it as it does
     // when a cover comes up, not onto whichever control Qt picks.
-    void shows(QWidget* shown) {
+    void shows(QWidget* shown, QWidget* left_at) {
         QWidget* cover = nullptr;
         for (const Record& r : covers_)
             if (r.cover && r.cover->isVisible() && holds(r.cover, shown) &&
@@ -129,7 +129,13 @@ public:
                 cover = r.cover;
         if (cover == nullptr || !shown->isVisible()) return;
         QWidget* focus = cover->window()->focusWidget();
-        if (focus == nullptr || holds(cover, focus)) enter(shown);
+        if (focus != nullptr && !holds(cover, focus)) return;
+        if (left_at != nullptr && holds(shown, left_at) && left_at->isVisible() &&
+            left_at->isEnabled() && (left_at->focusPolicy() & Qt::TabFocus) != 0) {
+            left_at->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        enter(shown);
     }
 
     bool isUp(const QWidget* cover) const {
@@ -223,10 +229,10 @@ void cover_gone(QWidget* cover) {
     if (CoverGuard* guard = CoverGuard::existing()) guard->drop(cover);
 }
 
-void cover_shows(QWidget* shown) {
+void cover_shows(QWidget* shown, QWidget* left_at) {
     assert_ui_thread("cover_shows");
     if (shown != nullptr)
-        if (CoverGuard* guard = CoverGuard::existing()) guard->shows(shown);
+        if (CoverGuard* guard = CoverGuard::existing()) guard->shows(shown, left_at);
 }
 
 void cover_shown(QWidget* cover, const QShowEvent* event) {

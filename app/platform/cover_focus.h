@@ -17,8 +17,9 @@
 //    form that puts the cursor back) hands it on to the cover and is kept
 //    instead, so it gets the focus once nothing covers it any more;
 //  - a shortcut belonging to a widget under it does nothing;
-//  - a screen that takes the place of another inside it (pushed or popped
-//    to in a navigation it holds) takes the focus as the cover did;
+//  - a screen that takes the place of another inside it (pushed in a
+//    navigation it holds) takes the focus as the cover did; one popped to
+//    gets it back on the control it had when it was left;
 //  - when it goes, the focus returns to the widget kept, when that one is
 //    still there to be seen; a cover that goes while another that came up
 //    over it is still up hands that one the widget it kept.
@@ -46,9 +47,10 @@ void cover_gone(QWidget* cover);
 
 // shown took the place of what the user saw inside a cover (a screen pushed
 // or popped to in a navigation the cover holds): when the focus is in that
-// cover (on what left) or nowhere, it goes onto shown as onto a cover that
-// comes up.
-void cover_shows(QWidget* shown);
+// cover (on what left) or nowhere, it goes back to left_at, the control of
+// shown the user left it on (a screen popped to shows as it was left), or
+// else onto shown itself as onto a cover that comes up.
+void cover_shows(QWidget* shown, QWidget* left_at = nullptr);
 
 // For a widget that is a cover whenever it shows (a dimming overlay, the
 // application's own alert), from its showEvent and hideEvent: up when it

@@ -73,13 +73,15 @@ bool NavigationController::pop(bool animated) {
     }
     Screen* leaving = stack_.back();
     stack_.pop_back();
+    // The control the screen shown again had when it was left.
+    const QPointer<QWidget> left_at = stack_.back()->focusWidget();
     pages_->setCurrentWidget(stack_.back());
     pages_->removeWidget(leaving);
     leaving->hide();
     leaving->deleteLater();
     // A player or a list that closed leaves its freed buffers in the heap.
     give_back_freed_heap_soon();
-    show_top();
+    show_top(left_at);
     return true;
 }
 
@@ -93,13 +95,14 @@ bool NavigationController::popTo(Screen* screen, bool animated) {
     return true;
 }
 
-void NavigationController::show_top() {
+void NavigationController::show_top(QWidget* left_at) {
     if (Screen* s = top()) {
         pages_->setCurrentWidget(s);
-        // Inside a presented flow the new top takes the keys as the flow
-        // took them when it came up: the stack alone would hand them to a
-        // control (a Space pressed at once would press it).
-        cover_shows(s);
+        // Inside a presented flow a new top takes the keys as the flow took
+        // them when it came up, and one popped to gets them back where it
+        // was left: the stack alone would hand them to a control of its own
+        // choosing (a Space pressed at once would press it).
+        cover_shows(s, left_at);
     }
     update_bar();
     top_screen_may_have_changed(this);

@@ -46,7 +46,8 @@ signals:
     void stackChanged();
 
 private:
-    void show_top();
+    // left_at: the control the new top had when it was left (a pop).
+    void show_top(QWidget* left_at = nullptr);
     void update_bar();
 
     QList<Screen*> stack_;

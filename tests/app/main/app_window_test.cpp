@@ -1134,7 +1134,8 @@ TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
                 shown += form->findChild<QAbstractButton*>(name)->isChecked() ? '1' : '0';
         return shown;
     };
-    QAbstractButton* timed = nullptr;
+    // The control the user left the form on.
+    QAbstractButton* left = nullptr;
     if (GetParam() == Under::AddForm) {
         QSet<QString> visited;
         for (const bool back : {false, true})
@@ -1166,10 +1167,11 @@ TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
         EXPECT_TRUE(wait_until([&] { return shown<plat::Dialog>("alert") == nullptr; }));
         EXPECT_TRUE(wait_until([&] { return add->hasFocus(); })) << focus_name();
         EXPECT_TRUE(seen(form));
+        left = add;
     } else {
-        timed = form->findChild<QAbstractButton*>("timerButton");
-        ASSERT_TRUE(click_in_window(timed));  // the focus stays on it
-        ASSERT_TRUE(timed->hasFocus());
+        left = form->findChild<QAbstractButton*>("timerButton");
+        ASSERT_TRUE(click_in_window(left));  // the focus stays on it
+        ASSERT_TRUE(left->hasFocus());
     }
     const QString chosen = choices();
     QVSettingViewController* settings = openSettingsDetail();
@@ -1184,11 +1186,9 @@ TEST_P(OverAForm, KeysActOnlyOnWhatIsPresented) {
     EXPECT_TRUE(holds(settings, QApplication::focusWidget()) &&
                 QApplication::focusWidget() != settings)
         << focus_name();
-    ASSERT_TRUE(clickIn(settings, "btnBack"));  // 返回
-    if (GetParam() == Under::AddForm)
-        EXPECT_TRUE(wait_until([&] { return seen(form) && form->hasFocus(); })) << focus_name();
-    else
-        EXPECT_TRUE(wait_until([&] { return seen(form) && timed->hasFocus(); })) << focus_name();
+    // 返回 shows the form as it was left, the keys on the same control.
+    ASSERT_TRUE(clickIn(settings, "btnBack"));
+    EXPECT_TRUE(wait_until([&] { return seen(form) && left->hasFocus(); })) << focus_name();
     EXPECT_EQ(choices().toStdString(), chosen.toStdString());
     EXPECT_EQ(rootNav()->top(), list);  // nothing pushed under the form
     EXPECT_EQ(tabs()->selectedIndex(), selectedTab);

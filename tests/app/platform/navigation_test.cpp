@@ -317,7 +317,8 @@ TEST_F(Navigation, ScreensThatGoHaveTheirFreedMemoryGivenBackOnce) {
 
 // Whatever covers the window (a presented screen or navigation, an alert, a
 // busy shade) holds the keys: the focus moves into it, onto no control (nor
-// onto one when a screen is pushed or popped to inside it), Tab and
+// onto one when a screen is pushed inside it; a screen popped to gets it
+// back on the control it was left on), Tab and
 // Shift+Tab go round its controls only, a widget under it asking for the
 // focus waits, and a shortcut under it does nothing. When it goes the focus
 // returns where it was (also when it came over a busy shade that went
@@ -346,6 +347,8 @@ TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
     struct Cover {
         QPointer<QWidget> widget;      // what covers the window
         std::function<void()> remove;  // as its own path closes it
+        // Where the focus goes inside it: this control, or no control.
+        QPointer<QWidget> entered = nullptr;
     };
     const struct {
         const char* name;
@@ -373,11 +376,13 @@ TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
         {"a screen popped to inside a presented navigation",
          [&] {
              NavigationController* flow = presentFlow();
+             auto* form = static_cast<Controls*>(flow->top());
              auto* pushed = new Controls("pushed");
              flow->push(pushed);
              pushed->field->setFocus();
              flow->pop();
-             return Cover{flow, [flow] { flow->dismiss(); }};
+             // The form shows as it was left: its field has the keys again.
+             return Cover{flow, [flow] { flow->dismiss(); }, form->field};
          }},
         {"an alert",
          [&] {
@@ -412,7 +417,10 @@ TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
             };
             ASSERT_TRUE(wait_until(inside));
             QWidget* const entered = focus();
-            EXPECT_FALSE(control(entered)) << entered->objectName().toStdString();
+            if (cover.entered)
+                EXPECT_EQ(entered, cover.entered) << entered->objectName().toStdString();
+            else
+                EXPECT_FALSE(control(entered)) << entered->objectName().toStdString();
             // Each Tab stop shows the focus: a control, unless there is none.
             const auto stop = [&] { return inside() && (control(focus()) || focus() == entered); };
             QSet<QWidget*> visited;
