@@ -68,24 +68,31 @@ protected:
         return true;
     }
 
+    // The form the button opens, its name typed and left with Return: its
+    // name check has started. Null when it did not get there.
+    plat::Screen* formWithName(const char* button, const char* form, const char* name) {
+        if (!click(button)) return nullptr;
+        plat::Screen* s = screenNamed(form);
+        return typeIn(s, "textName", name) && returnIn(s, "textName") ? s : nullptr;
+    }
+    // The name check answered: the form is free again.
+    bool checked(plat::Screen* form) {
+        return form != nullptr && wait_until([&] { return !shade()->isVisible(); });
+    }
+
 public:
     // The ways to a screen waiting under the shade, from the login screen.
 
     // The registration's first screen, waiting for the name check.
     bool registrationNameCheck(int answerMs) {
-        if (!click("btnRegister")) return false;
-        plat::Screen* form = screenNamed("QVRegisterView");
-        return holdBack("UserExists", answerMs) && typeIn(form, "textName", "newcomer") &&
-               returnIn(form, "textName");
+        return holdBack("UserExists", answerMs) &&
+               formWithName("btnRegister", "QVRegisterView", "newcomer") != nullptr;
     }
     // The registration's second screen, waiting for the registration.
     bool registrationRequest(int answerMs) {
-        if (!click("btnRegister")) return false;
-        plat::Screen* form = screenNamed("QVRegisterView");
-        if (!typeIn(form, "textName", "newcomer") || !returnIn(form, "textName") ||
-            !wait_until([&] { return !shade()->isVisible(); }) ||
-            !typeIn(form, "textPass", "abc123") || !typeIn(form, "textPassAgain", "abc123") ||
-            !clickIn(form, "btnRegister"))
+        plat::Screen* form = formWithName("btnRegister", "QVRegisterView", "newcomer");
+        if (!checked(form) || !typeIn(form, "textPass", "abc123") ||
+            !typeIn(form, "textPassAgain", "abc123") || !clickIn(form, "btnRegister"))
             return false;
         plat::Screen* next = screenNamed("QVRegisterViewNext");
         return typeIn(next, "textFieldEmail", "newcomer@example.com") &&
@@ -93,18 +100,14 @@ public:
     }
     // The recovery's first screen, waiting for the name check.
     bool recoveryNameCheck(int answerMs) {
-        if (!click("btnRetrievePass")) return false;
-        plat::Screen* form = screenNamed("QVRetrievePassView");
-        return holdBack("UserExists", answerMs) && typeIn(form, "textName", "demo") &&
-               returnIn(form, "textName");
+        return holdBack("UserExists", answerMs) &&
+               formWithName("btnRetrievePass", "QVRetrievePassView", "demo") != nullptr;
     }
     // The recovery's last screen, waiting for the new password to be set.
     bool recoveryReset(int answerMs) {
-        if (!click("btnRetrievePass")) return false;
-        plat::Screen* form = screenNamed("QVRetrievePassView");
-        if (!typeIn(form, "textName", "demo") || !returnIn(form, "textName") ||
-            !wait_until([&] { return !shade()->isVisible(); }) ||
-            !typeIn(form, "textPhoneOrEmail", "13800000000") || !clickIn(form, "btnDone"))
+        plat::Screen* form = formWithName("btnRetrievePass", "QVRetrievePassView", "demo");
+        if (!checked(form) || !typeIn(form, "textPhoneOrEmail", "13800000000") ||
+            !clickIn(form, "btnDone"))
             return false;
         plat::Screen* sent = screenNamed("QVRetrievePassNextView");
         if (!clickIn(sent, "btnDone")) return false;  // 下一步
