@@ -56,13 +56,12 @@ void BusyCover::remove(uint64_t id) {
 }
 
 void BusyCover::update() {
-    if (claims_.empty()) {
-        if (shown_) hide_();
-        shown_ = false;
-        return;
-    }
-    shown_ = true;
-    show_(claims_.back()->text);
+    // Called after a claim came or went: an empty list means the last one
+    // just went.
+    if (claims_.empty())
+        hide_();
+    else
+        show_(claims_.back()->text);
 }
 
 BusyHold::~BusyHold() {

@@ -72,7 +72,6 @@ private:
     const std::function<void()> hide_;
     std::vector<std::shared_ptr<Claim>> claims_;  // oldest first
     std::atomic<uint64_t> next_id_{0};
-    bool shown_ = false;
 };
 
 // One wait's claim on the cover. Ends once: at end() or when destroyed.

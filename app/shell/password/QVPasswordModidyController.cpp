@@ -111,8 +111,7 @@ void QVPasswordModidyController::modifyPassword() {
     const QString oldPassword = oldPassword_;
     const QString newPassword = newPassword_;
     auto changed = std::make_shared<bool>(false);
-    QPointer<QVPasswordModidyController> self(this);
-    // The window's own navigation, where a success signs out even when this
+    // The window's own navigation, where a success signs out, also when this
     // screen is gone by the time the answer comes.
     QPointer<QWidget> windowRoot = plat::cover_host(this);
     plat::ProgressHud::run(
@@ -128,7 +127,7 @@ void QVPasswordModidyController::modifyPassword() {
                            [](const std::optional<bool>& got) { return !got.has_value(); })
                            .value_or(false);
         },
-        [self, windowRoot, changed, newPassword] {
+        [windowRoot, changed, newPassword] {
             if (!*changed) {
                 showPostAlertMessage("修改失败，可能因为是子账号而没有权限");
                 return;
@@ -151,8 +150,7 @@ void QVPasswordModidyController::modifyPassword() {
             // tab, or a menu entry over a form in a navigation of its own):
             // the window's navigation goes back to the login screen, with
             // nothing left presented over it.
-            if (QWidget* from = self ? static_cast<QWidget*>(self.data()) : windowRoot.data())
-                plat::return_to_window_root(from, true);
+            if (windowRoot) plat::return_to_window_root(windowRoot, true);
         });
 }
 

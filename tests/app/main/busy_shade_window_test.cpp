@@ -80,13 +80,11 @@ protected:
         return form != nullptr && wait_until([&] { return !shade()->isVisible(); });
     }
 
-public:
     // The ways to a screen waiting under the shade, from the login screen.
 
-    // The registration's first screen, waiting for the name check.
-    bool registrationNameCheck(int answerMs) {
-        return holdBack("UserExists", answerMs) &&
-               formWithName("btnRegister", "QVRegisterView", "newcomer") != nullptr;
+    // A first screen, waiting for its name check.
+    bool nameCheck(const char* button, const char* form, const char* name, int answerMs) {
+        return holdBack("UserExists", answerMs) && formWithName(button, form, name) != nullptr;
     }
     // The registration's second screen, waiting for the registration.
     bool registrationRequest(int answerMs) {
@@ -97,11 +95,6 @@ public:
         plat::Screen* next = screenNamed("QVRegisterViewNext");
         return typeIn(next, "textFieldEmail", "newcomer@example.com") &&
                holdBack("RegisterUserWithEmail", answerMs) && clickIn(next, "btnDoneRegister");
-    }
-    // The recovery's first screen, waiting for the name check.
-    bool recoveryNameCheck(int answerMs) {
-        return holdBack("UserExists", answerMs) &&
-               formWithName("btnRetrievePass", "QVRetrievePassView", "demo") != nullptr;
     }
     // The recovery's last screen, waiting for the new password to be set.
     bool recoveryReset(int answerMs) {
@@ -124,22 +117,22 @@ TEST_F(BusyShadeWindowTest, AScreenClosedWhileItWaitsTakesItsShadeWithIt) {
     // the first answer, the others' answers before their time-outs.
     const struct {
         const char* name;
-        bool (BusyShadeWindowTest::*reach)(int answerMs);
-        int answerMs;
+        std::function<bool()> reach;
         const char* shade;
     } cases[] = {
-        {"registration, name check, time-out first", &BusyShadeWindowTest::registrationNameCheck,
-         6000, "正在验证用户名是否存在..."},
-        {"registration, second screen", &BusyShadeWindowTest::registrationRequest, 2000,
-         "正在注册..."},
-        {"recovery, name check", &BusyShadeWindowTest::recoveryNameCheck, 2000,
+        {"registration, name check, time-out first",
+         [&] { return nameCheck("btnRegister", "QVRegisterView", "newcomer", 6000); },
          "正在验证用户名是否存在..."},
-        {"recovery, new password", &BusyShadeWindowTest::recoveryReset, 2000, "正在处理..."},
+        {"registration, second screen", [&] { return registrationRequest(2000); }, "正在注册..."},
+        {"recovery, name check",
+         [&] { return nameCheck("btnRetrievePass", "QVRetrievePassView", "demo", 2000); },
+         "正在验证用户名是否存在..."},
+        {"recovery, new password", [&] { return recoveryReset(2000); }, "正在处理..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(seen(find("btnLogin")));
-        ASSERT_TRUE((this->*c.reach)(c.answerMs));
+        ASSERT_TRUE(c.reach());
         ASSERT_TRUE(shadeShows(QString::fromUtf8(c.shade)));
         const QPointer<plat::Screen> waiting = topScreen();
         notify(k_alarm);
