@@ -1,5 +1,6 @@
 #include "app/platform/busy_cover.h"
 
+#include <QEvent>
 #include <algorithm>
 
 #include "app/platform/ui_thread.h"
@@ -12,7 +13,7 @@ BusyCover::BusyCover(std::function<void(const QString&)> show, std::function<voi
 
 BusyCover::~BusyCover() = default;
 
-std::shared_ptr<BusyHold> BusyCover::raise(const QString& text, QObject* owner) {
+std::shared_ptr<BusyHold> BusyCover::raise(const QString& text, QWidget* owner) {
     auto claim = std::make_shared<Claim>();
     claim->id = ++next_id_;
     claim->text = text;
@@ -29,7 +30,19 @@ std::shared_ptr<BusyHold> BusyCover::raise(const QString& text, QObject* owner) 
 }
 
 QString BusyCover::text() const {
-    return claims_.empty() ? QString() : claims_.back()->text;
+    const Claim* c = showing();
+    return c != nullptr ? c->text : QString();
+}
+
+const BusyCover::Claim* BusyCover::showing() const {
+    for (auto it = claims_.rbegin(); it != claims_.rend(); ++it)
+        if (!(*it)->owned || ((*it)->owner && (*it)->owner->isVisible())) return it->get();
+    return nullptr;
+}
+
+bool BusyCover::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) update();
+    return QObject::eventFilter(watched, event);
 }
 
 void BusyCover::add(const std::shared_ptr<Claim>& claim) {
@@ -41,6 +54,7 @@ void BusyCover::add(const std::shared_ptr<Claim>& claim) {
         // The screen goes: so does what it raised, whatever its wait does.
         claim->watch =
             connect(claim->owner.data(), &QObject::destroyed, this, [this, id] { remove(id); });
+        claim->owner->installEventFilter(this);
     }
     update();
 }
@@ -51,17 +65,26 @@ void BusyCover::remove(uint64_t id) {
     if (it == claims_.end()) return;
     (*it)->ended.store(true);
     disconnect((*it)->watch);
+    const QPointer<QWidget> owner = (*it)->owner;
     claims_.erase(it);
+    if (owner && std::none_of(claims_.begin(), claims_.end(),
+                              [&](const auto& c) { return c->owner == owner; }))
+        owner->removeEventFilter(this);
     update();
 }
 
 void BusyCover::update() {
-    // Called after a claim came or went: an empty list means the last one
-    // just went.
-    if (claims_.empty())
-        hide_();
-    else
-        show_(claims_.back()->text);
+    const Claim* c = showing();
+    if (c == nullptr) {
+        if (shown_) hide_();
+        shown_.reset();
+        return;
+    }
+    // Only a change reaches the view: showing it again would raise it over
+    // whatever was laid over it since.
+    if (shown_ == c->text) return;
+    shown_ = c->text;
+    show_(c->text);
 }
 
 BusyHold::~BusyHold() {

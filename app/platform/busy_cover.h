@@ -11,6 +11,11 @@
 //  - when the screen it was raised for goes (popped, dismissed, closed with
 //    whatever presented it), whether or not its wait has ended.
 //
+// While that screen is hidden (another pushed over it in its navigation, a
+// menu entry opened there) its claim shows nothing: the cover is not laid
+// over a screen that does not wait. It shows again if the screen comes back
+// while its wait still runs.
+//
 // So no handler has to remember to take the cover away, a screen closed
 // under a wait (an alarm notification closing a form, say) leaves nothing
 // over the window, and a late answer for a screen that is gone cannot take
@@ -22,10 +27,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qv::plat {
@@ -44,18 +51,22 @@ public:
     // Raises the cover with text for a wait on behalf of owner (null: for
     // the wait alone). Any thread; owner must stay alive until the call
     // returns.
-    std::shared_ptr<BusyHold> raise(const QString& text, QObject* owner);
+    std::shared_ptr<BusyHold> raise(const QString& text, QWidget* owner);
 
-    // Holds live now, and the text shown (UI thread).
+    // Holds live now, and the text shown, empty when none shows (UI thread).
     int holds() const { return static_cast<int>(claims_.size()); }
     QString text() const;
+
+protected:
+    // The owners' showing and hiding.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class BusyHold;
     struct Claim {
         uint64_t id = 0;
         QString text;
-        QPointer<QObject> owner;
+        QPointer<QWidget> owner;
         bool owned = false;
         QMetaObject::Connection watch;  // of the owner's end (UI thread)
         // Set by whichever ends the claim first; a raise still on its way
@@ -65,13 +76,16 @@ private:
 
     void add(const std::shared_ptr<Claim>& claim);
     void remove(uint64_t id);
-    // Shows the newest claim's text, or hides the view when none is left.
+    // The newest claim whose screen is shown (or that has none), or null.
+    const Claim* showing() const;
+    // Shows that claim's text, or hides the view when there is none.
     void update();
 
     const std::function<void(const QString&)> show_;
     const std::function<void()> hide_;
     std::vector<std::shared_ptr<Claim>> claims_;  // oldest first
     std::atomic<uint64_t> next_id_{0};
+    std::optional<QString> shown_;  // the text the view shows, when up
 };
 
 // One wait's claim on the cover. Ends once: at end() or when destroyed.

@@ -415,7 +415,7 @@ void QVAppDelegate::ShowPostAlertMessage(const QString& text, QWidget* inView) {
 }
 
 std::shared_ptr<qv::plat::BusyHold> QVAppDelegate::SetMyShadeView(const QString& text,
-                                                                  QObject* onBehalfOf) {
+                                                                  QWidget* onBehalfOf) {
     QPointer<qv::plat::BusyCover> busy = busy_;
     // Before the launch there is no shade to hold.
     if (!busy) return nullptr;

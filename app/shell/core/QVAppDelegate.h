@@ -148,7 +148,7 @@ public:
     // returned hold lives and the screen exists (plat::BusyCover), so a
     // wait keeps the hold to its end and nobody has to take the shade away.
     std::shared_ptr<qv::plat::BusyHold> SetMyShadeView(const QString& text,
-                                                       QObject* onBehalfOf = nullptr);
+                                                       QWidget* onBehalfOf = nullptr);
     // Ends that hold now: the shade goes unless another wait holds it.
     void RemoveMyShadeView(const std::shared_ptr<qv::plat::BusyHold>& hold);
     // Ends the running session, signs in again with the stored credentials

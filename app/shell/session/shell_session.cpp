@@ -234,7 +234,7 @@ void clearAutoLoginAndPlay() {
     }
 }
 
-std::shared_ptr<plat::BusyHold> showShade(const QString& text, QObject* screen) {
+std::shared_ptr<plat::BusyHold> showShade(const QString& text, QWidget* screen) {
     QVAppDelegate* d = delegate();
     return d != nullptr ? d->SetMyShadeView(text, screen) : nullptr;
 }

@@ -78,7 +78,7 @@ void clearAutoLoginAndPlay();
 // --- shared views ---
 // The busy shade raised for a wait on behalf of screen; it goes when the
 // hold goes (the wait keeps it to its end) or when screen goes.
-std::shared_ptr<plat::BusyHold> showShade(const QString& text, QObject* screen);
+std::shared_ptr<plat::BusyHold> showShade(const QString& text, QWidget* screen);
 void showPostAlertMessage(const QString& text);
 
 }  // namespace qv::app

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/platform/background.h"
+#include "app/platform/registry.h"
 #include "app/shell/common/QVShadeView.h"
 #include "tests/app/support/window_forms.h"
 
@@ -148,6 +149,32 @@ TEST_F(BusyShadeWindowTest, AScreenClosedWhileItWaitsTakesItsShadeWithIt) {
         EXPECT_TRUE(typeIn(topScreen(), "login_password", "x"));
         EXPECT_EQ(text("login_password"), "x");
     }
+}
+
+// A screen left for another while it waits (a 功能 menu entry opens over
+// the registration): the shade is not laid over the screen the user opened,
+// which takes the keys; back on the registration nothing is left over it
+// once its check has ended.
+TEST_F(BusyShadeWindowTest, AScreenLeftWhileItWaitsLaysItsShadeOverNothingElse) {
+    ASSERT_TRUE(nameCheck("btnRegister", "QVRegisterView", "newcomer", 6000));
+    ASSERT_TRUE(shadeShows("正在验证用户名是否存在..."));
+    plat::Screen* registration = topScreen();
+    ASSERT_TRUE(choose(entry_name::lan_devices));
+    // At once, while the check still waits on the platform.
+    plat::Screen* lan = topScreen();
+    ASSERT_EQ(lan->objectName(), "QVLANDeviceController");
+    ASSERT_GT(plat::background_running(), 0);
+    EXPECT_FALSE(shade()->isVisible());
+    EXPECT_TRUE(seen(lan));
+    // Tab walks the opened screen, not the shade.
+    QTest::keyClick(mainWindow()->windowHandle(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lan->isAncestorOf(QApplication::focusWidget()));
+    ASSERT_TRUE(requestsEnded());
+    ASSERT_TRUE(clickIn(lan->navigationController(), "nav_back"));  // 返回
+    EXPECT_EQ(screenNamed("QVRegisterView"), registration);
+    EXPECT_FALSE(shade()->isVisible());
+    EXPECT_TRUE(typeIn(registration, "textPass", "abc123"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QWidget>
 #include <atomic>
 #include <thread>
 
@@ -218,10 +219,16 @@ TEST_F(Timing, ABusyCoverStaysExactlyWhileAWaitAndItsScreenHoldIt) {
     qv::plat::BusyCover cover([&](const QString& text) { up = true, seen.push_back(text); },
                               [&] { up = false, seen.push_back("(hidden)"); });
     const auto settle = [] { QCoreApplication::processEvents(); };
+    // A screen the user sees.
+    const auto shownScreen = [] {
+        auto w = std::make_unique<QWidget>();
+        w->show();
+        return w;
+    };
 
     // The answer ends the wait: its claim lets the hold go.
     {
-        auto screen = std::make_unique<QObject>();
+        auto screen = shownScreen();
         auto race = qv::plat::TimeoutRace::start(5s, [] {});
         race->keep_until_claimed(cover.raise("正在验证", screen.get()));
         EXPECT_TRUE(up);
@@ -231,7 +238,7 @@ TEST_F(Timing, ABusyCoverStaysExactlyWhileAWaitAndItsScreenHoldIt) {
     }
     // The time-out ends it the same way.
     {
-        auto screen = std::make_unique<QObject>();
+        auto screen = shownScreen();
         auto race = qv::plat::TimeoutRace::start(5s, [] {});
         race->keep_until_claimed(cover.raise("正在处理", screen.get()));
         clock.advance(5s);
@@ -242,12 +249,12 @@ TEST_F(Timing, ABusyCoverStaysExactlyWhileAWaitAndItsScreenHoldIt) {
     // The screen goes while its wait runs: the cover goes with it, and the
     // wait's late end leaves a cover raised since for another screen.
     {
-        auto gone = std::make_unique<QObject>();
+        auto gone = shownScreen();
         auto late = qv::plat::TimeoutRace::start(5s, [] {});
         late->keep_until_claimed(cover.raise("正在验证", gone.get()));
         gone.reset();
         EXPECT_FALSE(up);
-        auto other = std::make_unique<QObject>();
+        auto other = shownScreen();
         std::shared_ptr<qv::plat::BusyHold> held = cover.raise("正在注册", other.get());
         std::thread([&] { EXPECT_TRUE(late->claim()); }).join();
         clock.advance(10s);
@@ -256,6 +263,21 @@ TEST_F(Timing, ABusyCoverStaysExactlyWhileAWaitAndItsScreenHoldIt) {
         EXPECT_EQ(cover.text(), "正在注册");
         held.reset();
         EXPECT_FALSE(up);
+    }
+    // A screen hidden while it waits (another pushed over it) has its cover
+    // taken away, and back if it shows again before its wait ends.
+    {
+        seen.clear();
+        auto under = shownScreen();
+        auto held = cover.raise("正在验证", under.get());
+        under->hide();
+        EXPECT_FALSE(up);
+        EXPECT_EQ(cover.text(), "");
+        under->show();
+        EXPECT_TRUE(up);
+        held.reset();
+        EXPECT_FALSE(up);
+        EXPECT_EQ(seen, (std::vector<QString>{"正在验证", "(hidden)", "正在验证", "(hidden)"}));
     }
     // Two waits at once: the newest text shows; when it ends the older one
     // shows again; the cover goes with the last.
