@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "app/shell/core/account_load.h"
+
 namespace {
 
 QString node_id_text(sdk_node_handle node) {
@@ -342,18 +344,20 @@ bool QVSession::signInAgain() {
         if (rc == k_login_with_text && server != nullptr) sdk_server_logout(server);
         return false;
     }
+    // The new session asks what the first sign-in asked before its tree is
+    // read, the relay services included: without them the new tree's
+    // cameras behind the relay could not be reached. The old session's user
+    // record goes with it; the new session's is read here.
+    const qv::app::AccountLoad account = qv::app::load_account(server);
     sdk_tree_handle handle = nullptr;
-    const bool loaded =
-        sdk_server_get_group_list(server) == SDK_OK && sdk_tree_get(server, &handle) == SDK_OK;
+    const bool loaded = account.groups && sdk_tree_get(server, &handle) == SDK_OK;
     QVTreePtr tree = QVTree::adopt(handle);
     if (!loaded || tree == nullptr) {
         tree.reset();
         sdk_server_logout(server);
         return false;
     }
-    // The old session's user record goes with it: the new session's is read.
-    _USER_INFO* user_record = nullptr;
-    sdk_server_get_user_info(server, &user_record);
+    _USER_INFO* const user_record = account.user;
     // The collections move to the new tree in the same step as the handle.
     // The old tree goes with its last holder: the screens that still show
     // its nodes keep it until they are rebuilt or gone.

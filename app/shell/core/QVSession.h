@@ -151,11 +151,13 @@ public:
 
     // ---- lost session (background threads only) ----
     void setLoginTarget(std::function<LoginTarget()> target);
-    // Ends the running session, signs in again with its credentials and
-    // loads the groups and the tree; on success the new session replaces
-    // the old one in one step. On failure the old handle stays in place
-    // (the menu with it): calls on it fail at once and come back here. One attempt at a time: a
-    // caller that comes while one runs waits for it and takes its outcome.
+    // Ends the running session, signs in again with its credentials, asks
+    // what the login sequence asks before the tree (load_account: the
+    // groups, the user record, the relay services) and loads the tree; on
+    // success the new session replaces the old one in one step. On failure
+    // the old handle stays in place (the menu with it): calls on it fail at
+    // once and come back here. One attempt at a time: a caller that comes
+    // while one runs waits for it and takes its outcome.
     bool relogin();
     // A call on lease.server failed: the session is re-established once for
     // every caller that saw it fail. Returns the handle to try again on, or

@@ -3,6 +3,7 @@
 #include "app/platform/background.h"
 #include "app/platform/timeout_race.h"
 #include "app/platform/ui_thread.h"
+#include "app/shell/core/account_load.h"
 
 namespace qv::app {
 namespace {
@@ -153,16 +154,18 @@ void QVLoginSequence::fail(const std::shared_ptr<Attempt>& a) {
 
 void QVLoginSequence::loadDeviceList(const std::shared_ptr<Attempt>& a) {
     sdk_server_handle server = a->server;
-    if (sdk_server_get_group_list(server) != SDK_OK) return fail(a);
-    int64_t serverTime = 0;
-    sdk_server_get_time(server, &serverTime);
-
-    reportProgress(a, "60%", "获取用户信息...");
-    _USER_INFO* user = nullptr;
-    sdk_server_get_user_info(server, &user);
-    reportProgress(a, "70%", "获取连接信息...");
-    if (user && user->UseTransferService != 0 && sdk_server_get_transfer_info(server) == SDK_OK)
-        reportProgress(a, "80%", "获取设备树...");
+    const AccountLoad account = load_account(server, [&a](AccountStage stage) {
+        switch (stage) {
+            case AccountStage::user:
+                return reportProgress(a, "60%", "获取用户信息...");
+            case AccountStage::relay:
+                return reportProgress(a, "70%", "获取连接信息...");
+            case AccountStage::relay_loaded:
+                return reportProgress(a, "80%", "获取设备树...");
+        }
+    });
+    if (!account.groups) return fail(a);
+    _USER_INFO* user = account.user;
 
     sdk_tree_handle tree = nullptr;
     if (sdk_tree_get(server, &tree) == SDK_OK) a->tree = QVTree::adopt(tree);

@@ -111,28 +111,6 @@ protected:
             60000);
     }
 
-    // The live player on top, or null.
-    player::QVPlayerViewController* player() const {
-        return qobject_cast<player::QVPlayerViewController*>(rootNav()->top());
-    }
-    // The player on top draws that camera's picture: titled with it, the
-    // cover gone and more pictures drawn than drawn_before.
-    bool shows(const QString& camera, int drawn_before = 0) {
-        return wait_until(
-            [&] {
-                auto* p = player();
-                return p != nullptr && p->isVisible() && p->title().startsWith(camera) &&
-                       !shown<QWidget>("coverView") && p->paintView()->pictures() > drawn_before;
-            },
-            60000);
-    }
-    int pictures() const { return player() ? player()->paintView()->pictures() : 0; }
-    // The door's row tapped in its group, and its picture shown.
-    bool open_door() {
-        return click_row("商店") && wait_until([&] { return row_named("Door") != nullptr; }) &&
-               click_row("Door") && shows("Door");
-    }
-
     // The "网络异常!" alerts on the player, counted; the most seen at once so
     // far is kept.
     int network_alerts() {
@@ -385,19 +363,6 @@ protected:
         mainWindow()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
         QTest::keyClick(mainWindow()->windowHandle(), key);
-    }
-    // Keys typed at the window through the X server, as a keyboard types
-    // them (xdotool's names: "Right", "Tab", "shift+Tab", "space"): they
-    // reach whatever holds the focus there, as the application decided it.
-    void type_keys(const QStringList& keys) {
-        mainWindow()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
-        ASSERT_EQ(QProcess::execute("xdotool", QStringList{"key"} + keys), 0);
-    }
-    // The name of the widget with the focus, for the messages.
-    static std::string focus_name() {
-        QWidget* f = QApplication::focusWidget();
-        return f == nullptr ? "nothing" : f->objectName().toStdString();
     }
 };
 

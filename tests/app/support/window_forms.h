@@ -1,8 +1,8 @@
 #pragma once
 // The whole application in its window (qv::test::AppWindow) with the steps
-// that bring up the forms a user fills in over a list: the add-by-serial-
-// number form over a group's list, and the record search form over the
-// record screens' group list. Each step is taken as the user takes it
+// that bring up the forms a user fills in over a list (the add-by-serial-
+// number form over a group's list, the record search form over the record
+// screens' group list) and a camera's live picture. Each step is taken as the user takes it
 // (clicks through the window, typing into fields) and answers what it
 // opened, or null when it did not get there.
 //
@@ -10,13 +10,18 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QProcess>
+#include <QTest>
 #include <utility>
 
 #include "app/live/adddevice/QVAddDevbySN.h"
 #include "app/live/devlist/QVDevListController.h"
+#include "app/live/player/PaintingView.h"
+#include "app/live/player/QVPlayerViewController.h"
 #include "app/platform/top_screen.h"
 #include "app/records/playback/QVRecordDeviceListViewController.h"
 #include "app/records/playback/QVSelectedRecordDateView.h"
@@ -26,6 +31,9 @@ namespace qv::test {
 
 class WindowForms : public AppWindow {
 protected:
+    // A camera's first picture: a connection through the relay and the
+    // decoder's start, on a loaded machine.
+    static constexpr int k_picture_ms = 60000;
     // The record screens' lists: the tree and a group's cameras.
     static constexpr char k_tree_rows[] = "remoteNodeListTableView";
     static constexpr char k_group_rows[] = "deviceListTableView";
@@ -79,6 +87,46 @@ protected:
                 return true;
             }
         return false;
+    }
+
+    // Keys typed at the window through the X server, as a keyboard types
+    // them (xdotool's names: "Right", "Tab", "shift+Tab", "space", "a"):
+    // they reach whatever holds the focus there, as the application decided
+    // it.
+    void type_keys(const QStringList& keys) {
+        mainWindow()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
+        ASSERT_EQ(QProcess::execute("xdotool", QStringList{"key"} + keys), 0);
+    }
+    // The name of the widget with the focus, for the messages.
+    static std::string focus_name() {
+        QWidget* f = QApplication::focusWidget();
+        return f == nullptr ? "nothing" : f->objectName().toStdString();
+    }
+
+    // The live player on top, or null.
+    qv::player::QVPlayerViewController* player() const {
+        return qobject_cast<qv::player::QVPlayerViewController*>(rootNav()->top());
+    }
+    // The player on top draws that camera's picture: titled with it, the
+    // cover gone and more pictures drawn than drawn_before.
+    bool shows(const QString& camera, int drawn_before = 0) {
+        return wait_until(
+            [&] {
+                auto* p = player();
+                return p != nullptr && p->isVisible() && p->title().startsWith(camera) &&
+                       !shown<QWidget>("coverView") && p->paintView()->pictures() > drawn_before;
+            },
+            k_picture_ms);
+    }
+    int pictures() const { return player() ? player()->paintView()->pictures() : 0; }
+    // The door's row tapped in its group (unfolded when it is not), and its
+    // picture shown. The stage's door camera is reached through the relay
+    // only.
+    bool open_door() {
+        return (row_named("Door") != nullptr || click_row("商店")) &&
+               wait_until([&] { return row_named("Door") != nullptr; }) && click_row("Door") &&
+               shows("Door");
     }
 
     // The list of the group 后院 (inside 商店), opened from the device tab.

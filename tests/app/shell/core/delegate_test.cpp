@@ -142,18 +142,44 @@ TEST_F(Delegate, ReconnectLogsOutFirstAndSignsInWithTheConfiguredPort) {
     auto* old = reinterpret_cast<sdk_server_handle>(d.shadeView());
     d.Setmyserverid(old);
     bool ok = false;
+    const auto platformCalls = [] {
+        std::vector<std::string> order;
+        for (const auto& c : sdk_double().calls())
+            if (c.name.rfind("sdk_server_", 0) == 0 || c.name == "sdk_tree_get")
+                order.push_back(c.name);
+        return order;
+    };
+    // The new session asks what the first sign-in asks before its tree is
+    // read: the relay services too when the account uses them (the tree
+    // gives the cameras behind the relay their relay from them), and its
+    // user record replaces the one the old session took with it.
+    const struct {
+        int relay;  // the account's UseTransferService
+        std::vector<std::string> order;
+    } accounts[] = {
+        {1,
+         {"sdk_server_logout", "sdk_server_login", "sdk_server_get_group_list",
+          "sdk_server_get_time", "sdk_server_get_user_info", "sdk_server_get_transfer_info",
+          "sdk_tree_get"}},
+        {0,
+         {"sdk_server_logout", "sdk_server_login", "sdk_server_get_group_list",
+          "sdk_server_get_time", "sdk_server_get_user_info", "sdk_tree_get"}},
+    };
+    for (const auto& a : accounts) {
+        SCOPED_TRACE(a.relay);
+        sdk_double().user_info().UseTransferService = a.relay;
+        sdk_double().clear_calls();
+        std::thread([&] { ok = d.reconnectToServer(); }).join();
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(platformCalls(), a.order);
+    }
+    // A failed relay request is what it is at the first sign-in: the new
+    // session goes on without it.
+    sdk_double().user_info().UseTransferService = 1;
+    sdk_double().hooks.sdk_server_get_transfer_info = [](sdk_server_handle) { return 0x700005; };
     std::thread([&] { ok = d.reconnectToServer(); }).join();
     EXPECT_TRUE(ok);
-    const auto calls = sdk_double().calls();
-    std::vector<std::string> order;
-    for (const auto& c : calls)
-        if (c.name.rfind("sdk_server_", 0) == 0 || c.name == "sdk_tree_get")
-            order.push_back(c.name);
-    // The new session's user record replaces the one the old session took
-    // with it.
-    EXPECT_EQ(order, (std::vector<std::string>{"sdk_server_logout", "sdk_server_login",
-                                               "sdk_server_get_group_list", "sdk_tree_get",
-                                               "sdk_server_get_user_info"}));
+    sdk_double().hooks.sdk_server_get_transfer_info = nullptr;
     const std::string login = sdk_double().last("sdk_server_login")->args[0];
     EXPECT_NE(login.find("port=18080"), std::string::npos) << login;
     EXPECT_NE(login.find("user=demo type=ios model=iphone5"), std::string::npos) << login;
