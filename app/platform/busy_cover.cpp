@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <algorithm>
+#include <utility>
 
 #include "app/platform/ui_thread.h"
 
@@ -76,8 +77,10 @@ void BusyCover::remove(uint64_t id) {
 void BusyCover::update() {
     const Claim* c = showing();
     if (c == nullptr) {
-        if (shown_) hide_();
-        shown_.reset();
+        // Forgotten before the view hides: whatever the hiding sets off (the
+        // focus moving) may raise a new hold, whose update must find the
+        // view hidden and show it, not be undone after it returns.
+        if (std::exchange(shown_, std::nullopt)) hide_();
         return;
     }
     // Only a change reaches the view: showing it again would raise it over

@@ -7,7 +7,9 @@
 #include <QThread>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include "app/platform/background.h"
 #include "app/platform/busy_cover.h"
@@ -216,8 +218,12 @@ TEST_F(Timing, ABusyCoverStaysExactlyWhileAWaitAndItsScreenHoldIt) {
     auto& clock = this->clock();
     std::vector<QString> seen;  // what the view was told, in order
     bool up = false;
+    std::function<void()> whileHiding;  // what hiding the view sets off, once
     qv::plat::BusyCover cover([&](const QString& text) { up = true, seen.push_back(text); },
-                              [&] { up = false, seen.push_back("(hidden)"); });
+                              [&] {
+                                  up = false, seen.push_back("(hidden)");
+                                  if (auto once = std::exchange(whileHiding, nullptr)) once();
+                              });
     const auto settle = [] { QCoreApplication::processEvents(); };
     // A screen the user sees.
     const auto shownScreen = [] {
@@ -289,6 +295,20 @@ TEST_F(Timing, ABusyCoverStaysExactlyWhileAWaitAndItsScreenHoldIt) {
         b->end();  // once only
         a.reset();
         EXPECT_EQ(seen, (std::vector<QString>{"一", "二", "一", "(hidden)"}));
+    }
+    // A wait started by what hiding the view sets off (the focus moving on
+    // to a field that starts its check): the cover shows for it, and goes
+    // when it ends.
+    {
+        seen.clear();
+        std::shared_ptr<qv::plat::BusyHold> started;
+        whileHiding = [&] { started = cover.raise("正在验证", nullptr); };
+        cover.raise("正在注销", nullptr).reset();
+        EXPECT_TRUE(up);
+        EXPECT_EQ(cover.text(), "正在验证");
+        started.reset();
+        EXPECT_FALSE(up);
+        EXPECT_EQ(seen, (std::vector<QString>{"正在注销", "(hidden)", "正在验证", "(hidden)"}));
     }
     // Raised from a worker and ended there before the UI thread took the
     // raise: it never shows.
