@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHideEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QTextEdit>
 #include <QWidget>
 #include <vector>
 
@@ -60,6 +63,23 @@ QWidget* next_inside(QWidget* cover, QWidget* start, bool next) {
     return nullptr;
 }
 
+// Whether w takes typing: an editable text field.
+bool takes_typing(const QWidget* w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w)) return !text->isReadOnly();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w)) return !plain->isReadOnly();
+    return false;
+}
+
+// The first field of screen in Tab order that can be seen and typed into,
+// or null.
+QWidget* first_field(QWidget* screen) {
+    for (QWidget* w = screen->nextInFocusChain(); w != nullptr && w != screen;
+         w = w->nextInFocusChain())
+        if (holds(screen, w) && takes_typing(w) && takes_tab(w, true, nullptr)) return w;
+    return nullptr;
+}
+
 // The covers that are up, in the order they came up, each with the widget
 // the focus goes back to when it goes. UI thread only.
 class CoverGuard : public QObject {
@@ -95,15 +115,44 @@ public:
         drop(cover);
         QWidget* window = cover->window();
         QWidget* focus = window->focusWidget();
-        // Put elsewhere already (by the user or by the cover's own
-        // closing): it stays there.
-        if (focus != nullptr && !holds(cover, focus) && focus->isVisible()) return;
-        // A widget under another cover hands it on to that one.
+        // The control the focus was taken from gets it back, wherever the
+        // focus went meanwhile: a cover that came up while another still
+        // lay over it was entered through that one, and left the focus
+        // there.
         if (back && back->window() == window && back->isVisible() && back->isEnabled()) {
+            // Under a cover still up, the keys stay on (or go to) that
+            // one, which hands them back when it goes.
+            if (QWidget* over = topmost(window, back)) {
+                if (!holds(over, focus)) enter(over);
+                return;
+            }
             back->setFocus(Qt::OtherFocusReason);
             return;
         }
-        if (QWidget* top = topmost(window, nullptr)) enter(top);
+        // Put elsewhere by the cover's own closing (a screen it opened):
+        // it stays there.
+        if (focus != nullptr && !holds(cover, focus) && focus->isVisible()) return;
+        if (QWidget* top = topmost(window, nullptr)) {
+            enter(top);
+            return;
+        }
+        // The control went with its screen (the tab bar a sign-out took
+        // away): the screen shown takes the keys on its first field, so what
+        // the user types next goes somewhere. A navigation hides the screen
+        // that leaves before it shows the next, and a cover that went with
+        // the one leaving goes in between: the next is found once the swap
+        // is over.
+        post([host = QPointer<QWidget>(cover_host(cover))] {
+            if (!host || !existing()) return;
+            QWidget* focus = host->window()->focusWidget();
+            if (focus != nullptr && focus->isVisible()) return;  // taken meanwhile
+            Screen* shown = top_screen_of(host);
+            if (shown == nullptr || !shown->isVisible() ||
+                existing()->topmost(host->window(), shown) != nullptr)
+                return;
+            QWidget* field = first_field(shown);
+            (field != nullptr ? field : shown)->setFocus(Qt::OtherFocusReason);
+        });
     }
 
     // Also from the cover's destructor, which runs before its pointers
@@ -118,18 +167,31 @@ public:
         std::erase_if(covers_, [&](const Record& r) { return !r.cover || r.cover == cover; });
     }
 
-    // shown now stands where the user looked inside the cover holding it:
-    // the focus, when in that cover or nowhere, goes onto it as it does
-    // when a cover comes up, not onto whichever control Qt picks.
-    void shows(QWidget* shown, QWidget* left_at) {
+    // shown now stands where the user looked in a navigation: the focus
+    // goes onto it as it does when a cover comes up (or back onto left_at,
+    // the control it was left on), not onto whichever control Qt picks (a
+    // Space pressed at once would press it). Inside a cover, when the
+    // focus is in that cover or nowhere; outside covers, when it was
+    // (had_focus) on the screen that left, on the bar, or nowhere, and no
+    // cover is up over shown.
+    void shows(QWidget* shown, QWidget* left, QWidget* bar, QWidget* had_focus, QWidget* left_at) {
+        if (!shown->isVisible()) return;
         QWidget* cover = nullptr;
         for (const Record& r : covers_)
             if (r.cover && r.cover->isVisible() && holds(r.cover, shown) &&
                 (cover == nullptr || cover->isAncestorOf(r.cover)))
                 cover = r.cover;
-        if (cover == nullptr || !shown->isVisible()) return;
-        QWidget* focus = cover->window()->focusWidget();
-        if (focus != nullptr && !holds(cover, focus)) return;
+        if (cover != nullptr) {
+            QWidget* focus = cover->window()->focusWidget();
+            if (focus != nullptr && !holds(cover, focus)) return;
+        } else {
+            if (topmost(shown->window(), shown) != nullptr) return;
+            // Elsewhere (a busy shade over the window, say) it stays: that
+            // one gives it back when it goes.
+            if (had_focus != nullptr && !(left != nullptr && holds(left, had_focus)) &&
+                !holds(bar, had_focus))
+                return;
+        }
         if (left_at != nullptr && holds(shown, left_at) && left_at->isVisible() &&
             left_at->isEnabled() && (left_at->focusPolicy() & Qt::TabFocus) != 0) {
             left_at->setFocus(Qt::OtherFocusReason);
@@ -229,10 +291,11 @@ void cover_gone(QWidget* cover) {
     if (CoverGuard* guard = CoverGuard::existing()) guard->drop(cover);
 }
 
-void cover_shows(QWidget* shown, QWidget* left_at) {
-    assert_ui_thread("cover_shows");
-    if (shown != nullptr)
-        if (CoverGuard* guard = CoverGuard::existing()) guard->shows(shown, left_at);
+void navigation_shows(QWidget* shown, QWidget* left, QWidget* bar, QWidget* had_focus,
+                      QWidget* left_at) {
+    assert_ui_thread("navigation_shows");
+    if (shown != nullptr && bar != nullptr)
+        CoverGuard::get().shows(shown, left, bar, had_focus, left_at);
 }
 
 void cover_shown(QWidget* cover, const QShowEvent* event) {

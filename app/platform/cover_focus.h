@@ -19,10 +19,13 @@
 //  - a shortcut belonging to a widget under it does nothing;
 //  - a screen that takes the place of another inside it (pushed in a
 //    navigation it holds) takes the focus as the cover did; one popped to
-//    gets it back on the control it had when it was left;
-//  - when it goes, the focus returns to the widget kept, when that one is
-//    still there to be seen; a cover that goes while another that came up
-//    over it is still up hands that one the widget it kept.
+//    gets it back on the control it had when it was left. The window's own
+//    navigation does the same for the screens pushed and popped on it;
+//  - when it goes, the focus returns to the widget kept, wherever the
+//    focus went meanwhile, when that one is still there to be seen (a cover
+//    that goes while another that came up over it is still up hands that
+//    one the widget it kept); where it is gone, to the first field of the
+//    screen now shown, or onto that screen.
 //
 // A widget lies under a cover when the cover is stacked above it in the
 // window (a later sibling of one of its ancestors, or a child drawn over
@@ -45,12 +48,15 @@ void cover_down(QWidget* cover);
 // cover is being destroyed: forgotten, without moving the focus.
 void cover_gone(QWidget* cover);
 
-// shown took the place of what the user saw inside a cover (a screen pushed
-// or popped to in a navigation the cover holds): when the focus is in that
-// cover (on what left) or nowhere, it goes back to left_at, the control of
-// shown the user left it on (a screen popped to shows as it was left), or
-// else onto shown itself as onto a cover that comes up.
-void cover_shows(QWidget* shown, QWidget* left_at = nullptr);
+// shown took the place of left (null: none) in a navigation whose bar is
+// bar (a screen pushed or popped to); had_focus is the focus widget from
+// before. The focus goes back to left_at, the control of shown the user
+// left it on (a screen popped to shows as it was left), or else onto shown
+// itself as onto a cover that comes up: inside a cover when the focus is in
+// that cover or nowhere, outside covers when it was on left, on the bar
+// (its 返回) or nowhere, and no cover lies over shown.
+void navigation_shows(QWidget* shown, QWidget* left, QWidget* bar, QWidget* had_focus,
+                      QWidget* left_at);
 
 // For a widget that is a cover whenever it shows (a dimming overlay, the
 // application's own alert), from its showEvent and hideEvent: up when it

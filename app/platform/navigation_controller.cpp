@@ -57,11 +57,13 @@ NavigationController::NavigationController(Screen* root, QWidget* parent) : Scre
 void NavigationController::push(Screen* screen, bool /*animated*/) {
     assert_ui_thread("NavigationController::push");
     if (screen == nullptr || stack_.contains(screen)) return;
+    const QPointer<QWidget> had_focus = window()->focusWidget();
+    const QPointer<Screen> left = top();
     stack_.push_back(screen);
     pages_->addWidget(screen);
     connect(screen, &Screen::titleChanged, this, [this] { update_bar(); });
     connect(screen, &Screen::barChanged, this, [this] { update_bar(); });
-    show_top();
+    show_top(left, had_focus);
 }
 
 bool NavigationController::pop(bool animated) {
@@ -73,6 +75,7 @@ bool NavigationController::pop(bool animated) {
     }
     Screen* leaving = stack_.back();
     stack_.pop_back();
+    const QPointer<QWidget> had_focus = window()->focusWidget();
     // The control the screen shown again had when it was left.
     const QPointer<QWidget> left_at = stack_.back()->focusWidget();
     pages_->setCurrentWidget(stack_.back());
@@ -81,7 +84,7 @@ bool NavigationController::pop(bool animated) {
     leaving->deleteLater();
     // A player or a list that closed leaves its freed buffers in the heap.
     give_back_freed_heap_soon();
-    show_top(left_at);
+    show_top(leaving, had_focus, left_at);
     return true;
 }
 
@@ -95,14 +98,14 @@ bool NavigationController::popTo(Screen* screen, bool animated) {
     return true;
 }
 
-void NavigationController::show_top(QWidget* left_at) {
+void NavigationController::show_top(QWidget* left, QWidget* had_focus, QWidget* left_at) {
     if (Screen* s = top()) {
         pages_->setCurrentWidget(s);
-        // Inside a presented flow a new top takes the keys as the flow took
-        // them when it came up, and one popped to gets them back where it
-        // was left: the stack alone would hand them to a control of its own
-        // choosing (a Space pressed at once would press it).
-        cover_shows(s, left_at);
+        // A new top takes the keys as a presented flow takes them when it
+        // comes up, and one popped to gets them back where it was left: the
+        // stack alone would hand them to a control of its own choosing, or
+        // to the bar's 返回 (a Space pressed at once would press it).
+        navigation_shows(s, left, bar_, had_focus, left_at);
     }
     update_bar();
     top_screen_may_have_changed(this);

@@ -46,8 +46,11 @@ signals:
     void stackChanged();
 
 private:
-    // left_at: the control the new top had when it was left (a pop).
-    void show_top(QWidget* left_at = nullptr);
+    // left: the screen the new top took the place of; had_focus: the focus
+    // widget before the change; left_at: the control the new top had when
+    // it was left (a pop).
+    void show_top(QWidget* left = nullptr, QWidget* had_focus = nullptr,
+                  QWidget* left_at = nullptr);
     void update_bar();
 
     QList<Screen*> stack_;

@@ -183,8 +183,10 @@ qv::plat::NavigationController* QVAppDelegate::didFinishLaunching() {
         [shade](const QString& text) {
             if (!shade) return;
             shade->SetLabel(text);
-            shade->show();
+            // Raised first: a shade that came up under a screen presented
+            // since it was made would take the keys through that screen.
             shade->raise();
+            shade->show();
         },
         [shade] {
             if (!shade) return;

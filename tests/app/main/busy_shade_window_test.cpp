@@ -3,7 +3,8 @@
 // for the platform (held back by the stage) is closed under the wait by an
 // alarm notification, as happens with no session. The shade goes with the
 // screen, and stays gone once the platform's late answer or the screen's
-// time-out arrives: the login screen is left free to use.
+// time-out arrives: the login screen is left free to use. When a check's
+// shade goes, the keys are where the user put them.
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,48 @@ TEST_F(BusyShadeWindowTest, AScreenLeftWhileItWaitsLaysItsShadeOverNothingElse) 
     EXPECT_EQ(screenNamed("QVRegisterView"), registration);
     EXPECT_FALSE(shade()->isVisible());
     EXPECT_TRUE(typeIn(registration, "textPass", "abc123"));
+}
+
+// The name typed into a freshly opened form is left for the next field, by
+// a click into it or by Tab: the name check runs under the shade, and when
+// the shade goes the keys are on that field, so what the user types next
+// lands there. Keys reach the window through the X server.
+TEST_F(BusyShadeWindowTest, TheNameCheckGivesTheKeysBackToTheFieldTheUserMovedTo) {
+    const struct {
+        const char* button;  // on the login screen
+        const char* form;
+        const char* name;  // one its check lets through
+        const char* next;  // the field after the name
+    } forms[] = {
+        {"btnRegister", "QVRegisterView", "newcomer", "textPass"},
+        {"btnRetrievePass", "QVRetrievePassView", "demo", "textPhoneOrEmail"},
+    };
+    for (const auto& f : forms) {
+        for (const bool byTab : {false, true}) {
+            SCOPED_TRACE(std::string(f.form) + (byTab ? ", left by Tab" : ", left by a click"));
+            ASSERT_TRUE(click(f.button));
+            const QPointer<plat::Screen> form = screenNamed(f.form);
+            ASSERT_NE(form, nullptr);
+            ASSERT_TRUE(typeIn(form, "textName", f.name));
+            auto* name = form->findChild<QLineEdit*>("textName");
+            auto* next = form->findChild<QLineEdit*>(f.next);
+            ASSERT_NE(next, nullptr);
+            // A platform a little slow to answer, as over a real network.
+            ASSERT_TRUE(holdBack("UserExists", 300));
+            if (byTab)
+                type_keys({"Tab"});
+            else
+                ASSERT_TRUE(click_in_window(next));
+            // The name was left: its check has started.
+            ASSERT_TRUE(wait_until([&] { return !name->hasFocus(); }));
+            ASSERT_TRUE(requestsEnded());
+            ASSERT_TRUE(wait_until([&] { return !shade()->isVisible(); }));
+            type_keys({"a", "b", "c"});
+            EXPECT_TRUE(wait_until([&] { return next->text() == "abc"; })) << focus_name();
+            ASSERT_TRUE(clickIn(form, "btnBack"));  // 返回, to the login screen
+            ASSERT_TRUE(wait_until([&] { return form.isNull(); }));
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -456,6 +457,46 @@ TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
             under->shortcuts = 0;
         }
     }
+}
+
+// On the window's own navigation a pushed screen takes the keys on itself,
+// neither on a control of its own nor on the bar's 返回 (a Space at once
+// would press it); a screen popped to gets them back on the control it was
+// left on. Under a busy shade the shade keeps them, and when it goes with
+// the control it took them from gone, the screen shown takes them on its
+// first field.
+TEST_F(Navigation, TheWindowsNavigationGivesTheKeysToTheScreenItShows) {
+    auto* root = show(new Controls("root"));
+    window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto focused = [&] { return focus() ? focus()->objectName().toStdString() : "nothing"; };
+    root->second->setFocus();
+    ASSERT_TRUE(wait_until([&] { return root->second->hasFocus(); }));
+
+    auto* pushed = new Controls("pushed");
+    nav()->push(pushed);
+    EXPECT_EQ(focus(), pushed) << focused();
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav()->top(), pushed);
+    EXPECT_EQ(pushed->pressed, 0);
+
+    // 返回 clicked: the root as it was left.
+    ASSERT_TRUE(click("nav_back"));
+    EXPECT_EQ(nav()->top(), root);
+    EXPECT_EQ(focus(), root->second) << focused();
+
+    // Pushed under a busy shade, and the control the shade took the keys
+    // from hidden with the root by the time it goes.
+    QPointer<qv::plat::ProgressHud> hud = qv::plat::ProgressHud::showOn(nullptr, "请稍候");
+    ASSERT_TRUE(wait_until([&] { return hud->isAncestorOf(focus()) || focus() == hud; }));
+    auto* under = new Controls("under");
+    nav()->push(under);
+    EXPECT_TRUE(focus() == hud || hud->isAncestorOf(focus()));
+    hud->finish();
+    ASSERT_TRUE(wait_until([&] { return hud.isNull(); }));
+    EXPECT_TRUE(wait_until([&] { return focus() == under->field; })) << focused();
 }
 
 }  // namespace
