@@ -30,6 +30,7 @@ public:
 
     QLineEdit* textName() const { return textName_; }
     QListWidget* mtableView() const { return mtableView_; }
+    QToolButton* dropButton() const { return dropButton_; }
     const QVariantList& tableArray() const { return tableArray_; }
     bool showList() const { return showList_; }
 

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QMetaObject>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -220,6 +221,24 @@ void QVLoginView::buildUi() {
     dialog->addWidget(ok);
     column->insertWidget(column->count() - 1, platformSetView_);
     platformSetView_->hide();
+
+    // Tab follows the form as it is read: the two fields first (a password
+    // typed after one Tab from the name lands in its field), then the
+    // buttons from the top, the account list's button and its list before
+    // the rest.
+    const QList<QWidget*> order{mQVDropDown_->textName(),
+                                userPassword_,
+                                mQVDropDown_->dropButton(),
+                                mQVDropDown_->mtableView(),
+                                checkboxButton_,
+                                btnLogin_,
+                                btnRegister_,
+                                btnLAN_,
+                                btnSetPlatform_,
+                                btnRetrievePass_,
+                                textPlatform_,
+                                ok};
+    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void QVLoginView::viewDidLoad() {
