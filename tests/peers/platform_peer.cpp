@@ -74,14 +74,15 @@
 #include <string>
 #include <thread>
 
+#include "common/parent_death.h"
 #include "common/platform_server.h"
 
 int main(int argc, char** argv) {
     // A test that crashes must not leave its platform behind: the signal
     // ends this process as soon as the thread that started it is gone, and
-    // the watch at the end covers a parent that went before the request.
-    const pid_t parent = ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // the watch at the end covers a starter that went before the request.
+    const pid_t parent = parent_death::starter();
+    if (!parent_death::end_with_parent()) return 1;
     uint16_t port = 0, token_port = 0;
     std::string log_path, fixture_path;
     uint32_t token_address = INADDR_LOOPBACK;
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::thread(platform::accept_loop, main_fd, std::ref(peer), false).detach();
     std::thread(platform::accept_loop, token_fd, std::ref(peer), true).detach();
-    while (::getppid() == parent) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    while (parent_death::starter_alive(parent))
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return 0;
 }

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "peers/common/parent_death.h"
+
 extern char** environ;
 
 namespace test_support {
@@ -57,8 +59,18 @@ public:
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        // The peer learns who started it from its environment, not from
+        // its parent after it runs: a starter killed in between would
+        // otherwise look alive (see tests/peers/common/parent_death.h).
+        const std::string named = std::string(parent_death::k_parent_variable) + "=";
+        const std::string starter = named + std::to_string(::getpid());
+        std::vector<char*> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp(*e, named.c_str(), named.size()) != 0) env.push_back(*e);
+        env.push_back(const_cast<char*>(starter.c_str()));
+        env.push_back(nullptr);
         const int rc =
-            ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+            ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data());
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);

@@ -3,7 +3,8 @@
 // that outlived it would keep its ports and the test's output open, and
 // ctest waits for that output to close, so the test's end would wait for the
 // whole time-out. The stage is started as the demo test starts it, with the
-// cameras' answers to the LAN search on a network of its own.
+// cameras' answers to the LAN search on a network of its own. A peer whose
+// stage went before the peer could ask to end with it ends at once.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <map>
@@ -109,6 +111,35 @@ TEST(StagePeers, AKilledStageLeavesNoPeerRunning) {
                                  << ") still runs after its stage was killed";
         // The test leaves none behind either way.
         if (running(p)) ::kill(p.pid, SIGKILL);
+    }
+}
+
+// A peer whose starter went in the instant between the spawn and the
+// peer's first look (the process that adopted it is then its parent) ends at
+// once instead of waiting for a signal that will never come: it compares its
+// parent with the starter named in its environment. Here the starter named
+// is a process that has ended.
+TEST(StagePeers, APeerWhoseStarterWentBeforeItLookedEndsAtOnce) {
+    QProcess gone;
+    gone.start("true", {});
+    ASSERT_TRUE(gone.waitForStarted(k_start_ms));
+    const qint64 gone_pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished(k_start_ms));
+    for (const char* program : {"platform_peer", "relay_peer", "device_peer"}) {
+        SCOPED_TRACE(program);
+        QProcess peer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QV_PEER_PARENT", QString::number(gone_pid));
+        peer.setProcessEnvironment(env);
+        peer.start(QStringLiteral(QV_PEER_DIR "/") + program, {});
+        ASSERT_TRUE(peer.waitForStarted(k_start_ms));
+        EXPECT_TRUE(peer.waitForFinished(k_end_ms));
+        // It never got as far as offering a port.
+        EXPECT_TRUE(peer.readAllStandardOutput().isEmpty());
+        if (peer.state() != QProcess::NotRunning) {
+            peer.kill();
+            peer.waitForFinished(k_end_ms);
+        }
     }
 }
 
