@@ -195,12 +195,18 @@ TEST_F(ReplacedTreeTest, TheLiveViewKeepsItsCamera) {
         << text("labelTitel").toStdString();
 }
 
+// The ways the application signs in again, from the device tab.
+enum class SignInAgain { Refresh, ListAfterAnAdd, LostSession };
+
+class RelayAfterSignIn : public ReplacedTreeTest,
+                         public ::testing::WithParamInterface<SignInAgain> {};
+
 // The door camera is reached only through the relay, which the account's
 // relay services name. Every new sign-in (the tree's 刷新, 列表界面 after a
 // camera was added, a lost session signed in again on the next request)
 // asks for them as the first one did, so Door, opened from the new tree,
-// plays each time.
-TEST_F(ReplacedTreeTest, ACameraBehindTheRelayPlaysAfterEveryNewSignIn) {
+// plays again.
+TEST_P(RelayAfterSignIn, ACameraBehindTheRelayPlaysFromTheNewTree) {
     ASSERT_TRUE(sign_in());
     const auto onTabs = [&] {
         return wait_until([&] { return rootNav()->top() == tabs() && tabs()->isVisible(); });
@@ -209,37 +215,38 @@ TEST_F(ReplacedTreeTest, ACameraBehindTheRelayPlaysAfterEveryNewSignIn) {
         return open_door() && click_when_ready("btnGoBack") && onTabs();
     };
     ASSERT_TRUE(playAndLeaveDoor());
-    uint64_t signIns = 0;
-    const struct {
-        const char* how;
-        std::function<bool()> signInAgain;  // from the device tab, back on it
-    } cases[] = {
-        {"刷新", [&] { return click("btnRefresh") && signedInAgain(++signIns); }},
-        {"列表界面 after an add",
-         [&] {
-             QPointer<QVDevListController> list = openGroupList();
-             QPointer<QVAddDevbySN> form = list ? openAddForm(list) : nullptr;
-             return form != nullptr && clickIn(form, "btnAddDev") &&
-                    wait_until([&] { return text("alert_message") == "添加成功"; }, 60000) &&
-                    click("alert_button_1") &&  // 列表界面
-                    signedInAgain(++signIns) &&
-                    wait_until([&] { return form.isNull() && seen(list); }) && click("nav_back") &&
-                    onTabs();
-         }},
-        {"a lost session",
-         [&] {
-             return platformControl("forget-sessions") == "ok" && choose("action_alarms") &&
-                    signedInAgain(++signIns) && click("nav_back") && onTabs();
-         }},
+    const std::function<bool()> ways[] = {
+        [&] { return click("btnRefresh") && signedInAgain(1); },
+        [&] {
+            QPointer<QVDevListController> list = openGroupList();
+            QPointer<QVAddDevbySN> form = list ? openAddForm(list) : nullptr;
+            return form != nullptr && clickIn(form, "btnAddDev") &&
+                   wait_until([&] { return text("alert_message") == "添加成功"; }, 60000) &&
+                   click("alert_button_1") &&  // 列表界面
+                   signedInAgain(1) && wait_until([&] { return form.isNull() && seen(list); }) &&
+                   click("nav_back") && onTabs();
+        },
+        [&] {
+            return platformControl("forget-sessions") == "ok" && choose("action_alarms") &&
+                   signedInAgain(1) && click("nav_back") && onTabs();
+        },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.how);
-        const std::weak_ptr<const QVTree> before = delegate().GetTreeHandle();
-        ASSERT_TRUE(c.signInAgain());
-        ASSERT_NE(delegate().GetTreeHandle(), before.lock());  // Door comes from the new tree
-        EXPECT_TRUE(playAndLeaveDoor());
-    }
+    const std::weak_ptr<const QVTree> before = delegate().GetTreeHandle();
+    ASSERT_TRUE(ways[static_cast<int>(GetParam())]());
+    // Door comes from the new tree: nothing shows the earlier one.
+    ASSERT_TRUE(wait_until([&] { return before.expired(); }));
+    EXPECT_TRUE(playAndLeaveDoor());
 }
+
+std::string way_name(const ::testing::TestParamInfo<SignInAgain>& info) {
+    static const char* const names[] = {"Refresh", "ListAfterAnAdd", "LostSession"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RelayAfterSignIn,
+                         ::testing::Values(SignInAgain::Refresh, SignInAgain::ListAfterAnAdd,
+                                           SignInAgain::LostSession),
+                         way_name);
 
 // The add on a forgotten session signs in again, and the new tree has no
 // 后院: the form over its list stays, with what was typed, until it has

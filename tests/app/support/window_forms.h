@@ -129,10 +129,11 @@ protected:
                shows("Door");
     }
 
-    // The list of the group 后院 (inside 商店), opened from the device tab.
+    // The list of the group 后院 (inside 商店, unfolded when it is not),
+    // opened from the device tab.
     ::QVDevListController* openGroupList() {
-        if (!click_row("商店") || !wait_until([&] { return row_named("后院") != nullptr; }) ||
-            !click_row("后院"))
+        if ((row_named("后院") == nullptr && !click_row("商店")) ||
+            !wait_until([&] { return row_named("后院") != nullptr; }) || !click_row("后院"))
             return nullptr;
         ::QVDevListController* list = nullptr;
         wait_until([&] {
