@@ -3,9 +3,12 @@
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/platform/dialogs.h"
 #include "app/platform/navigation_controller.h"
 #include "app/platform/toast.h"
 #include "app/records/playback/QVRecordDeviceListViewController.h"
@@ -62,9 +65,15 @@ QVRecordListViewController::QVRecordListViewController(QWidget* parent) : Screen
     layout->addWidget(remote_table_);
     delete_ = new QPushButton(QStringLiteral("删除"), this);
     delete_->setObjectName("btnDeleteLocal");
+    // A click leaves the keys on the list, where the user goes on choosing;
+    // Tab still reaches the button.
+    delete_->setFocusPolicy(Qt::TabFocus);
+    delete_->setEnabled(false);
     layout->addWidget(delete_, 0, Qt::AlignRight);
     connect(delete_, &QPushButton::clicked, this,
             [this] { deleteLocalRow(local_table_->currentRow()); });
+    connect(local_table_, &QListWidget::currentRowChanged, this,
+            [this](int row) { delete_->setEnabled(row >= 0); });
     connect(local_table_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* i) { selectLocalRow(local_table_->row(i)); });
     connect(remote_table_, &QListWidget::itemClicked, this,
@@ -133,7 +142,26 @@ void QVRecordListViewController::segAction(int segment) {
 
 void QVRecordListViewController::deleteLocalRow(int row) {
     if (row < 0 || row >= local_.size()) return;
-    if (delete_local_record(localVideoPath, local_, local_[row])) reloadLocal();
+    // A recording deleted is lost for good: one click must not do it. The
+    // name is kept rather than the row, which is looked up again on 确定.
+    QPointer<QVRecordListViewController> self(this);
+    qv::plat::AlertContent content;
+    content.message = QStringLiteral("是否删除该录像?");
+    content.cancel = QStringLiteral("取消");
+    content.others = {QStringLiteral("确定")};
+    qv::plat::show_alert(this, content, [self, name = local_[row]](int index) {
+        if (index == 1 && self) self->removeLocalRecord(name);
+    });
+}
+
+void QVRecordListViewController::removeLocalRecord(const QString& name) {
+    const int row = static_cast<int>(local_.indexOf(name));
+    if (row < 0 || !delete_local_record(localVideoPath, local_, name)) return;
+    // Only the row goes: the rows above stay where they were under the
+    // pointer, and the one that takes its place (the last one, at the end)
+    // is the one selected.
+    delete local_table_->takeItem(row);
+    local_table_->setCurrentRow(std::min(row, local_table_->count() - 1));
 }
 
 void QVRecordListViewController::selectLocalRow(int row) {

@@ -1,8 +1,9 @@
 #pragma once
-// The record list: the phone's local recordings (play, delete) and, with the
-// right to, the device tree for a search of recordings kept on devices. The
-// tree's rows follow the session's node collections: a new sign-in that
-// replaces the session's tree rebuilds them from the new one.
+// The record list: the phone's local recordings (play, delete once the user
+// has said so) and, with the right to, the device tree for a search of
+// recordings kept on devices. The tree's rows follow the session's node
+// collections: a new sign-in that replaces the session's tree rebuilds them
+// from the new one.
 
 #include <QStringList>
 #include <vector>
@@ -39,6 +40,7 @@ public:
     std::vector<QVObjNodePtr> expandViewArray;  // the level-1 nodes
 
     void segAction(int segment);
+    // Asks before the recording of that row is deleted, file and row.
     void deleteLocalRow(int row);
     void selectLocalRow(int row);
     void selectRemoteRow(int row);
@@ -52,6 +54,7 @@ protected:
 private:
     void collectionsChanged();
     void initLoadLocalData();
+    void removeLocalRecord(const QString& name);
     void fillNodesArray();
     void fillDisplayArray();
     void reloadLocal();

@@ -11,11 +11,14 @@
 // camera that goes away is told in one alert at a time and its return ends
 // the tale. A screen presented over the window, an alert and a busy shade
 // hold the keys, and a password change made from the menu over a form ends
-// at the login screen. Nothing the application sets itself is set here.
+// at the login screen. A local recording is deleted only once the user has
+// answered the question 删除 asks. Nothing the application sets itself is
+// set here.
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEventPoint>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -971,6 +974,80 @@ TEST_F(AppWindowTest, AlarmViewStartsTheLiveViewAtItsCamerasPlace) {
     ASSERT_TRUE(click("alert_button_1"));
     // Its first online channel in the tree's order, titled with its name.
     EXPECT_TRUE(shows("Back"));
+}
+
+// A recording the live player made, on the record screens' local list:
+// 删除 only asks "是否删除该录像?". The question holds the keys (a Space
+// answers nothing), and once it is answered the keys are back on the list;
+// 取消 keeps the recording, its row and the selection, 确定 deletes the file
+// and the row.
+TEST_F(AppWindowTest, ALocalRecordingIsDeletedOnlyWhenTheUserConfirms) {
+    ASSERT_TRUE(sign_in());
+    ASSERT_TRUE(open_door());
+    ASSERT_TRUE(wait_until([&] { return click("btnRecord"); }));
+    ASSERT_TRUE(wait_until([&] { return recording(); }));
+    ASSERT_TRUE(click("btnRecord"));
+    ASSERT_TRUE(wait_until([&] { return !recording(); }));
+    const QDir videos(delegate().localVideoPath());
+    const QStringList made = videos.entryList({"*.qvv"}, QDir::Files);
+    ASSERT_EQ(made.size(), 1) << made.join(' ').toStdString();
+    const QString name = made.first();
+    ASSERT_TRUE(click("btnGoBack"));
+    ASSERT_TRUE(wait_until([&] { return rootNav()->top() == tabs() && tabs()->isVisible(); }));
+
+    ASSERT_TRUE(choose("action_records"));
+    ASSERT_TRUE(onTop("QVRecordListViewController"));
+    // The player's drawing made the window anew; without a window manager
+    // nothing gives it the keys back, as the user's first click would.
+    mainWindow()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(mainWindow()));
+    constexpr char k_local_rows[] = "localRecordTableView";
+    auto* rows = shown<QListWidget>(k_local_rows);
+    ASSERT_NE(rows, nullptr);
+    // The rows the list shows, for the messages.
+    const auto listed = [&] { return rowTexts(k_local_rows).join(' ').toStdString(); };
+    ASSERT_EQ(listed(), name.toStdString());
+    const auto question = [&] {
+        auto* d = shown<plat::Dialog>("alert");
+        return d != nullptr && text("alert_message") == "是否删除该录像?" ? d : nullptr;
+    };
+    const struct {
+        const char* answer;
+        int button;
+        bool kept;
+    } answers[] = {{"取消", 0, true}, {"确定", 1, false}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.answer);
+        ASSERT_TRUE(clickRow(k_local_rows, name));
+        ASSERT_TRUE(rows->hasFocus()) << focus_name();
+        // The click only asks, and a Space then answers nothing: the Tab
+        // typed after it reaching a button of the question shows the Space
+        // was handled first.
+        ASSERT_TRUE(click_in_window(shown<QWidget>("btnDeleteLocal")));
+        EXPECT_TRUE(videos.exists(name));
+        EXPECT_EQ(listed(), name.toStdString());
+        ASSERT_TRUE(wait_until([&] { return question() != nullptr; }));
+        EXPECT_EQ(text("alert_button_0"), "取消");
+        EXPECT_EQ(text("alert_button_1"), "确定");
+        type_keys({"space", "Tab"});
+        ASSERT_TRUE(wait_until([&] {
+            QWidget* f = QApplication::focusWidget();
+            return question() != nullptr && qobject_cast<QAbstractButton*>(f) != nullptr &&
+                   question()->isAncestorOf(f);
+        })) << focus_name();
+        EXPECT_TRUE(videos.exists(name));
+        EXPECT_EQ(listed(), name.toStdString());
+
+        ASSERT_TRUE(click_in_window(shown<QWidget>(QString("alert_button_%1").arg(a.button))));
+        ASSERT_TRUE(wait_until([&] { return question() == nullptr; }));
+        EXPECT_TRUE(wait_until([&] { return rows->hasFocus(); })) << focus_name();
+        EXPECT_EQ(videos.exists(name), a.kept);
+        EXPECT_EQ(listed(), a.kept ? name.toStdString() : "");
+        if (a.kept) {
+            EXPECT_TRUE(rows->currentRow() == 0 && rows->currentItem()->isSelected());
+        }
+    }
+    EXPECT_EQ(topScreen()->objectName(), "QVRecordListViewController");
 }
 
 TEST_F(AppWindowTest, TheLoginScreensLanButtonOpensTheLocalNetworkList) {

@@ -80,6 +80,14 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
 
+    // 删除 on the local list, answered 确定.
+    bool deleteConfirmed() {
+        return click("btnDeleteLocal") &&
+               wait_until([&] { return text("alert_message") == "是否删除该录像?"; }) &&
+               click("alert_button_1") &&
+               wait_until([&] { return find<QWidget>("alert") == nullptr; });
+    }
+
     QTemporaryDir videos_;
 };
 
@@ -96,9 +104,16 @@ TEST_F(RecordScreens, LocalRecordingsNewestFirstAndDeleteKeepsTheOrder) {
     EXPECT_EQ(texts(table),
               QStringList({"20260303083000.qvv", "20260302083000.qvv", "20260301083000.qvv"}));
     table->setCurrentRow(1);
-    ASSERT_TRUE(click("btnDeleteLocal"));
+    ASSERT_TRUE(deleteConfirmed());
     EXPECT_EQ(texts(table), QStringList({"20260303083000.qvv", "20260301083000.qvv"}));
     EXPECT_FALSE(QFile::exists(videos_.filePath("20260302083000.qvv")));
+    // The row that took the deleted one's place is selected; after the last
+    // row, the one that is now last.
+    EXPECT_EQ(table->currentRow(), 1);
+    ASSERT_TRUE(deleteConfirmed());
+    EXPECT_EQ(texts(table), QStringList({"20260303083000.qvv"}));
+    EXPECT_EQ(table->currentRow(), 0);
+    EXPECT_TRUE(table->currentItem()->isSelected());
 }
 
 TEST_F(RecordScreens, ARowChosenWithoutANavigationMakesNoPlayer) {
