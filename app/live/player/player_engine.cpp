@@ -111,6 +111,7 @@ void player_engine::set_picture_tap(std::function<bool()> wants,
 }
 
 void player_engine::check_network_status() {
+    if (is_running_) return;
     if (played_from_lan()) {
         code_stream_ = choose_stream_for_lan().code_stream;
         presenter_->set_net_label_visible(false);

@@ -122,9 +122,14 @@ public:
     QVNodeRef node() const;
 
     // Picks the stream from the network (the Wi-Fi main stream, else the sub
-    // stream) and tells the screen whether to show the cellular label.
+    // stream) and tells the screen whether to show the cellular label. A
+    // player that plays keeps the stream it plays, the one the user may have
+    // switched to.
     void check_network_status();
-    // Queues a connect attempt for channel (the player's own node or entry).
+    // Queues a connect attempt for channel (the player's own node or entry),
+    // unless the player plays already: a screen shown again over its running
+    // stream goes on with it. A second stream would feed the same ring and
+    // decoder, the two interleaved, and the first would never be closed.
     void connect(int channel);
     // Queues a close and a new connect attempt to the current channel.
     void refresh();

@@ -236,6 +236,23 @@ TEST_F(PlayerEngine, FramesAreDecodedAndDrawnAndShortDisplayFramesAreHarmless) {
     EXPECT_EQ(sdk().count("sdk_video_decoder_decode"), 4);
 }
 
+// The screen shown again over its running stream (a screen of the menu
+// closed over it) asks for the stream choice and a connection, as on its
+// first appearance: the player goes on with the stream it has, of the kind
+// it has, and opens no second one beside it.
+TEST_F(PlayerEngine, AppearingAgainWhilePlayingKeepsTheStreamItHas) {
+    play_first();
+    const int stream = engine->code_stream();
+    engine->check_network_status();
+    engine->connect(0);
+    engine->close();  // after the connect, in the queue's order
+    ASSERT_TRUE(eventually([&] { return engine.use_count() == 1; }));
+    EXPECT_EQ(engine->code_stream(), stream);
+    EXPECT_EQ(sdk().count("sdk_device_login_node"), 1);
+    EXPECT_EQ(sdk().count("sdk_video_open"), 1);
+    EXPECT_EQ(sdk().count("sdk_video_close"), sdk().count("sdk_video_open"));
+}
+
 TEST_F(PlayerEngine, FailedVideoOpenSaysSoAndDisablesTheControls) {
     sdk().hooks.sdk_video_open = [](sdk_device_handle, const _OPEN_VIDEO_PARAM*,
                                     sdk_stream_handle* out) {
