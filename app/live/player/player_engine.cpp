@@ -172,6 +172,9 @@ void player_engine::close_now() {
         sdk_video_close(v);  // no frame arrives once this has returned
     }
     stop_display_thread();
+    // No frame arrives any more: the next stream starts at its first key
+    // frame, for a decoder of its own.
+    key_gate_ = key_frame_gate{};
     {
         std::lock_guard lock(video_lock_);
         ring_.reset();

@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "app/live/common/QVLoginExID.h"
+#include "app/live/player/key_frame_gate.h"
 #include "app/live/player/lan_device_entry.h"
 #include "app/live/player/player_environment.h"
 #include "app/live/player/player_presenter.h"
@@ -281,6 +282,11 @@ private:
     std::mutex video_lock_;
     sdk_decoder_handle decoder_ = nullptr;
     player_ring ring_{k_video_ring_slots, k_video_ring_slot_bytes};
+    // What enters the ring: each connection's decoder is new, and a frame
+    // the full ring dropped leaves a hole, so the ring takes frames from the
+    // next key frame on. The frame function's; the close makes it anew once
+    // the stream is gone.
+    key_frame_gate key_gate_;
 
     // Wakes the display thread: set by every enqueue and by the stop.
     std::mutex frame_mutex_;
