@@ -10,7 +10,10 @@
 namespace qv::player {
 
 void player_engine::connect_now(int channel) {
-    if (left()) return;
+    if (left() || is_running_) return;
+    // What an attempt that failed still holds (a session, a stream that did
+    // not start) goes first, as 重新连接 lets it go.
+    if (video_h_ || !sessions_.empty()) close_now();
     channel_id_ = channel;
     show_title();
     attempt(channel);

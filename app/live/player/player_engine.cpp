@@ -111,6 +111,7 @@ void player_engine::set_picture_tap(std::function<bool()> wants,
 }
 
 void player_engine::check_network_status() {
+    if (is_running_) return;
     if (played_from_lan()) {
         code_stream_ = choose_stream_for_lan().code_stream;
         presenter_->set_net_label_visible(false);
@@ -171,6 +172,9 @@ void player_engine::close_now() {
         sdk_video_close(v);  // no frame arrives once this has returned
     }
     stop_display_thread();
+    // No frame arrives any more: the next stream starts at its first key
+    // frame, for a decoder of its own.
+    key_gate_ = key_frame_gate{};
     {
         std::lock_guard lock(video_lock_);
         ring_.reset();

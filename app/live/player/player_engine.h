@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "app/live/common/QVLoginExID.h"
+#include "app/live/player/key_frame_gate.h"
 #include "app/live/player/lan_device_entry.h"
 #include "app/live/player/player_environment.h"
 #include "app/live/player/player_presenter.h"
@@ -122,9 +123,14 @@ public:
     QVNodeRef node() const;
 
     // Picks the stream from the network (the Wi-Fi main stream, else the sub
-    // stream) and tells the screen whether to show the cellular label.
+    // stream) and tells the screen whether to show the cellular label. A
+    // player that plays keeps the stream it plays, the one the user may have
+    // switched to.
     void check_network_status();
-    // Queues a connect attempt for channel (the player's own node or entry).
+    // Queues a connect attempt for channel (the player's own node or entry),
+    // unless the player plays already: a screen shown again over its running
+    // stream goes on with it. A second stream would feed the same ring and
+    // decoder, the two interleaved, and the first would never be closed.
     void connect(int channel);
     // Queues a close and a new connect attempt to the current channel.
     void refresh();
@@ -276,6 +282,11 @@ private:
     std::mutex video_lock_;
     sdk_decoder_handle decoder_ = nullptr;
     player_ring ring_{k_video_ring_slots, k_video_ring_slot_bytes};
+    // What enters the ring: each connection's decoder is new, and a frame
+    // the full ring dropped leaves a hole, so the ring takes frames from the
+    // next key frame on. The frame function's; the close makes it anew once
+    // the stream is gone.
+    key_frame_gate key_gate_;
 
     // Wakes the display thread: set by every enqueue and by the stop.
     std::mutex frame_mutex_;

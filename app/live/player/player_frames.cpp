@@ -38,8 +38,15 @@ void player_engine::frame_fn(void* user, _FRAME_DATA* frame, unsigned error) {
 
 void player_engine::on_video_frame(const _FRAME_DATA& frame) {
     if (!frame.data || frame.length < 1) return;
-    // The ring lives as long as the engine; a full ring drops the frame.
-    if (!ring_.enqueue(frame.data, frame.length)) return;
+    // Nothing is decoded without the pictures it refers to: until the next
+    // key frame the view keeps its last good picture.
+    if (!key_gate_.admit(frame.head.frame_type)) return;
+    // The ring lives as long as the engine; a full ring drops the frame, and
+    // the frames after it wait for a key frame.
+    if (!ring_.enqueue(frame.data, frame.length)) {
+        key_gate_.restart();
+        return;
+    }
     {
         std::lock_guard lock(frame_mutex_);
         frame_pending_ = true;

@@ -9,11 +9,13 @@
 // pinch spread, and a drag moves the enlarged picture as far as the pointer
 // went, never past its edges and never as a touch that steers the camera; a
 // camera that goes away is told in one alert at a time and its return ends
-// the tale. A screen presented over the window, an alert and a busy shade
-// hold the keys, and a password change made from the menu over a form ends
-// at the login screen. A local recording is deleted only once the user has
-// answered the question 删除 asks. Nothing the application sets itself is
-// set here.
+// the tale; a live view brought back from a screen of the menu goes on with
+// its stream and draws no picture decoded without its key frame. A screen
+// presented over the window, an alert and a busy shade hold the keys, the
+// keys go where the user looks on the account screens, and a password
+// change made from the menu over a form ends at the login screen. A local
+// recording is deleted only once the user has answered the question 删除
+// asks. Nothing the application sets itself is set here.
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,7 @@
 #include "app/records/patrol/QVShopPatrol.h"
 #include "app/shell/common/QVAlertView.h"
 #include "app/shell/settings/QVSettingViewController.h"
+#include "tests/app/support/decoder_reports.h"
 #include "tests/app/support/whole_text.h"
 #include "tests/app/support/window_forms.h"
 
@@ -77,6 +80,11 @@ constexpr int k_black_level = 16;
 // Rows and columns of the drawn picture read to find its edges: the
 // camera's pattern has dark spots, never along a whole row.
 constexpr int k_edge_probes = 8;
+// Pictures drawn after a return to the live view before it counts as
+// settled: four seconds of the camera's, some eight of its groups of
+// pictures. A view that opened the camera once more on return decoded the
+// second stream within a second of it.
+constexpr int k_pictures_after_return = 100;
 
 enum class pointer { mouse, finger };
 
@@ -867,6 +875,39 @@ TEST_F(AppWindowTest, ADragInFractionsOfAPixelMovesThePictureAsFarAsThePointerWe
         EXPECT_LE(back.manhattanLength(), k_edge_pixels)
             << "back at the press, moved " << back.x() << "," << back.y();
         EXPECT_TRUE(shows_all_it_can());
+    }
+}
+
+// The live view left for a screen of the menu (巡店, 客流统计) and brought
+// back with 返回 goes on with the stream it had: the first picture drawn on
+// return and every one after it is decoded whole, from its group's key
+// frame on, as the decoder itself tells. (Opening the camera once more on
+// return fed a second stream into the same decoder, each picture decoded
+// against the other stream's.)
+TEST_F(AppWindowTest, ALiveViewBroughtBackFromAMenuScreenDrawsOnlyWholePictures) {
+    ASSERT_TRUE(sign_in());
+    ASSERT_TRUE(open_door());
+    player::PaintingView* view = player()->paintView();
+    const qv::test::DecoderReports reports;
+    const struct {
+        const char* action;
+        const char* screen;
+    } screens[] = {{"action_shop_patrol", "QVShopRoundController"},
+                   {"action_pedestrian_counting", "QVPedestrianCountingController"}};
+    for (const auto& s : screens) {
+        SCOPED_TRACE(s.action);
+        ASSERT_TRUE(choose(s.action));
+        ASSERT_TRUE(onTop(s.screen));
+        ASSERT_TRUE(clickIn(rootNav(), "nav_back"));  // 返回
+        ASSERT_TRUE(onTop("player_screen"));
+        const int back_at = view->pictures();
+        ASSERT_TRUE(wait_until([&] { return view->pictures() > back_at; }));
+        EXPECT_TRUE(reports.lines().empty()) << "before the first picture on return:\n"
+                                             << reports.text();
+        ASSERT_TRUE(
+            wait_until([&] { return view->pictures() >= back_at + k_pictures_after_return; }));
+        EXPECT_TRUE(reports.lines().empty()) << reports.text();
+        EXPECT_TRUE(player()->title().startsWith("Door"));
     }
 }
 

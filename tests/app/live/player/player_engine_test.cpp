@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 
+#include "app/live/player/osd_frame.h"
 #include "app/live/player/swipe_position.h"
 #include "tests/app/live/player/fake_presenter.h"
 #include "tests/app/support/screen_fixture.h"
@@ -103,6 +104,47 @@ protected:
     std::shared_ptr<fake_presenter> presenter = std::make_shared<fake_presenter>();
     std::shared_ptr<player_engine> engine;
 };
+
+// Frames named by their device type: I a key frame or a piece of one, P a
+// frame coded against the ones before it, D a display frame.
+uint16_t frame_type_of(const std::string& name) {
+    return name[0] == 'I' ? k_key_frame_type : name[0] == 'D' ? k_osd_frame_type : 0;
+}
+
+// The names of the frames the decoder was given, in order; no picture comes
+// of them.
+struct decoded_frames {
+    std::mutex m;
+    std::vector<std::string> names;
+    // Called first with each frame's name, on the display thread.
+    std::function<void(const std::string&)> on_frame;
+
+    void hook(qv::test::SdkDouble& sdk) {
+        sdk.hooks.sdk_video_decoder_decode = [this](sdk_decoder_handle, const void* data,
+                                                    int length, sdk_yuv_handle* out) {
+            const std::string name(static_cast<const char*>(data) + sizeof(_FRAME_INFO),
+                                   length - sizeof(_FRAME_INFO));
+            if (on_frame) on_frame(name);
+            std::lock_guard l(m);
+            names.push_back(name);
+            *out = nullptr;
+            return SDK_OK;
+        };
+    }
+    std::vector<std::string> taken() {
+        std::lock_guard l(m);
+        return names;
+    }
+    void clear() {
+        std::lock_guard l(m);
+        names.clear();
+    }
+};
+
+void push_named(sdk_stream_handle video, const std::vector<std::string>& frames) {
+    for (const std::string& f : frames)
+        ASSERT_TRUE(qv::test::sdk_double().push_frame(video, f.data(), f.size(), frame_type_of(f)));
+}
 
 }  // namespace
 
@@ -234,6 +276,101 @@ TEST_F(PlayerEngine, FramesAreDecodedAndDrawnAndShortDisplayFramesAreHarmless) {
     EXPECT_GE(presenter->erased, 1);
     EXPECT_EQ(sdk().count("sdk_video_decoder_close"), 1);
     EXPECT_EQ(sdk().count("sdk_video_decoder_decode"), 4);
+}
+
+// Each connection's decoder is new: the stream is decoded from its first key
+// frame on, whatever came before it, and then every frame as it comes, the
+// display frames included.
+TEST_F(PlayerEngine, EachConnectionDecodesFromItsFirstKeyFrame) {
+    decoded_frames decoded;
+    decoded.hook(sdk());
+    const struct {
+        const char* what;
+        std::vector<std::string> in, decoded;
+    } cases[] = {
+        {"joined within a group", {"P1", "P2", "I3", "P4"}, {"I3", "P4"}},
+        {"begun at a key frame", {"I1", "P2", "P3"}, {"I1", "P2", "P3"}},
+        {"with display frames", {"D1", "P2", "I3", "D4", "P5"}, {"I3", "D4", "P5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        decoded.clear();
+        presenter = std::make_shared<fake_presenter>();
+        play_first();
+        push_named(sdk().last_stream("sdk_video_open"), c.in);
+        ASSERT_TRUE(eventually([&] { return decoded.taken().size() >= c.decoded.size(); }));
+        engine->close();
+        EXPECT_EQ(decoded.taken(), c.decoded);
+        ASSERT_TRUE(eventually([&] { return engine.use_count() == 1; }));
+    }
+}
+
+// A frame the full ring has no room for leaves a hole in the stream: what
+// follows it waits for the next key frame. A key frame whose first piece was
+// dropped starts nothing; the rest of its pieces go with it.
+TEST_F(PlayerEngine, AFrameTheFullRingDropsHoldsTheStreamUntilTheNextKeyFrame) {
+    decoded_frames decoded;
+    // The display thread holds at the first frame, so the ring fills behind
+    // it.
+    std::unique_ptr<gate> held;
+    std::atomic<bool> holding{false};
+    decoded.on_frame = [&](const std::string& name) {
+        if (name != "I0") return;
+        holding = true;
+        held->wait();
+    };
+    decoded.hook(sdk());
+    // The ring holds one record less than it has slots.
+    std::vector<std::string> filling{"I0"};
+    for (int i = 1; i < k_video_ring_slots; ++i) filling.push_back("P" + std::to_string(i));
+    const struct {
+        const char* what;
+        std::string dropped;  // arrives at the full ring
+        std::vector<std::string> then, decoded;
+    } cases[] = {
+        {"a frame within a group", "Px", {"Py", "I", "P"}, {"I", "P"}},
+        {"a key frame in pieces", "Ix", {"Iy", "Pz", "I", "P"}, {"I", "P"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        decoded.clear();
+        held = std::make_unique<gate>();
+        holding = false;
+        presenter = std::make_shared<fake_presenter>();
+        play_first();
+        const sdk_stream_handle video = sdk().last_stream("sdk_video_open");
+        push_named(video, {filling.front()});
+        ASSERT_TRUE(eventually([&] { return holding.load(); }));
+        push_named(video, {filling.begin() + 1, filling.end()});
+        push_named(video, {c.dropped});
+        held->release();
+        ASSERT_TRUE(eventually([&] { return decoded.taken().size() == filling.size(); }));
+        push_named(video, c.then);
+        ASSERT_TRUE(eventually(
+            [&] { return decoded.taken().size() >= filling.size() + c.decoded.size(); }));
+        engine->close();
+        const std::vector<std::string> all = decoded.taken();
+        EXPECT_EQ(std::vector(all.begin(), all.begin() + filling.size()), filling);
+        EXPECT_EQ(std::vector(all.begin() + filling.size(), all.end()), c.decoded);
+        ASSERT_TRUE(eventually([&] { return engine.use_count() == 1; }));
+    }
+}
+
+// The screen shown again over its running stream (a screen of the menu
+// closed over it) asks for the stream choice and a connection, as on its
+// first appearance: the player goes on with the stream it has, of the kind
+// it has, and opens no second one beside it.
+TEST_F(PlayerEngine, AppearingAgainWhilePlayingKeepsTheStreamItHas) {
+    play_first();
+    const int stream = engine->code_stream();
+    engine->check_network_status();
+    engine->connect(0);
+    engine->close();  // after the connect, in the queue's order
+    ASSERT_TRUE(eventually([&] { return engine.use_count() == 1; }));
+    EXPECT_EQ(engine->code_stream(), stream);
+    EXPECT_EQ(sdk().count("sdk_device_login_node"), 1);
+    EXPECT_EQ(sdk().count("sdk_video_open"), 1);
+    EXPECT_EQ(sdk().count("sdk_video_close"), sdk().count("sdk_video_open"));
 }
 
 TEST_F(PlayerEngine, FailedVideoOpenSaysSoAndDisablesTheControls) {
