@@ -168,12 +168,12 @@ public:
     }
 
     // shown now stands where the user looked in a navigation: the focus
-    // goes onto it as it does when a cover comes up (or back onto left_at,
-    // the control it was left on), not onto whichever control Qt picks (a
-    // Space pressed at once would press it). Inside a cover, when the
-    // focus is in that cover or nowhere; outside covers, when it was
-    // (had_focus) on the screen that left, on the bar, or nowhere, and no
-    // cover is up over shown.
+    // goes back onto left_at, the control it was left on, or else onto its
+    // first field (outside covers) or onto itself as when a cover comes up,
+    // not onto whichever control Qt picks (a Space pressed at once would
+    // press it). Inside a cover, when the focus is in that cover or
+    // nowhere; outside covers, when it was (had_focus) on the screen that
+    // left, on the bar, or nowhere, and no cover is up over shown.
     void shows(QWidget* shown, QWidget* left, QWidget* bar, QWidget* had_focus, QWidget* left_at) {
         if (!shown->isVisible()) return;
         QWidget* cover = nullptr;
@@ -196,6 +196,16 @@ public:
             left_at->isEnabled() && (left_at->focusPolicy() & Qt::TabFocus) != 0) {
             left_at->setFocus(Qt::OtherFocusReason);
             return;
+        }
+        // On the window's own navigation a screen with a field to fill in
+        // takes the keys there, so the user types at once; inside a cover
+        // the cover's rule holds.
+        if (cover == nullptr) {
+            auto* screen = qobject_cast<Screen*>(shown);
+            if (QWidget* field = first_field(screen ? shown_screen(screen) : shown)) {
+                field->setFocus(Qt::OtherFocusReason);
+                return;
+            }
         }
         enter(shown);
     }

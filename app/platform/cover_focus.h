@@ -20,7 +20,8 @@
 //  - a screen that takes the place of another inside it (pushed in a
 //    navigation it holds) takes the focus as the cover did; one popped to
 //    gets it back on the control it had when it was left. The window's own
-//    navigation does the same for the screens pushed and popped on it;
+//    navigation does the same for the screens pushed and popped on it,
+//    but enters a screen with a field to fill in on its first field;
 //  - when it goes, the focus returns to the widget kept, wherever the
 //    focus went meanwhile, when that one is still there to be seen (a cover
 //    that goes while another that came up over it is still up hands that
@@ -51,10 +52,11 @@ void cover_gone(QWidget* cover);
 // shown took the place of left (null: none) in a navigation whose bar is
 // bar (a screen pushed or popped to); had_focus is the focus widget from
 // before. The focus goes back to left_at, the control of shown the user
-// left it on (a screen popped to shows as it was left), or else onto shown
-// itself as onto a cover that comes up: inside a cover when the focus is in
-// that cover or nowhere, outside covers when it was on left, on the bar
-// (its 返回) or nowhere, and no cover lies over shown.
+// left it on (a screen popped to shows as it was left), or else, inside a
+// cover when the focus is in that cover or nowhere, onto shown itself as
+// onto a cover that comes up; outside covers, when it was on left, on the
+// bar (its 返回) or nowhere and no cover lies over shown, onto the first
+// field of shown, or onto shown itself when it has none.
 void navigation_shows(QWidget* shown, QWidget* left, QWidget* bar, QWidget* had_focus,
                       QWidget* left_at);
 

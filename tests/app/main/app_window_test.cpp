@@ -1104,10 +1104,10 @@ TEST_F(AppWindowTest, TheLoginScreensLanButtonOpensTheLocalNetworkList) {
 }
 
 // The keys are where the user looks on the account screens, as typed at the
-// window through the X server: 修改密码 pushed from 设置 takes them on
-// itself, not on its 返回, so a Space leaves it open; after 注销 what the
-// user types reaches a field of the login screen; and one Tab from 用户名
-// reaches 密码.
+// window through the X server: 修改密码 pushed from 设置 takes them on its
+// first field, not on its 返回, so a Space leaves it open; after 注销 what
+// the user types reaches a field of the login screen; and one Tab from
+// 用户名 reaches 密码.
 TEST_F(AppWindowTest, TheKeysGoWhereTheUserLooksOnTheAccountScreens) {
     ASSERT_TRUE(sign_in());
     ASSERT_TRUE(click_tab(k_settings_tab));
@@ -1117,16 +1117,12 @@ TEST_F(AppWindowTest, TheKeysGoWhereTheUserLooksOnTheAccountScreens) {
                       rows->visualItemRect(rows->item(0)).center());  // 修改密码
     ASSERT_TRUE(onTop("QVPasswordModidyController"));
     plat::Screen* change = rootNav()->top();
-    EXPECT_NE(focus_name(), "btnBack");
+    EXPECT_EQ(focus_name(), "textOldPassword");
     // Keys arrive in order: once the Tab after the Space has moved the
-    // focus onto a control, the Space has been handled.
+    // focus on, the Space has been handled.
     type_keys({"space", "Tab"});
-    ASSERT_TRUE(wait_until([&] {
-        QWidget* f = QApplication::focusWidget();
-        return f != nullptr && f != change && (f->focusPolicy() & Qt::TabFocus) != 0;
-    }));
+    ASSERT_TRUE(wait_until([&] { return focus_name() == "textNewPassword"; })) << focus_name();
     EXPECT_EQ(rootNav()->top(), change);
-    EXPECT_TRUE(change->isAncestorOf(QApplication::focusWidget())) << focus_name();
 
     ASSERT_TRUE(clickIn(change, "btnBack"));  // 返回
     ASSERT_TRUE(wait_until([&] { return rootNav()->top() == tabs(); }));

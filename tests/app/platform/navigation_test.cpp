@@ -459,12 +459,11 @@ TEST_F(Navigation, KeysStayOnWhatCoversTheWindowAndComeBackWhenItGoes) {
     }
 }
 
-// On the window's own navigation a pushed screen takes the keys on itself,
-// neither on a control of its own nor on the bar's 返回 (a Space at once
-// would press it); a screen popped to gets them back on the control it was
-// left on. Under a busy shade the shade keeps them, and when it goes with
-// the control it took them from gone, the screen shown takes them on its
-// first field.
+// On the window's own navigation a pushed screen takes the keys on its
+// first field, or on itself when it has none, never on a button of its own
+// or on the bar's 返回 (a Space at once would press it); a screen popped to
+// gets them back on the control it was left on. Under a busy shade the shade keeps them, and when
+// it goes with the control it took them from gone, the screen shown takes them on its first field.
 TEST_F(Navigation, TheWindowsNavigationGivesTheKeysToTheScreenItShows) {
     auto* root = show(new Controls("root"));
     window()->activateWindow();
@@ -476,11 +475,21 @@ TEST_F(Navigation, TheWindowsNavigationGivesTheKeysToTheScreenItShows) {
 
     auto* pushed = new Controls("pushed");
     nav()->push(pushed);
-    EXPECT_EQ(focus(), pushed) << focused();
+    EXPECT_EQ(focus(), pushed->field) << focused();
     QTest::keyClick(window()->windowHandle(), Qt::Key_Space);
     QCoreApplication::processEvents();
     EXPECT_EQ(nav()->top(), pushed);
     EXPECT_EQ(pushed->pressed, 0);
+    // A screen without a field is entered on itself.
+    auto* buttons = new Screen;
+    auto* button = new QPushButton("press", buttons);
+    QObject::connect(button, &QPushButton::clicked, buttons, [&] { ++pushed->pressed; });
+    nav()->push(buttons);
+    EXPECT_EQ(focus(), buttons) << focused();
+    QTest::keyClick(window()->windowHandle(), Qt::Key_Space);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pushed->pressed, 0);
+    ASSERT_TRUE(nav()->pop());
 
     // 返回 clicked: the root as it was left.
     ASSERT_TRUE(click("nav_back"));
