@@ -16,19 +16,30 @@ namespace {
 // Bytes of the stream's media head in front of the H.264 data of a live frame.
 constexpr int k_media_head_size = 16;
 
-bool starts_with_start_code(const uint8_t* p, int length) {
-    if (length >= 3 && p[0] == 0 && p[1] == 0 && p[2] == 1) return true;
-    return length >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 1;
+// Whether the bytes begin an H.264 byte stream: a start code, then the
+// header of a unit a stream is made of (forbidden bit clear, type 1 to 23).
+bool begins_byte_stream(const uint8_t* p, int length) {
+    int code = 0;
+    if (length >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 1)
+        code = 4;
+    else if (length >= 3 && p[0] == 0 && p[1] == 0 && p[2] == 1)
+        code = 3;
+    if (code == 0 || length <= code) return false;
+    const uint8_t header = p[code];
+    const int type = header & 0x1f;
+    return (header & 0x80) == 0 && type >= 1 && type <= 23;
 }
 
 // The library skips whatever precedes the first start code, but media-head
-// bytes can themselves form one and would then be parsed as a unit. When the
-// buffer does not begin with a start code and one begins right after the
-// head, the head is left out.
+// bytes can themselves form one and would then be parsed as a unit: a live
+// video head begins with one (channel 0, source 1: 00 00 01 00), and its
+// time stamp may hold another whose following bytes read as a slice. So
+// unless the buffer itself begins a byte stream, the head is left out when
+// the stream begins right after it.
 int h264_offset(const uint8_t* p, int length) {
-    if (starts_with_start_code(p, length)) return 0;
+    if (begins_byte_stream(p, length)) return 0;
     if (length > k_media_head_size &&
-        starts_with_start_code(p + k_media_head_size, length - k_media_head_size))
+        begins_byte_stream(p + k_media_head_size, length - k_media_head_size))
         return k_media_head_size;
     return 0;
 }

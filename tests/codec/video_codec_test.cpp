@@ -11,6 +11,7 @@
 #include "codec/placeholders.h"
 #include "codec/registrations.h"
 #include "codec/support/h264_clip.h"
+#include "support/decoder_reports.h"
 
 namespace {
 
@@ -28,6 +29,11 @@ constexpr uint8_t k_plain_head[16] = {0x51, 0x56, 0x01, 0x00, 0x10, 0x27, 0x00, 
                                       0x88, 0x13, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00};
 constexpr uint8_t k_tricky_head[16] = {0x51, 0x56, 0x00, 0x00, 0x01, 0x65, 0x88, 0x84,
                                        0x00, 0x00, 0x00, 0x01, 0x41, 0x9A, 0x00, 0x01};
+// A live video head as a camera sends it: channel 0 and source 1 begin it
+// with a start code, and its time stamp (0x9A4101 ms) holds another whose
+// next bytes read as a slice.
+constexpr uint8_t k_live_head[16] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                     0x01, 0x41, 0x9A, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 class VideoCodecTest : public ::testing::Test {
 protected:
@@ -88,7 +94,11 @@ protected:
     yuv_r picture_;
 };
 
+// Whatever the head's bytes, only the frame's own units reach the decoder:
+// it decodes what the plain decoder does and has nothing to say of them.
 TEST_F(VideoCodecTest, EveryHeadedFrameDecodesToTheSizeAndPlanesOfThePlainDecoder) {
+    const qv::test::DecoderReports reports;
+    const uint8_t(*const heads[])[16] = {&k_plain_head, &k_tricky_head, &k_live_head};
     for (auto [w, h] : {std::pair{320, 240}, std::pair{200, 150}}) {
         const h264_clip& c = clip(w, h);
         ASSERT_FALSE(c.packets.empty()) << k_no_encoder;
@@ -97,8 +107,7 @@ TEST_F(VideoCodecTest, EveryHeadedFrameDecodesToTheSizeAndPlanesOfThePlainDecode
         ASSERT_EQ(codec.init(), 0);
         media_test::plain_decoder plain;
         for (size_t i = 0; i < c.packets.size(); ++i) {
-            const bytes headed = media_test::with_media_head(
-                c.packets[i], (i % 3 == 1) ? k_tricky_head : k_plain_head);
+            const bytes headed = media_test::with_media_head(c.packets[i], *heads[i % 3]);
             ASSERT_EQ(codec.decode(&picture_, headed.data(), static_cast<int>(headed.size())), 0)
                 << w << "x" << h << " frame " << i;
             expect_planes_equal(
@@ -106,6 +115,7 @@ TEST_F(VideoCodecTest, EveryHeadedFrameDecodesToTheSizeAndPlanesOfThePlainDecode
         }
         codec.release();
     }
+    EXPECT_TRUE(reports.lines().empty()) << reports.text();
 }
 
 TEST_F(VideoCodecTest, BadLengthEmptiesThePictureAndKeepsItsCount) {

@@ -48,7 +48,7 @@
 #include "app/records/patrol/QVShopPatrol.h"
 #include "app/shell/common/QVAlertView.h"
 #include "app/shell/settings/QVSettingViewController.h"
-#include "tests/app/support/decoder_reports.h"
+#include "tests/support/decoder_reports.h"
 #include "tests/app/support/whole_text.h"
 #include "tests/app/support/window_forms.h"
 
