@@ -1,9 +1,10 @@
 #pragma once
 // What FFmpeg's H.264 decoder in the test's own process says of the pictures
-// it decodes without the pictures they refer to, for as long as a
-// DecoderReports lives: the application runs in the test's process on the
-// real SDK, whose video decoder is FFmpeg's, so the decoder's own log is
-// where a picture decoded from the middle of a group of pictures shows.
+// it decodes without the pictures they refer to, or of bytes that are no
+// part of the stream, for as long as a DecoderReports lives: the SDK's video
+// decoder is FFmpeg's (the window tests run the application on it in their
+// own process), so the decoder's own log is where a picture decoded from the
+// middle of a group of pictures, or a media head taken for a slice, shows.
 //
 // Counted from the H.264 decoder only: whatever it logs as a warning or an
 // error (a parameter set that was never seen, a missing reference, concealed
