@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "render/auto_lock.h"
+#include "utility/frame_data.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ constexpr int k_default_high_watermark = 20;
 // Type-1 frames up to this size are parameter sets and small pieces of a key
 // frame, not pictures of their own.
 constexpr int k_large_type1_bytes = 512;
-constexpr int k_key_frame_type = 1;
-constexpr int k_video_frame_type = 0;
 constexpr double k_min_rate = 5;
 constexpr double k_max_rate = 30;
 constexpr int k_low_watermark_max = 15;

@@ -26,3 +26,9 @@ static_assert(offsetof(PROTO_FRAME_DATA_, data) == 20);
 
 // Bytes of the media head that leads the data of every live frame.
 inline constexpr uint32_t k_media_head_size = 16;
+
+// The frame types of video: a picture coded against the pictures before it,
+// and a key frame (or one piece of a key frame sent in pieces), from which a
+// decoder can start.
+inline constexpr uint16_t k_video_frame_type = 0;
+inline constexpr uint16_t k_key_frame_type = 1;

@@ -1,5 +1,7 @@
 #include "app/live/player/key_frame_gate.h"
 
+#include "utility/frame_data.h"
+
 namespace qv::player {
 
 bool key_frame_gate::admit(uint16_t frame_type) {

@@ -20,10 +20,6 @@
 
 namespace qv::player {
 
-// The device's frame type of a key frame, or of a piece of one; a frame of
-// type 0 is coded against the pictures before it.
-inline constexpr uint16_t k_key_frame_type = 1;
-
 class key_frame_gate {
 public:
     // Whether a frame of this type goes on to the decoder. Closed, the gate

@@ -2,9 +2,9 @@
 // The whole application in its window (qv::test::AppWindow) with the steps
 // that bring up the forms a user fills in over a list (the add-by-serial-
 // number form over a group's list, the record search form over the record
-// screens' group list) and a camera's live picture. Each step is taken as the user takes it
-// (clicks through the window, typing into fields) and answers what it
-// opened, or null when it did not get there.
+// screens' group list) and a camera's live picture. Each step is taken as
+// the user takes it (clicks through the window, typing into fields) and
+// answers what it opened, or null when it did not get there.
 //
 // Needs the program linked as AppWindow says, with the record screens.
 

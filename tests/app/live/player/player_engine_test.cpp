@@ -14,6 +14,7 @@
 #include "tests/app/live/player/fake_presenter.h"
 #include "tests/app/support/screen_fixture.h"
 #include "tests/support/packed_value.h"
+#include "utility/frame_data.h"
 
 using namespace qv::player;
 using qv::player::test::eventually;
@@ -108,7 +109,9 @@ protected:
 // Frames named by their device type: I a key frame or a piece of one, P a
 // frame coded against the ones before it, D a display frame.
 uint16_t frame_type_of(const std::string& name) {
-    return name[0] == 'I' ? k_key_frame_type : name[0] == 'D' ? k_osd_frame_type : 0;
+    return name[0] == 'I'   ? k_key_frame_type
+           : name[0] == 'D' ? k_osd_frame_type
+                            : k_video_frame_type;
 }
 
 // The names of the frames the decoder was given, in order; no picture comes
