@@ -47,8 +47,10 @@ set(QV_APP_TEST_ENV
     "MESA_SHADER_CACHE_DISABLE=true"
     "LANG=C.UTF-8")
 
-# qv_add_app_test(<name> <sources...> LIBS <libs...> [ALL_APP_LIBS] [GUI] [REAL_SDK] [WRAPPER <program>])
-# ALL_APP_LIBS links every app library, as the program does.
+# qv_add_app_test(<name> <sources...> LIBS <libs...> [ALL_APP_LIBS] [GUI] [REAL_SDK] [WRAPPER <program>]
+#                 [ARGS <arguments...>])
+# ALL_APP_LIBS links every app library, as the program does. ARGS go to the
+# test program (a --gtest_filter, say).
 # WRAPPER runs the test through a program of tests/app/support (for example
 # keyring_test, a private D-Bus session with a keyring).
 # A gtest executable labelled app, run as one ctest test. GUI tests run on an
@@ -58,7 +60,7 @@ set(QV_APP_TEST_ENV
 # run beside it, never share one); the others run on Qt's offscreen
 # platform.
 function(qv_add_app_test name)
-  cmake_parse_arguments(T "GUI;REAL_SDK;ALL_APP_LIBS" "WRAPPER" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;REAL_SDK;ALL_APP_LIBS" "WRAPPER" "LIBS;ARGS" ${ARGN})
   if(T_ALL_APP_LIBS)
     # The whole application, as qvclient_app links it (the platform comes
     # first below, once).
@@ -92,14 +94,14 @@ function(qv_add_app_test name)
                                              QV_PEER_DIR="${CMAKE_BINARY_DIR}/tests/peers")
   if(T_GUI)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/app/support/xvfb_test
-                                  $<TARGET_FILE:${name}>)
+                                  $<TARGET_FILE:${name}> ${T_ARGS})
     set_tests_properties(${name} PROPERTIES LABELS app ENVIRONMENT "${QV_APP_TEST_ENV};QT_QPA_PLATFORM=xcb")
   elseif(T_WRAPPER)
     add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/app/support/${T_WRAPPER}
-                                  $<TARGET_FILE:${name}>)
+                                  $<TARGET_FILE:${name}> ${T_ARGS})
     set_tests_properties(${name} PROPERTIES LABELS app ENVIRONMENT "${QV_APP_TEST_ENV};QT_QPA_PLATFORM=offscreen")
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${name} ${T_ARGS})
     set_tests_properties(${name} PROPERTIES LABELS app ENVIRONMENT "${QV_APP_TEST_ENV};QT_QPA_PLATFORM=offscreen")
   endif()
 endfunction()
